@@ -1,0 +1,15 @@
+#pragma once
+// File-name helpers; '/' is the path delimiter.
+#include <string>
+
+namespace zelbrin {
+
+std::string RightPart(const std::string& s, size_t n);
+std::string LeftPart(const std::string& s, size_t n);
+/// The part after the last '/'; empty when there is none.
+std::string StripFolder(const std::string& name);
+/// StripFolder, cut at the first '.'.
+std::string BaseName(const std::string& name);
+std::string ChangeExtension(const std::string& name, const std::string& ext);
+
+}  // namespace zelbrin

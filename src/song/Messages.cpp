@@ -1,0 +1,33 @@
+#include "song/Messages.h"
+
+#include <cstdio>
+
+namespace zelbrin {
+
+namespace {
+MessageHook& Hook() {
+  static MessageHook hook;
+  return hook;
+}
+BeepHook& Beep() {
+  static BeepHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetMessageHook(MessageHook hook) { Hook() = std::move(hook); }
+void SetBeepHook(BeepHook hook) { Beep() = std::move(hook); }
+
+void ShowMessage(const std::string& text) {
+  if (Hook()) {
+    Hook()(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+void MessageBeep() {
+  if (Beep()) Beep()();
+}
+
+}  // namespace zelbrin

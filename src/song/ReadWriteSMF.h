@@ -1,0 +1,104 @@
+#pragma once
+// The song object: everything read from a Standard MIDI File, in a form that the scheduler can
+// walk from a timer callback without allocating.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/SongTypes.h"
+#include "song/SysExlist.h"
+#include "song/Textlist.h"
+
+namespace zelbrin {
+
+/// Reader result codes.
+enum SmfResult : int {
+  kSmfOk = 0,
+  kSmfFileMissing = 2,
+  kSmfOpenFailed = -2,
+  kSmfEmptyImage = -1020,
+  kSmfNoHeader = -1021,
+  kSmfWrongHeaderLength = -1022,
+  kSmfNoTracks = 1010,
+  kSmfNoTrackChunk = -1000,
+  kSmfTrackException = -1111,
+  kSmfUnexpectedEof = 1001,
+  kSmfIllegalMeta = 1030,
+  kSmfForeignTempo = 1002,
+  kSmfSecondInstrument = 1042,
+  kSmfFormatRefused = -1023,     // format 2 and above: no track is read
+  kSmfTooManyTracks = -1024,     // more than 255 tracks declared: no track is read
+};
+
+class TSMF {
+ public:
+  TSMF();
+  ~TSMF();
+  TSMF(const TSMF&) = delete;
+  TSMF& operator=(const TSMF&) = delete;
+
+  bool HasLyrics() const { return hasLyrics_; }
+
+  const uint8_t* FileImage = nullptr;  // only while SMF_ReadFile runs
+  const uint8_t* FileImageLast = nullptr;
+  TTextList MyTextList;
+  TSysExList MySysExList;
+  std::string FileName;
+  uint16_t NumTracks = 0;
+  uint16_t MIDIfileFormat = 0;
+  uint16_t Division = 0;
+  uint32_t FileLength = 0;
+  uint32_t TotalTime = 0;
+  uint32_t TotalTicks = 0;
+  std::string Copyright;
+  std::atomic<int8_t> Transpose{0};
+  R_ONE_TRACK TempoList;
+  R_ONE_TRACK TimeSigList;
+  TTrackArray Tracks;
+  R_ONE_TRACK Format0Copy;
+  std::vector<std::string> Format0TrackNames;
+
+  /// Releases all song data (see the header comment of each field for what is kept).
+  void Clear();
+  /// Clear, then read the file; CurrentSong := this on result 0.
+  int LoadSong(const std::string& name);
+  /// Puts every cursor at the start and StartTime at now (acts on CurrentSong).
+  static void Rewind();
+  /// Every track's PlayPos := first entry at or after ms, or its end entry.
+  void SetPlayPosition(uint32_t ms);
+  /// Writes the song as "Test.mid" in the current directory; 0 or -1.
+  int WriteFile(const std::string& name);
+  int iInitTracks();
+
+  // ---- reader (ReadWriteSMF reader and track decoder) ----
+  int SMF_ReadFile(const std::string& name);
+  /// Reads the song from a memory image instead of a file (the fuzzer and benchmarks use it).
+  int ReadImage(const uint8_t* image, uint32_t length, const std::string& name);
+  int iReadHeader(const uint8_t*& aPByte);
+  uint8_t iFindProgChange(const R_ONE_TRACK& track) const;
+  int iReadTrack(const uint8_t*& aPByte, int N);
+  int iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t type);
+  bool iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text);
+  std::string iFilePosText(const uint8_t* position) const;
+
+  // ---- tick-to-time (SongTiming) ----
+  void iCalcTempoTimes();
+  void iCalcTrackTimes(R_ONE_TRACK& store);
+  void iCalcTotalTime();
+  void iCalcTotalTicks();
+
+ private:
+  bool hasLyrics_ = false;
+  friend class SmfReaderAccess;
+
+  // ---- reader internals: add members here ----
+  // ---- end reader internals ----
+};
+
+/// Beep, then show text (the decoder's warnings).
+void ReportError(const std::string& text);
+/// Message length in bytes for a status byte, -1 for a data byte.
+int iStatusLength(uint8_t status);
+
+}  // namespace zelbrin

@@ -1,0 +1,80 @@
+// Song lifetime, cursors and store set-up.
+#include "platform/MsClock.h"
+#include "song/LoadLog.h"
+#include "song/Messages.h"
+#include "song/PlaybackState.h"
+#include "song/ReadWriteSMF.h"
+
+namespace zelbrin {
+
+TSMF::TSMF() { StressTestRunning = false; }
+
+TSMF::~TSMF() {
+  if (CurrentSong.load() == this) CurrentSong.store(nullptr);
+  Clear();
+  // Clear keeps stores beyond NumTracks untouched; none of them holds storage, but a partly
+  // read song may have left Format0Copy or the lists behind.
+  for (int n = 1; n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+}
+
+void TSMF::Clear() {
+  MyTextList.DestroyAllChains();
+  const int code = MySysExList.DestroyChain();
+  if (code != 0) ShowMessage("Error while  MySysExList.DestroyChain\rError Code = " + std::to_string(code));
+  for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+  iFreeTrack(Format0Copy);
+  iFreeTrack(TempoList);
+  iFreeTrack(TimeSigList);
+  FileName.clear();
+  FileLength = 0;
+  NumTracks = 0;
+  Division = 0;
+  MyTextList.ClearKaraokeTags();
+}
+
+int TSMF::LoadSong(const std::string& name) {
+  Clear();
+  const int result = SMF_ReadFile(name);
+  if (result == 0) CurrentSong.store(this, std::memory_order_release);
+  return result;
+}
+
+void TSMF::Rewind() {
+  SavedSysExCursor.store(nullptr, std::memory_order_relaxed);
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  R_SYSEX_NODE* first = nullptr;
+  if (song != nullptr) {
+    first = song->MySysExList.SysExChain;
+    TSysExList::FindFirst(first);
+    song->TempoList.PlayPos.store(song->TempoList.FirstEvent, std::memory_order_release);
+    song->TimeSigList.PlayPos.store(song->TimeSigList.FirstEvent, std::memory_order_release);
+    TTextList::FindFirst(song->MyTextList.LyricChain);
+    for (int n = 1; n <= song->NumTracks; ++n) {
+      R_ONE_TRACK& track = song->Tracks[n];
+      track.PlayPos.store(track.FirstEvent, std::memory_order_release);
+    }
+  }
+  SysExCursor.store(first, std::memory_order_release);
+  StartTime.store(timeGetTime(), std::memory_order_release);
+}
+
+void TSMF::SetPlayPosition(uint32_t ms) {
+  for (int n = 1; n <= NumTracks; ++n) {
+    R_ONE_TRACK& track = Tracks[n];
+    R_MIDI_EVENT* p = track.FirstEvent;
+    if (p == nullptr) continue;
+    while (p->Message != 0 && p->AbsTime < ms) ++p;
+    track.PlayPos.store(p, std::memory_order_release);
+  }
+}
+
+int TSMF::iInitTracks() {
+  if (NumTracks == 0) return kSmfNoTracks;
+  for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
+  iInitTempoList(TempoList, kTempoStoreBytes);
+  iInitTrack(TimeSigList, kTimeSigStoreBytes);
+  Copyright.clear();
+  return 0;
+}
+
+}  // namespace zelbrin

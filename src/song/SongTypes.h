@@ -1,0 +1,87 @@
+#pragma once
+// Records of the in-memory song: event records, tempo entries and the event store.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace zelbrin {
+
+#pragma pack(push, 1)
+/// One channel event; time-signature entries share the layout with TimeSig in place of Message.
+struct R_MIDI_EVENT {
+  uint32_t AbsTicks;
+  uint32_t AbsTime;
+  union {
+    uint32_t Message;  // status | data1 << 8 | data2 << 16; 0 ends a track
+    uint32_t TimeSig;  // numerator | denominator << 8 | clocks << 16 | 32nds << 24
+  };
+};
+
+/// One tempo-map entry.
+struct R_TEMPO {
+  uint32_t AbsTicks;
+  uint32_t AbsTime;
+  uint32_t Tempo;  // microseconds per quarter note; 0 ends the map
+  uint32_t BPM;
+};
+#pragma pack(pop)
+
+// The playback thread reads these records while the main thread runs, so the layout is binding.
+static_assert(sizeof(R_MIDI_EVENT) == 12, "R_MIDI_EVENT must be 12 bytes");
+static_assert(sizeof(R_TEMPO) == 16, "R_TEMPO must be 16 bytes");
+
+/// AbsTicks of the record that closes a track.
+constexpr uint32_t kEndMarkerTicks = 0x7FFFFFFF;
+/// Bytes a store grows by, and the headroom a track keeps behind its last event.
+constexpr uint32_t kStoreGrowStep = 16384;
+constexpr uint32_t kTrackHeadroom = 1200;
+constexpr uint32_t kTrackStoreBytes = 4096;
+constexpr uint32_t kTempoStoreBytes = 65536;
+constexpr uint32_t kTimeSigStoreBytes = 4096;
+constexpr int kMaxTracks = 255;
+
+/// A zero-filled, growable array of entries: a track, the tempo map or the time-signature list.
+/// Tracks and the time-signature list hold R_MIDI_EVENT entries, the tempo map R_TEMPO entries;
+/// the typed pointers below are R_MIDI_EVENT-typed and the tempo helpers reinterpret them.
+struct R_ONE_TRACK {
+  uint32_t MemSize = 0;
+  uint32_t NumBytes = 0;
+  uint32_t NumMIDImessages = 0;
+  std::string TrackName;
+  std::string InstrName;
+  uint8_t ProgChangeValue = 0;
+  R_MIDI_EVENT* FirstEvent = nullptr;
+  R_MIDI_EVENT* WritePos = nullptr;
+  // Walked by the timer thread; published with release/acquire.
+  std::atomic<R_MIDI_EVENT*> PlayPos{nullptr};
+  std::atomic<bool> Mute{false};
+  std::atomic<bool> Solo{false};
+
+  R_ONE_TRACK() = default;
+  R_ONE_TRACK(const R_ONE_TRACK&) = delete;
+  R_ONE_TRACK& operator=(const R_ONE_TRACK&) = delete;
+
+  R_TEMPO* TempoFirst() const { return reinterpret_cast<R_TEMPO*>(FirstEvent); }
+  R_TEMPO* TempoWritePos() const { return reinterpret_cast<R_TEMPO*>(WritePos); }
+  void SetTempoWritePos(R_TEMPO* p) { WritePos = reinterpret_cast<R_MIDI_EVENT*>(p); }
+};
+
+/// Tracks numbered 1..255.
+class TTrackArray {
+ public:
+  R_ONE_TRACK& operator[](int n) { return tracks_[static_cast<size_t>(n - 1)]; }
+  const R_ONE_TRACK& operator[](int n) const { return tracks_[static_cast<size_t>(n - 1)]; }
+
+ private:
+  std::array<R_ONE_TRACK, kMaxTracks> tracks_;
+};
+
+/// Store management. iInitTrack/iInitTempoList return 0, or -1 when the allocation fails.
+int iInitTrack(R_ONE_TRACK& store, uint32_t bytes);
+void iFreeTrack(R_ONE_TRACK& store);
+/// Enlarges the storage, keeping WritePos and PlayPos on their entries; false when out of memory.
+bool iGrowTrack(R_ONE_TRACK& store);
+int iInitTempoList(R_ONE_TRACK& store, uint32_t bytes);
+
+}  // namespace zelbrin

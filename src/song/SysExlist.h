@@ -1,0 +1,47 @@
+#pragma once
+// The song's System Exclusive messages as a chain of timed nodes in file order.
+#include <cstdint>
+#include <string>
+
+namespace zelbrin {
+
+struct R_TEMPO;
+
+struct R_SYSEX_NODE {
+  uint32_t AbsTicks = 0;
+  uint32_t AbsTime = 0;
+  uint32_t Size = 0;
+  uint8_t* Data = nullptr;  // owned: F0 ... F7
+  R_SYSEX_NODE* Prev = nullptr;
+  R_SYSEX_NODE* Next = nullptr;
+};
+
+class TSysExList {
+ public:
+  TSysExList() = default;
+  ~TSysExList() = default;  // the song's Clear destroys the chain first
+  TSysExList(const TSysExList&) = delete;
+  TSysExList& operator=(const TSysExList&) = delete;
+
+  uint32_t NumSysExMessages() const { return numSysExMessages_; }
+  R_SYSEX_NODE* SysExChain = nullptr;  // while reading: the node appended last
+
+  /// Appends the message that starts at cursor (the byte after the length); moves the cursor
+  /// past it when one is stored. last is the last byte of the file image.
+  bool AddSysEx(const uint8_t*& cursor, uint32_t ticks, uint32_t len, const uint8_t* last);
+  int DestroyChain();
+  static bool FindFirst(R_SYSEX_NODE*& reference);
+  static bool FindLast(R_SYSEX_NODE*& reference);
+
+  /// Sets AbsTime of every node from the tempo map; logs nodes earlier than their segment.
+  void iChainSetTime(const R_TEMPO* tempoMap, uint16_t division);
+  static void iSetTime(R_SYSEX_NODE* node, const R_TEMPO& segment, uint16_t division);
+
+ private:
+  uint32_t numSysExMessages_ = 0;
+};
+
+/// "$" and every byte as two upper-case hex digits followed by a blank.
+std::string SysExToHex(const uint8_t* data, uint32_t count);
+
+}  // namespace zelbrin

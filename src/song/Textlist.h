@@ -1,0 +1,75 @@
+#pragma once
+// Timed texts of a song: text, lyric, marker and cue-point chains and the karaoke tags.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelbrin {
+
+struct R_TEMPO;
+
+/// One node of a doubly linked text chain, kept in AbsTicks order.
+struct R_TEXT_NODE {
+  uint32_t AbsTicks = 0;
+  uint32_t AbsTime = 0;
+  std::string Text;
+  R_TEXT_NODE* Prev = nullptr;
+  R_TEXT_NODE* Next = nullptr;
+};
+
+/// Header information of a karaoke file, whole @-lines with their prefixes.
+class TKaraokeFileTags {
+ public:
+  std::string KTag;
+  std::string VTag;
+  std::string LTag;
+  std::string TTag;
+  std::vector<std::string> ITags;
+  std::vector<std::string> WTags;
+};
+
+class TTextList {
+ public:
+  TTextList() = default;
+  ~TTextList() = default;  // chains are destroyed by the song's Clear beforehand
+  TTextList(const TTextList&) = delete;
+  TTextList& operator=(const TTextList&) = delete;
+
+  R_TEXT_NODE* TextChain = nullptr;
+  R_TEXT_NODE* LyricChain = nullptr;
+  R_TEXT_NODE* MarkerChain = nullptr;
+  R_TEXT_NODE* CueChain = nullptr;
+  TKaraokeFileTags KaraokeTags;
+
+  int AddText(const std::string& text, uint32_t ticks) { return InsertNode(TextChain, text, ticks); }
+  int AddLyric(const std::string& text, uint32_t ticks) { return InsertNode(LyricChain, text, ticks); }
+  int AddMarker(const std::string& text, uint32_t ticks) { return InsertNode(MarkerChain, text, ticks); }
+  int AddCuePoint(const std::string& text, uint32_t ticks) { return InsertNode(CueChain, text, ticks); }
+
+  /// Inserts by ticks starting from where the reference stands; the reference then points at the new node.
+  static int InsertNode(R_TEXT_NODE*& chain, const std::string& text, uint32_t ticks);
+  static void DeleteNode(R_TEXT_NODE*& reference);
+  static bool FindFirst(R_TEXT_NODE*& reference);
+  static bool FindLast(R_TEXT_NODE*& reference);
+  static int CountNodes(R_TEXT_NODE* chain);
+  static int CountReturns(R_TEXT_NODE* chain);
+  static void DestroyChain(R_TEXT_NODE*& reference);
+  void DestroyAllChains();
+
+  static void RepairLyricChain(R_TEXT_NODE*& chain);
+  static void AddLineBreaks(R_TEXT_NODE*& chain);
+  /// Moves the leading @-lines of LyricChain into KaraokeTags and opens the lyrics with the title.
+  void ReadKaraokeTags();
+  void ClearKaraokeTags();
+
+  /// Sets AbsTime of every node from the tempo map (entries up to the first with Tempo 0).
+  static void ChainSetTime(R_TEXT_NODE*& chain, const R_TEMPO* tempoMap, uint16_t division);
+  static void iListSetTime(R_TEXT_NODE* node, const R_TEMPO& segment, uint16_t division);
+
+  /// Write the chain to baseName + "_Lyrik.txt" / "_Text.txt" in the current directory;
+  /// return baseName, or an empty text when the file could not be created.
+  std::string SaveLyricList(const std::string& baseName) const;
+  std::string SaveTextList(const std::string& baseName) const;
+};
+
+}  // namespace zelbrin

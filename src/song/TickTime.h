@@ -1,0 +1,19 @@
+#pragma once
+// Tick-to-millisecond conversion and the position/duration formatters.
+#include <cstdint>
+#include <string>
+
+namespace zelbrin {
+
+/// Time in ms of a tick inside a tempo segment, rounded half to even, kept in 32 bits.
+/// A division of 0 gives the segment time (such a song has no measurable time).
+uint32_t calculate_AbsTime(uint32_t ticks, uint32_t tempo, uint32_t segmentTicks, uint16_t division,
+                           uint32_t segmentTime);
+/// 60000000 div tempo, 0 below 916.
+uint16_t TempoToBPM(uint32_t tempo);
+
+std::string FormatBarBeatTick(uint32_t ticks, uint16_t division);
+std::string FormatDuration(int64_t ms);
+std::string FormatMinSec(int64_t seconds);
+
+}  // namespace zelbrin
