@@ -1,0 +1,80 @@
+#pragma once
+// MIDI output and input ports behind one set of operations with 32-bit result codes (0 = success).
+// Backends: the ALSA sequencer, the built-in synth and, for tests, virtual ports.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelbrin {
+
+// Result codes, numbered like the multimedia result codes the rest of the program expects.
+constexpr uint32_t MMSYSERR_NOERROR = 0;
+constexpr uint32_t MMSYSERR_ERROR = 1;
+constexpr uint32_t MMSYSERR_BADDEVICEID = 2;
+constexpr uint32_t MMSYSERR_ALLOCATED = 4;
+constexpr uint32_t MMSYSERR_INVALHANDLE = 5;
+constexpr uint32_t MMSYSERR_NODRIVER = 6;
+constexpr uint32_t MMSYSERR_NOMEM = 7;
+constexpr uint32_t MMSYSERR_NOTSUPPORTED = 8;
+constexpr uint32_t MMSYSERR_INVALPARAM = 11;
+constexpr uint32_t MIDIERR_STILLPLAYING = 65;
+
+/// Input callback message kinds.
+constexpr uint32_t MIM_OPEN = 0x3C1;
+constexpr uint32_t MIM_CLOSE = 0x3C2;
+constexpr uint32_t MIM_DATA = 0x3C3;
+
+/// Device technologies (wTechnology).
+constexpr uint16_t MOD_MIDIPORT = 1;
+constexpr uint16_t MOD_SYNTH = 2;
+constexpr uint16_t MOD_SWSYNTH = 7;
+
+/// Capabilities of an output port, the fields that the capability lines show.
+struct MidiOutCaps {
+  uint16_t wMid = 0;
+  uint16_t wPid = 0;
+  uint32_t vDriverVersion = 0;  // major << 8 | minor
+  std::string szPname;          // at most 31 characters
+  uint16_t wTechnology = 0;
+  uint16_t wVoices = 0;
+  uint16_t wNotes = 0;
+  uint16_t wChannelMask = 0;
+  uint32_t dwSupport = 0;
+};
+
+/// 0 means "not open".
+using MidiHandle = uint32_t;
+
+/// Called on the backend's input thread: kind is MIM_DATA for a message, param1 the packed
+/// message, param2 the time stamp in ms since the port was started.
+using MidiInCallback = void (*)(MidiHandle handle, uint32_t kind, uintptr_t instance, uint32_t param1,
+                                uint32_t param2);
+
+class MidiSystem {
+ public:
+  virtual ~MidiSystem() = default;
+
+  /// Hardware ALSA ports, then the built-in synth, then the other ALSA ports. Never throws:
+  /// where the sequencer or the synth is missing, the system offers what remains.
+  static std::unique_ptr<MidiSystem> CreateDefault();
+
+  virtual uint32_t OutCount() = 0;
+  virtual uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) = 0;
+  virtual uint32_t OutOpen(MidiHandle& handle, uint32_t device) = 0;
+  /// Sends at once; real-time safe (no allocation, no blocking lock).
+  virtual uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) = 0;
+  /// Sends a complete F0..F7 message; returns when the buffer is no longer in use.
+  virtual uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) = 0;
+  /// Turns off every note on every channel of the port.
+  virtual uint32_t OutReset(MidiHandle handle) = 0;
+  virtual uint32_t OutClose(MidiHandle handle) = 0;
+
+  virtual uint32_t InCount() = 0;
+  virtual uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback, uintptr_t instance) = 0;
+  virtual uint32_t InStart(MidiHandle handle) = 0;
+  virtual uint32_t InStop(MidiHandle handle) = 0;
+  virtual uint32_t InClose(MidiHandle handle) = 0;
+};
+
+}  // namespace zelbrin
