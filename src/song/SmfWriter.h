@@ -1,0 +1,31 @@
+#pragma once
+// Building blocks of the Standard MIDI File writer. Each appends to a growing byte buffer, so
+// no song can make the writer run past its output block.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelbrin {
+
+using SmfBytes = std::vector<uint8_t>;
+
+/// Largest value a variable-length quantity of four bytes can hold.
+constexpr uint32_t kMaxVarLength = 0x0FFFFFFF;
+
+/// Appends value as a variable-length quantity (1 to 4 bytes); a value above 0x0FFFFFFF is
+/// reported and written as 0x0FFFFFFF. Returns the number of bytes written.
+int writeVarLength(SmfBytes& out, uint32_t value);
+
+/// Appends delta and the channel message, leaving out the status byte when it equals
+/// runningStatus (which it updates); writes nothing for a message without a valid status byte.
+/// Returns the number of bytes written.
+int writeMIDIevent(SmfBytes& out, uint32_t message, uint8_t& runningStatus, uint32_t delta);
+
+/// Appends delta, FF, type, length and text; writes nothing for an empty text or "-".
+/// Returns the number of bytes written.
+int writeMetaText(SmfBytes& out, const std::string& text, uint32_t delta, uint8_t type);
+
+/// Appends the low n bytes of value (n at most 4), most significant first; returns n.
+int writeBigEndian(SmfBytes& out, uint32_t value, int n);
+
+}  // namespace zelbrin
