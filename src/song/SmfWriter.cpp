@@ -29,7 +29,8 @@ void AppendTag(SmfBytes& out, const char (&tag)[5]) {
 // The stored events of a track up to its first entry with Message 0, never past its storage.
 uint32_t WritableEventCount(const R_ONE_TRACK& track) {
   if (track.FirstEvent == nullptr) return 0;
-  const uint32_t limit = std::min(track.NumMIDImessages, static_cast<uint32_t>(track.MemSize / sizeof(R_MIDI_EVENT)));
+  const uint32_t limit =
+      std::min(track.NumMIDImessages, static_cast<uint32_t>(track.MemSize / sizeof(R_MIDI_EVENT)));
   uint32_t n = 0;
   while (n < limit && track.FirstEvent[n].Message != 0) ++n;
   return n;
@@ -167,7 +168,8 @@ int writeVarLength(SmfBytes& out, uint32_t value) {
   int shift = 21;
   while (shift > 0 && (value >> shift) == 0) shift -= 7;
   int written = 0;
-  for (; shift > 0; shift -= 7, ++written) out.push_back(static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F)));
+  for (; shift > 0; shift -= 7, ++written)
+    out.push_back(static_cast<uint8_t>(0x80 | ((value >> shift) & 0x7F)));
   out.push_back(static_cast<uint8_t>(value & 0x7F));
   return written + 1;
 }
@@ -221,7 +223,8 @@ int TSMF::WriteFile(const std::string&) {
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
-  if (error == 0 && std::fwrite(image.data(), 1, image.size(), file) != image.size()) error = errno ? errno : EIO;
+  if (error == 0 && std::fwrite(image.data(), 1, image.size(), file) != image.size())
+    error = errno ? errno : EIO;
   if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
   if (error != 0) {
     // A half-written file would be taken for the song; none is better.
