@@ -1,9 +1,31 @@
-// PLACEHOLDER: replaced by the file-name helpers.
 #include "song/FileNames.h"
+
 namespace zelbrin {
-std::string RightPart(const std::string&, size_t) { return {}; }
-std::string LeftPart(const std::string& s, size_t) { return s; }
-std::string StripFolder(const std::string&) { return {}; }
-std::string BaseName(const std::string&) { return {}; }
-std::string ChangeExtension(const std::string&, const std::string&) { return {}; }
+
+/// The last n characters of s when s is longer than n, otherwise an empty text.
+std::string RightPart(const std::string& s, size_t n) {
+  return s.size() > n ? s.substr(s.size() - n) : "";
+}
+
+/// The first n characters of s when s is longer than n, otherwise s.
+std::string LeftPart(const std::string& s, size_t n) {
+  return s.size() > n ? s.substr(0, n) : s;
+}
+
+std::string StripFolder(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "" : name.substr(slash + 1);
+}
+
+std::string BaseName(const std::string& name) {
+  const std::string file = StripFolder(name);
+  return file.substr(0, file.find('.'));
+}
+
+/// Replaces everything from the last '.' with "." + ext; an empty name stays empty.
+std::string ChangeExtension(const std::string& name, const std::string& ext) {
+  if (name.empty()) return "";
+  return name.substr(0, name.rfind('.')) + "." + ext;
+}
+
 }  // namespace zelbrin

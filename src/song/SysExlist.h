@@ -19,7 +19,8 @@ struct R_SYSEX_NODE {
 class TSysExList {
  public:
   TSysExList() = default;
-  ~TSysExList() = default;  // the song's Clear destroys the chain first
+  // The song's Clear normally destroys the chain first; whatever is left is freed here.
+  ~TSysExList() { DestroyChain(); }
   TSysExList(const TSysExList&) = delete;
   TSysExList& operator=(const TSysExList&) = delete;
 

@@ -31,7 +31,8 @@ class TKaraokeFileTags {
 class TTextList {
  public:
   TTextList() = default;
-  ~TTextList() = default;  // chains are destroyed by the song's Clear beforehand
+  // The song's Clear normally destroys the chains first; whatever is left is freed here.
+  ~TTextList() { DestroyAllChains(); }
   TTextList(const TTextList&) = delete;
   TTextList& operator=(const TTextList&) = delete;
 
