@@ -1,7 +1,46 @@
-// PLACEHOLDER: replaced by the SysEx chain's time pass.
+// The SysEx chain's time pass.
+#include <string>
+
+#include "song/LoadLog.h"
 #include "song/SongTypes.h"
 #include "song/SysExlist.h"
+#include "song/TickTime.h"
+
 namespace zelbrin {
-void TSysExList::iChainSetTime(const R_TEMPO*, uint16_t) {}
-void TSysExList::iSetTime(R_SYSEX_NODE*, const R_TEMPO&, uint16_t) {}
+
+namespace {
+
+// A song whose tempo map has no storage plays at the default tempo from its start.
+constexpr R_TEMPO kDefaultTempo{0, 0, 500000, 120};
+// End of the last segment: nodes beyond it keep their time.
+constexpr uint32_t kLastSegmentEnd = 0x7FFFFFFF;
+
+}  // namespace
+
+void TSysExList::iChainSetTime(const R_TEMPO* tempoMap, uint16_t division) {
+  if (SysExChain == nullptr) return;
+  while (SysExChain->Prev != nullptr) SysExChain = SysExChain->Prev;
+  if (tempoMap == nullptr) tempoMap = &kDefaultTempo;
+  R_SYSEX_NODE* node = SysExChain;
+  // The chain is in file order, not tick order: a node behind its segment's start is timed from
+  // the segment it is met in.
+  for (const R_TEMPO* segment = tempoMap; node != nullptr && segment->Tempo != 0; ++segment) {
+    const bool last = segment == &kDefaultTempo || segment[1].Tempo == 0;
+    const uint32_t end = last ? kLastSegmentEnd : segment[1].AbsTicks;
+    for (; node != nullptr && node->AbsTicks <= end; node = node->Next) iSetTime(node, *segment, division);
+    if (last) break;
+  }
+}
+
+void TSysExList::iSetTime(R_SYSEX_NODE* node, const R_TEMPO& segment, uint16_t division) {
+  if (node->AbsTicks < segment.AbsTicks && StressTestRunning) {
+    LoadLog.push_back(
+        "SysExlist line 201 File Error - iSetTime :  ERROR in \"calculate_AbsTime\"\r  AbsTicks:   " +
+        std::to_string(node->AbsTicks) + "\r\n" + "  TicksOffset: " + std::to_string(segment.AbsTicks) +
+        "\r\n" + "  TimeOffset: " + std::to_string(segment.AbsTime));
+  }
+  node->AbsTime =
+      calculate_AbsTime(node->AbsTicks, segment.Tempo, segment.AbsTicks, division, segment.AbsTime);
+}
+
 }  // namespace zelbrin

@@ -12,8 +12,11 @@ uint32_t calculate_AbsTime(uint32_t ticks, uint32_t tempo, uint32_t segmentTicks
 /// 60000000 div tempo, 0 below 916.
 uint16_t TempoToBPM(uint32_t tempo);
 
+/// Bar, beat and tick of a position in 4/4, padded into fixed columns.
 std::string FormatBarBeatTick(uint32_t ticks, uint16_t division);
+/// Milliseconds as "3s  4ms", with minutes from one minute on and hours and days from one hour on.
 std::string FormatDuration(int64_t ms);
+/// Seconds as minutes ":" two-digit seconds.
 std::string FormatMinSec(int64_t seconds);
 
 }  // namespace zelbrin
