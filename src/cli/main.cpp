@@ -1,8 +1,28 @@
 // zelbrin-cli: headless tools on the same core as the player.
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "cli/Commands.h"
+#include "song/Messages.h"
+#include "song/TextEncoding.h"
+
+namespace zelbrin::cli {
 
 namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+};
+
+constexpr Command kCommands[] = {
+    {"info", RunInfo},
+    {"stress", RunStress},
+};
+
+}  // namespace
+
 void PrintUsage() {
   std::fputs(
       "Usage: zelbrin-cli COMMAND [ARGS]\n"
@@ -12,12 +32,38 @@ void PrintUsage() {
       "  play FILE [options]       play a MIDI file\n",
       stderr);
 }
-}  // namespace
+
+void InstallMessageHook() {
+  SetMessageHook([](const std::string& text) {
+    // Message texts break lines with CR or CR LF; a terminal wants LF.
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        line += "\n  ";
+      } else if (text[i] == '\n') {
+        line += "\n  ";
+      } else {
+        line += text[i];
+      }
+    }
+    std::fprintf(stderr, "message: %s\n", ConvertToUTF8(line).c_str());
+  });
+}
+
+}  // namespace zelbrin::cli
 
 int main(int argc, char** argv) {
+  using namespace zelbrin::cli;
   if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
     PrintUsage();
     return argc < 2 ? 2 : 0;
+  }
+  for (const Command& command : kCommands) {
+    if (std::strcmp(argv[1], command.name) == 0) {
+      InstallMessageHook();
+      return command.run(argc - 1, argv + 1);
+    }
   }
   std::fprintf(stderr, "zelbrin-cli: unknown command \"%s\"\n", argv[1]);
   PrintUsage();

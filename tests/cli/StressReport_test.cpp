@@ -1,0 +1,149 @@
+#include "song/StressReport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "song/LoadLog.h"
+#include "song/Messages.h"
+#include "song/ReadWriteSMF.h"
+#include "support/SmfBuilder.h"
+
+namespace zelbrin {
+namespace {
+
+const std::string kDashes(58, '-');
+
+TEST(StressReport, WholeReportBytes) {
+  TStressReport report;
+  report.Begin(5, "/lieder", "16.04.2021 14:03:22");
+  report.AddFile(0, "/lieder/clean.mid", {});  // no log lines: no block
+  report.AddFile(0, "/lieder/a.mid", {"note"});
+  report.AddFile(1001, "/lieder/b.kar", {"first", "", "second\r\n  more"});
+  report.AddFile(-1111, "/lieder/c.mid", {"x"});
+  report.AddFile(-1, "/lieder/d.mid", {"ERROR - File not found:  /lieder/d.mid"});
+  const std::string summary = report.Finish(1, 65);
+
+  EXPECT_EQ(summary,
+            "Testing Files has finished now.\r\n1 Files caused an Exception in LoadFile()\r\n"
+            "Time (min/sec) = 1:05");
+  const std::string expected = "\xEF\xBB\xBF" + kDashes + "\r\n" +
+                               "\r\n"
+                               "Testing 5 MIDI Files in Path = /lieder\r\n"
+                               "\r\n"
+                               "FileReport created 16.04.2021 14:03:22 in Release Mode.\r\n" +
+                               kDashes + "\r\n" +
+                               "\r\n"
+                               "\r\n"
+                               "LoadFile() successful:   /lieder/a.mid\r\n"
+                               "  note\r\n"
+                               "\r\n"
+                               "Recoverable Error 1001 on LoadFile():  /lieder/b.kar\r\n"
+                               "  first\r\n"
+                               "  second\r\n  more\r\n"
+                               "\r\n"
+                               "Exception on LoadFile():  -1111:  /lieder/c.mid\r\n"
+                               "  x\r\n"
+                               "\r\n"
+                               "Bad Error -1 on  LoadFile():  /lieder/d.mid\r\n"
+                               "  ERROR - File not found:  /lieder/d.mid\r\n"
+                               "\r\n"
+                               "\r\n" +
+                               kDashes + "\r\n" + summary + "\r\n";
+  EXPECT_EQ(report.Text(), expected);
+}
+
+TEST(StressReport, EmptyRunHasHeaderDashesAndSummaryOnly) {
+  TStressReport report;
+  report.Begin(0, "leer", "1.1.2000 0:00:00");
+  report.Finish(0, 0);
+  const std::vector<std::string>& lines = report.Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[2], "Testing 0 MIDI Files in Path = leer");
+  EXPECT_EQ(lines[8], "\r\n" + kDashes);
+  EXPECT_EQ(lines[9],
+            "Testing Files has finished now.\r\n0 Files caused an Exception in LoadFile()\r\nTime (min/sec) "
+            "= 0:00");
+}
+
+TEST(StressReport, SaveWritesTheText) {
+  TStressReport report;
+  report.Begin(1, "/x", "now");
+  const std::string path = test::MakeTempDir() + "/report.txt";
+  ASSERT_TRUE(report.Save(path));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string read(4096, '\0');
+  read.resize(std::fread(read.data(), 1, read.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(read, report.Text());
+  EXPECT_FALSE(report.Save("/nonexistent-folder/report.txt"));
+}
+
+TEST(StressReport, AcceptedMidiFileNames) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"/a/song.mid", true},     {"/a/SONG.KAR", true},     {"x.Rmi", true},         {"/a/b.mid", true},
+      {"/a/.mid", false},        {"/a/a.mi", false},        {"/a/song.midi", false}, {"/a/song.txt", false},
+      {"/a.mid/song", false},    {"/a/\xC3\xA4.mid", true},  // five characters, six bytes
+      {"/a/\xC3\xA4.mi", false},
+  };
+  for (const auto& [name, accepted] : cases) EXPECT_EQ(IsAcceptedMidiFileName(name), accepted) << name;
+}
+
+class StressLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageHook([this](const std::string& text) { messages.push_back(text); });
+    LoadLog.clear();
+    StressTestRunning = true;
+  }
+  void TearDown() override {
+    SetMessageHook(nullptr);
+    LoadLog.clear();
+    StressTestRunning = false;
+  }
+  std::unique_ptr<TSMF> song = std::make_unique<TSMF>();
+  std::vector<std::string> messages;
+};
+
+TEST_F(StressLoad, MissingFileIsLoggedNotShown) {
+  StressTestRunning = true;  // the song's constructor clears it
+  bool exception = true;
+  const std::string path = test::MakeTempDir() + "/gone.mid";
+  EXPECT_EQ(StressLoadFile(*song, path, exception), -1);
+  EXPECT_FALSE(exception);
+  EXPECT_EQ(LoadLog, std::vector<std::string>{"ERROR - File not found:  " + path});
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StressLoad, InvalidNamesAreShownEvenDuringTheRun) {
+  StressTestRunning = true;
+  bool exception = true;
+  const test::Bytes bytes{'M', 'T', 'h', 'd'};
+  for (const char* name : {".mid", "song.txt"}) {
+    messages.clear();
+    const std::string path = test::WriteTempFile(bytes, name);
+    EXPECT_EQ(StressLoadFile(*song, path, exception), -1) << name;
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + path});
+    EXPECT_TRUE(LoadLog.empty());
+  }
+}
+
+TEST_F(StressLoad, ReadableFileGivesTheReadersResult) {
+  test::TrackBuilder track;
+  track.NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).EndOfTrack();
+  const std::string good = test::WriteTempFile(test::SmfBuilder(1, 96).AddTrack(track).Build(), "good.mid");
+  const std::string bad = test::WriteTempFile({'R', 'I', 'F', 'X', 0, 0, 0, 0}, "notmidi.mid");
+  StressTestRunning = true;
+  bool exception = true;
+  EXPECT_EQ(StressLoadFile(*song, good, exception), 0);
+  EXPECT_FALSE(exception);
+  EXPECT_EQ(StressLoadFile(*song, bad, exception), kSmfNoHeader);
+  EXPECT_FALSE(LoadLog.empty());  // the reader says why
+}
+
+}  // namespace
+}  // namespace zelbrin
