@@ -93,6 +93,22 @@ class TSMF {
   friend class SmfReaderAccess;
 
   // ---- reader internals: add members here ----
+  /// Steps of SMF_ReadFile behind the file access, on FileImage.
+  int iReadSong();
+  /// iReadTrack without the exception guard.
+  int iDecodeTrack(const uint8_t*& aPByte, int N);
+  /// iReadMetaText that also tells whether the text ran past the end of the image.
+  bool iReadMetaTextChecked(const uint8_t*& aPByte, uint8_t type, std::string& text, bool& eof);
+  /// Logs the end of the image inside track N and closes it with an end marker; returns 1001.
+  int iUnexpectedEof(const uint8_t*& aPByte, int N);
+  /// Program value and derived instrument name of a format-1 track i >= 2.
+  void iNameInstrument(int i);
+  /// Splits the single track of a format-0 file into 16 channel tracks.
+  void iSplitFormat0();
+  /// Karaoke detection and lyric heuristics; L, R, T are the counts taken before.
+  void iFindLyrics(int L, int R, int T);
+  /// Frees the stores from + 1 up to `to`, so that no store beyond NumTracks holds storage.
+  void iFreeTracksAbove(int from, int to);
   // ---- end reader internals ----
 };
 

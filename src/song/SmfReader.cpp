@@ -1,8 +1,261 @@
-// PLACEHOLDER: replaced by the file reader.
+// Reads a Standard MIDI File into the song: the file access, the header and the order of the
+// steps that follow the track decoding.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "song/LoadLog.h"
+#include "song/Messages.h"
+#include "song/MidiNames.h"
 #include "song/ReadWriteSMF.h"
+#include "song/SmfBytes_p.h"
+
 namespace zelbrin {
-int TSMF::SMF_ReadFile(const std::string&) { return kSmfFileMissing; }
-int TSMF::ReadImage(const uint8_t*, uint32_t, const std::string&) { return kSmfEmptyImage; }
-int TSMF::iReadHeader(const uint8_t*&) { return kSmfEmptyImage; }
-uint8_t TSMF::iFindProgChange(const R_ONE_TRACK&) const { return 0; }
+
+namespace {
+
+// "MThd", the header length (four bytes), format, track count and division.
+constexpr uint64_t kHeaderBytes = 14;
+// How far "MThd" may stand behind the start of a RIFF-wrapped file.
+constexpr int kMaxRiffSkip = 40;
+// Entries iFindProgChange looks at.
+constexpr uint32_t kProgChangeWindow = 20;
+// The highest program number that can name a drum kit.
+constexpr uint8_t kLastDrumKitProgram = 48;
+
+bool StartsWith(const uint8_t* p, const uint8_t* last, const char (&tag)[5]) {
+  return BytesLeft(p, last) >= 4 && std::memcmp(p, tag, 4) == 0;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string UpperExtension(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return UpperAscii(name.substr(dot));
+}
+
+int OpenFailed(int error) {
+  // A socket or a device without a driver behind it cannot be opened as a file.
+  if (error == ENXIO || error == ENODEV) {
+    ShowMessage("The system cannot find the specified device");
+  } else {
+    ShowMessage("Error while FileOpen !  $" + HexText(static_cast<uint32_t>(error) & 0xFF, 2));
+  }
+  return kSmfOpenFailed;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int TSMF::SMF_ReadFile(const std::string& name) {
+  try {
+    std::error_code error;
+    if (name.empty() || !std::filesystem::exists(name, error)) return kSmfFileMissing;
+    FileName = name;
+    // Non-blocking, so that a FIFO without a writer does not hold the reader up.
+    const FileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return OpenFailed(errno);
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) return OpenFailed(errno);
+    if (S_ISDIR(info.st_mode)) return OpenFailed(EISDIR);
+    // FileLength has 32 bits.
+    if (info.st_size > static_cast<off_t>(UINT32_MAX)) return OpenFailed(EFBIG);
+    // Devices and pipes have no size: they give an empty image.
+    const size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    std::unique_ptr<uint8_t[]> image;
+    if (size != 0) {
+      image.reset(new (std::nothrow) uint8_t[size]);
+      if (!image) return OpenFailed(ENOMEM);
+    }
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = read(file.get(), image.get() + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return OpenFailed(errno);
+      if (n == 0) break;  // the file became shorter: keep what is there
+      got += static_cast<size_t>(n);
+    }
+    return ReadImage(image.get(), static_cast<uint32_t>(got), name);
+  } catch (...) {
+    return kSmfOpenFailed;
+  }
+}
+
+int TSMF::ReadImage(const uint8_t* image, uint32_t length, const std::string& name) {
+  int result = kSmfTrackException;
+  try {
+    FileName = name;
+    FileImage = (image != nullptr && length != 0) ? image : nullptr;
+    FileLength = FileImage != nullptr ? length : 0;
+    FileImageLast = FileImage != nullptr ? FileImage + (length - 1) : nullptr;
+    result = iReadSong();
+  } catch (...) {
+    // Every step keeps what it has stored; the song is left as far as it got.
+    result = kSmfTrackException;
+  }
+  // Also after an early return, so that a song without a lyric chain never claims lyrics.
+  hasLyrics_ = MyTextList.LyricChain != nullptr;
+  FileImage = nullptr;
+  FileImageLast = nullptr;
+  return result;
+}
+
+int TSMF::iReadSong() {
+  const uint8_t* aPByte = FileImage;
+  int result = iReadHeader(aPByte);
+  if (result != 0) return result;
+
+  Format0TrackNames.clear();
+  const int declaredTracks = NumTracks;
+  for (int i = 1; i <= NumTracks; ++i) {
+    const int r = iReadTrack(aPByte, i);
+    result = r;
+    if (r != 0) {
+      if (StressTestRunning) {
+        LoadLog.push_back("Error " + std::to_string(r) + " while reading Track " + std::to_string(i) + " of " +
+                          std::to_string(NumTracks) + " Tracks !");
+      }
+      if (r < 0 || r == kSmfIllegalMeta || r == kSmfUnexpectedEof) {
+        NumTracks = static_cast<uint16_t>(i);
+        break;
+      }
+    }
+    if (i >= 2) iNameInstrument(i);
+  }
+  iFreeTracksAbove(NumTracks, declaredTracks);
+
+  if (MIDIfileFormat == 0) iSplitFormat0();
+  if (Tracks[1].TrackName.empty()) Tracks[1].TrackName = "MIDI File Format " + std::to_string(MIDIfileFormat);
+
+  iCalcTempoTimes();
+  for (int i = 1; i <= NumTracks; ++i) iCalcTrackTimes(Tracks[i]);
+  iCalcTrackTimes(TimeSigList);
+  try {
+    MySysExList.iChainSetTime(TempoList.TempoFirst(), Division);
+  } catch (...) {
+    ShowMessage("EXCEPTION in SMF_ReadFile while MyTextList.ChainSetTime");
+  }
+
+  const int lyrics = TTextList::CountNodes(MyTextList.LyricChain);
+  const int returns = TTextList::CountReturns(MyTextList.LyricChain);
+  const int texts = TTextList::CountNodes(MyTextList.TextChain);
+  iFindLyrics(lyrics, returns, texts);
+
+  try {
+    const R_TEMPO* tempoMap = TempoList.TempoFirst();
+    TTextList::ChainSetTime(MyTextList.LyricChain, tempoMap, Division);
+    TTextList::ChainSetTime(MyTextList.TextChain, tempoMap, Division);
+    TTextList::ChainSetTime(MyTextList.CueChain, tempoMap, Division);
+    TTextList::ChainSetTime(MyTextList.MarkerChain, tempoMap, Division);
+  } catch (...) {
+    ShowMessage("EXCEPTION in SMF_ReadFile while MyTextList.ChainSetTime");
+  }
+
+  iCalcTotalTime();
+  iCalcTotalTicks();
+  return result;
+}
+
+int TSMF::iReadHeader(const uint8_t*& aPByte) {
+  if (FileImage == nullptr) return kSmfEmptyImage;
+  const uint8_t* const last = FileImageLast;
+
+  if (UpperExtension(FileName) == ".RMI" || StartsWith(FileImage, last, "RIFF")) {
+    for (int step = 0; step < kMaxRiffSkip && aPByte <= last && !StartsWith(aPByte, last, "MThd"); ++step) ++aPByte;
+  }
+  if (!StartsWith(aPByte, last, "MThd")) {
+    const uint64_t shown = std::min<uint64_t>(4, BytesLeft(aPByte, last));
+    LoadLog.push_back("ReadWriteSMF line 1648 - File Error - wrong HEADERCHUNK:  \"" +
+                      std::string(reinterpret_cast<const char*>(aPByte), shown) + "\"" + "\r" +
+                      "  This is NOT a MIDI-File ..");
+    return kSmfNoHeader;
+  }
+
+  const uint64_t left = BytesLeft(aPByte, last);
+  if (left < kHeaderBytes || aPByte[7] != 6) {
+    // A header cut short by the end of the file reports the bytes it really has.
+    const uint64_t length = (left >= 8 && aPByte[7] != 6) ? aPByte[7] : (left > 8 ? left - 8 : 0);
+    LoadLog.push_back("ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n" + std::to_string(length));
+    return kSmfWrongHeaderLength;
+  }
+  aPByte += 8;
+
+  uint32_t value = 0;
+  readBigEndian(aPByte, last, 2, value);
+  MIDIfileFormat = static_cast<uint16_t>(value);
+  if (MIDIfileFormat > 1) {
+    ShowMessage("Program Error:  Can't process MIDI-FileFormat 2");
+    NumTracks = 0;
+    return kSmfFormatRefused;
+  }
+  readBigEndian(aPByte, last, 2, value);
+  if (value > static_cast<uint32_t>(kMaxTracks)) {
+    ShowMessage("ERROR:  Too many MIDI-Tracks");
+    NumTracks = 0;
+    return kSmfTooManyTracks;
+  }
+  NumTracks = static_cast<uint16_t>(value);
+  const int result = iInitTracks();
+  readBigEndian(aPByte, last, 2, value);
+  Division = static_cast<uint16_t>(value);
+  if ((Division & 0x8000) != 0) {
+    ShowMessage(
+        "ReadWriteSMF line 1709\r\nProgram Error:  Can't read DIVISION (DeltaTime) recorded in SMPTE format!");
+  }
+  return result;
+}
+
+uint8_t TSMF::iFindProgChange(const R_ONE_TRACK& track) const {
+  if (track.FirstEvent == nullptr) return 0;
+  const uint32_t entries = std::min<uint32_t>(kProgChangeWindow, track.MemSize / sizeof(R_MIDI_EVENT));
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint32_t message = track.FirstEvent[i].Message;
+    if ((message & 0xF0) == 0xC0) return static_cast<uint8_t>(message >> 8);
+  }
+  return 0;
+}
+
+void TSMF::iNameInstrument(int i) {
+  R_ONE_TRACK& track = Tracks[i];
+  track.ProgChangeValue = iFindProgChange(track);
+  if (!track.InstrName.empty()) return;
+  if (track.ProgChangeValue <= kLastDrumKitProgram && UpperAscii(track.TrackName).find("DRUM") != std::string::npos) {
+    track.InstrName = DrumKitName(track.ProgChangeValue);
+  } else {
+    track.InstrName = GMProgramName(track.ProgChangeValue);
+  }
+}
+
+void TSMF::iFreeTracksAbove(int from, int to) {
+  for (int n = from + 1; n <= to && n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+}
+
 }  // namespace zelbrin
