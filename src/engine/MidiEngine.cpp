@@ -1,0 +1,243 @@
+#include "engine/MidiEngine.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/EngineMessages.h"
+#include "engine/Sendthre.h"
+#include "engine/SysExSend.h"
+#include "platform/MsClock.h"
+#include "song/LoadLog.h"
+#include "song/Messages.h"
+#include "song/PlaybackState.h"
+
+namespace zelbrin {
+
+std::atomic<TMidiEngine*> Engine{nullptr};
+
+namespace {
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}  // namespace
+
+void HMIDIINARR::Reset(int size) {
+  if (size < 0) size = 0;
+  if (size > kCapacity) size = kCapacity;
+  for (auto& handle : handles_) handle.store(0, std::memory_order_relaxed);
+  size_.store(size, std::memory_order_release);
+}
+
+TMidiEngine::TMidiEngine(std::unique_ptr<MidiSystem> system, Poster* poster)
+    : system_(std::move(system)), poster_(poster) {
+  CurrentSong.store(nullptr);
+  SysExCursor.store(nullptr);
+  Engine.store(this, std::memory_order_release);
+  ThreadMgr = std::make_unique<TNewThreadManager>();
+  SendThread = std::make_unique<TSendThread>(*this, ThreadMgr.get(), false, "MIDI-Thread");
+}
+
+TMidiEngine::~TMidiEngine() {
+  Playing.store(false, std::memory_order_seq_cst);
+  if (SendThread) {
+    SendThread->Stop();
+    SendThread.reset();
+  }
+  ThreadMgr.reset();
+  if (CurrentSong.load() == &Song) CurrentSong.store(nullptr);
+  SysExCursor.store(nullptr);
+  SavedSysExCursor.store(nullptr);
+  TMidiEngine* self = this;
+  Engine.compare_exchange_strong(self, nullptr);
+  LoadLog.clear();
+  MidiInHandles.Reset(0);
+  MidiOutHandles.Reset(0);
+}
+
+int32_t TMidiEngine::MIDIoutGetNames(std::vector<std::string>& list) {
+  uint32_t count = 0;
+  for (int query = 0; query < 4; ++query) {
+    count = system_->OutCount();
+    NumMidiOut.store(static_cast<int32_t>(count));
+    Pause(100);
+    if (count > 0) break;
+  }
+  if (count == 0) {
+    ShowMessage("TMidiEngine.MIDIoutGetNames() - no MIDIoutDevs found !");
+    return -1;
+  }
+  for (uint32_t device = 0; device < count; ++device) {
+    MidiOutCaps caps;
+    system_->OutCaps(device, caps);
+    list.push_back(caps.szPname);
+  }
+  return 0;
+}
+
+void TMidiEngine::MIDIOpenPorts() {
+  Pause(10);
+  int32_t numIn = 0;
+  try {
+    numIn = static_cast<int32_t>(system_->InCount());
+  } catch (...) {
+    Pause(100);
+    numIn = static_cast<int32_t>(system_->InCount());
+    ShowMessage("After Exception:  MIDIinDevs = " + std::to_string(numIn));
+  }
+  NumMidiIn.store(numIn);
+  MidiInHandles.Reset(numIn);
+  for (auto& start : MidiInStartTimes) start.store(0, std::memory_order_relaxed);
+
+  const int32_t numOut = static_cast<int32_t>(system_->OutCount());
+  NumMidiOut.store(numOut);
+  MidiOutHandles.Reset(numOut);
+
+  for (int32_t device = 0; device < MidiOutHandles.Size(); ++device) {
+    Pause(10);
+    MidiHandle handle = 0;
+    const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
+    if (result != MMSYSERR_NOERROR) {
+      Post(WM_PORT_ERROR, kPortErrOutOpen, static_cast<intptr_t>(result));
+      portsOpened_.store(true, std::memory_order_release);
+      return;
+    }
+    MidiOutHandles.Set(device, handle);
+  }
+
+  const int32_t inputs = MidiInHandles.Size();
+  for (int32_t device = 0; device < inputs; ++device) {
+    MidiHandle handle = 0;
+    const uint32_t result =
+        system_->InOpen(handle, static_cast<uint32_t>(device), MidiInProc, static_cast<uintptr_t>(device));
+    if (result != MMSYSERR_NOERROR) {
+      Post(WM_PORT_ERROR, kPortErrInOpen, static_cast<intptr_t>(result));
+      continue;
+    }
+    MidiInHandles.Set(device, handle);
+  }
+  for (int32_t device = 0; device < inputs; ++device) {
+    const MidiHandle handle = MidiInHandles.Get(device);
+    if (handle == 0) continue;
+    // The start time is stored before starting, so the first message already finds it; the
+    // value is the clock right at the start either way.
+    MidiInStartTimes[static_cast<size_t>(device)].store(timeGetTime(), std::memory_order_release);
+    const uint32_t result = system_->InStart(handle);
+    MidiInStartTimes[static_cast<size_t>(device)].store(timeGetTime(), std::memory_order_release);
+    if (result != MMSYSERR_NOERROR) Post(WM_PORT_ERROR, kPortErrInStart, static_cast<intptr_t>(result));
+  }
+  portsOpened_.store(true, std::memory_order_release);
+}
+
+void TMidiEngine::MIDIClosePorts() {
+  for (int32_t device = 0; device < MidiInHandles.Size(); ++device) {
+    const MidiHandle handle = MidiInHandles.Get(device);
+    if (handle == 0) continue;
+    uint32_t result = system_->InStop(handle);
+    if (result != MMSYSERR_NOERROR) Post(WM_PORT_ERROR, kPortErrInStop, static_cast<intptr_t>(result));
+    result = system_->InClose(handle);
+    if (result != MMSYSERR_NOERROR) Post(WM_PORT_ERROR, kPortErrInClose, static_cast<intptr_t>(result));
+  }
+  for (int32_t device = 0; device < MidiOutHandles.Size(); ++device) {
+    const MidiHandle handle = MidiOutHandles.Get(device);
+    // A port that never opened has nothing to close.
+    if (handle == 0) continue;
+    const uint32_t result = system_->OutClose(handle);
+    if (result != MMSYSERR_NOERROR) Post(WM_PORT_ERROR, kPortErrOutClose, static_cast<intptr_t>(result));
+    MidiOutHandles.Set(device, 0);
+  }
+  MidiInHandles.Reset(0);
+  MidiOutHandles.Reset(0);
+}
+
+uint32_t TMidiEngine::SendShortMsg(int32_t port, uint32_t message) {
+  // An index outside the open ports (including -1, no port selected) sends nothing.
+  if (port < 0 || port >= MidiOutHandles.Size()) return MMSYSERR_BADDEVICEID;
+  return system_->OutShortMsg(MidiOutHandles.Get(port), message);
+}
+
+uint32_t TMidiEngine::SendLongMsg(int32_t port, const uint8_t* data, uint32_t length) {
+  if (port < 0 || port >= MidiOutHandles.Size()) return MMSYSERR_BADDEVICEID;
+  return system_->OutLongMsg(MidiOutHandles.Get(port), data, length);
+}
+
+void TMidiEngine::ResetPort(int32_t port) {
+  if (port < 0 || port >= MidiOutHandles.Size()) return;
+  const MidiHandle handle = MidiOutHandles.Get(port);
+  system_->OutReset(handle);
+  for (uint32_t channel = 0; channel < 16; ++channel) system_->OutShortMsg(handle, 0x78B0 + channel);
+}
+
+void TMidiEngine::FullReset(int32_t port) {
+  if (port < 0 || port >= MidiOutHandles.Size()) return;
+  const MidiHandle handle = MidiOutHandles.Get(port);
+  system_->OutReset(handle);
+  for (uint32_t c = 0; c < 16; ++c) {
+    system_->OutShortMsg(handle, 0x78B0 + c);    // All Sound Off
+    system_->OutShortMsg(handle, 0x79B0 + c);    // Reset All Controllers
+    system_->OutShortMsg(handle, 0x00B0 + c);    // Bank Select MSB 0
+    system_->OutShortMsg(handle, 0x20B0 + c);    // Bank Select LSB 0
+    system_->OutShortMsg(handle, 0x00C0 + c);    // Program 0
+    system_->OutShortMsg(handle, 0x7F07B0 + c);  // Channel Volume 127
+    system_->OutShortMsg(handle, 0x7F27B0 + c);  // Channel Volume LSB 127
+  }
+  static const uint8_t kGmSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  SendSysExBuffer(*system_, handle, kGmSystemOn, sizeof kGmSystemOn);
+  // Synthesizers need a moment after GM System On before they take further messages.
+  Pause(200);
+}
+
+int32_t TMidiEngine::LoadSongFile(const std::string& name) {
+  // The timer tick must not walk the song while it is rebuilt.
+  Playing.store(false, std::memory_order_seq_cst);
+  WaitForTickToFinish();
+  CurrentSong.store(nullptr, std::memory_order_release);
+  SysExCursor.store(nullptr, std::memory_order_release);
+  SavedSysExCursor.store(nullptr, std::memory_order_release);
+  const int32_t result = Song.LoadSong(name);
+  CurrentSong.store(result >= 0 ? &Song : nullptr, std::memory_order_release);
+  TSMF::Rewind();
+  return result;
+}
+
+int TMidiEngine::SaveSongFile(const std::string& name) {
+  const int result = Song.WriteFile(name);
+  if (result != 0) ShowMessage("DEBUG:  Error while  Write File");
+  return result;
+}
+
+void TMidiEngine::PlayStart() { Playing.store(true, std::memory_order_seq_cst); }
+
+void TMidiEngine::PlayPause() {
+  // Stop the tick first, so that the SysEx cursor saved below is the one it left.
+  Playing.store(false, std::memory_order_seq_cst);
+  WaitForTickToFinish();
+  SavedSysExCursor.store(SysExCursor.load(std::memory_order_acquire), std::memory_order_release);
+  SysExCursor.store(nullptr, std::memory_order_release);
+  if (MidiOutHandles.Size() > 0) ResetPort(CurrentOut.load());
+  StopTime.store(timeGetTime(), std::memory_order_release);
+}
+
+void TMidiEngine::PlayStop() {
+  PlayPause();
+  StopTime.store(0, std::memory_order_release);
+  SavedSysExCursor.store(nullptr, std::memory_order_release);
+  Elapsed.store(0, std::memory_order_release);
+  StartTime.store(0, std::memory_order_release);
+}
+
+void TMidiEngine::WaitForTickToFinish() const {
+  while (TickBusy.load(std::memory_order_seq_cst)) std::this_thread::yield();
+}
+
+void MidiInProc(MidiHandle /*handle*/, uint32_t kind, uintptr_t instance, uint32_t param1, uint32_t param2) {
+  if (kind != MIM_DATA) return;
+  if (param1 == 0xF8) return;  // timing clock
+  TMidiEngine* engine = Engine.load(std::memory_order_acquire);
+  if (engine == nullptr) return;
+  const uint32_t message = (param1 & 0xFFFFFFF0u) | (engine->ThruChannel.load(std::memory_order_relaxed) & 0x0Fu);
+  engine->SendShortMsg(engine->CurrentOut.load(std::memory_order_relaxed), message);
+  const uint32_t startTime =
+      instance < static_cast<uintptr_t>(HMIDIINARR::kCapacity) ? engine->MidiInStartTimes[instance].load(std::memory_order_acquire) : 0;
+  const uint32_t sincePlay = param2 + startTime - engine->LastPlayTime.load(std::memory_order_relaxed);
+  engine->Post(WM_MIDI_IN_ACTIVITY, sincePlay, static_cast<intptr_t>(message));
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,112 @@
+#pragma once
+// The device layer: lists and opens every MIDI port, sends to the selected output, passes MIDI
+// input through, owns the song and the playback thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ThreadManager.h"
+#include "platform/MidiSystem.h"
+#include "platform/Poster.h"
+#include "song/ReadWriteSMF.h"
+
+namespace zelbrin {
+
+class TSendThread;
+
+/// Port handles by device number. Fixed storage, so that the timer and input threads can read
+/// handles while the playback thread fills them without a reallocation under their feet.
+class HMIDIINARR {
+ public:
+  static constexpr int kCapacity = 256;
+  int Size() const { return size_.load(std::memory_order_acquire); }
+  /// Sets the size (clamped to the capacity) and every handle to 0.
+  void Reset(int size);
+  MidiHandle Get(int index) const {
+    return index >= 0 && index < Size() ? handles_[static_cast<size_t>(index)].load(std::memory_order_acquire) : 0;
+  }
+  void Set(int index, MidiHandle handle) {
+    if (index >= 0 && index < kCapacity) handles_[static_cast<size_t>(index)].store(handle, std::memory_order_release);
+  }
+
+ private:
+  std::array<std::atomic<MidiHandle>, kCapacity> handles_{};
+  std::atomic<int> size_{0};
+};
+
+class TMidiEngine {
+ public:
+  /// Creates the song and starts the playback thread, which opens every port and arms the timer.
+  /// poster receives the notifications; it must outlive the engine (nullptr: none are posted).
+  TMidiEngine(std::unique_ptr<MidiSystem> system, Poster* poster);
+  virtual ~TMidiEngine();
+  TMidiEngine(const TMidiEngine&) = delete;
+  TMidiEngine& operator=(const TMidiEngine&) = delete;
+
+  TSMF Song;
+  std::unique_ptr<TSendThread> SendThread;
+  HMIDIINARR MidiInHandles;
+  std::atomic<int32_t> NumMidiIn{0};
+  std::atomic<int32_t> NumMidiOut{0};
+  std::unique_ptr<TNewThreadManager> ThreadMgr;
+  std::array<std::atomic<uint32_t>, HMIDIINARR::kCapacity> MidiInStartTimes{};
+  std::atomic<uint32_t> LastPlayTime{0};
+  HMIDIINARR MidiOutHandles;
+  /// Selected output; -1 sends nothing anywhere.
+  std::atomic<int32_t> CurrentOut{0};
+  std::atomic<uint8_t> ThruChannel{0};
+
+  /// Appends the output port names in device order; 0, or -1 when no port was found in four tries.
+  int32_t MIDIoutGetNames(std::vector<std::string>& list);
+  /// Appends the nine capability lines of an output port; returns the query's result code.
+  uint32_t MIDIoutGetCaps(std::vector<std::string>& list, uint32_t port);
+  void MIDIOpenPorts();
+  void MIDIClosePorts();
+  /// True once MIDIOpenPorts has finished (successfully or not).
+  bool PortsOpened() const { return portsOpened_.load(std::memory_order_acquire); }
+
+  uint32_t SendShortMsg(int32_t port, uint32_t message);
+  /// Sends a song's SysEx message in place; returns when the port no longer uses the bytes.
+  uint32_t SendLongMsg(int32_t port, const uint8_t* data, uint32_t length);
+  /// Turns every note off, then All Sound Off on every channel.
+  void ResetPort(int32_t port);
+  /// Returns the port to General MIDI defaults (controllers, programs, volume, GM System On).
+  void FullReset(int32_t port);
+
+  /// Reads a file into Song; CurrentSong := Song unless the result is negative; rewinds.
+  int32_t LoadSongFile(const std::string& name);
+  /// Writes Song through the file writer; shows a message on failure.
+  int SaveSongFile(const std::string& name);
+
+  void PlayStart();
+  void PlayPause();
+  void PlayStop();
+
+  /// Posts a notification to the main window, if there is one.
+  void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (poster_ != nullptr) poster_->Post(message, wParam, lParam);
+  }
+  MidiSystem& System() { return *system_; }
+
+  /// Waits until a timer tick that may be walking the song has finished. Callers clear Playing first.
+  void WaitForTickToFinish() const;
+  /// Set by the tick while it runs (see WaitForTickToFinish).
+  std::atomic<bool> TickBusy{false};
+
+ private:
+  std::unique_ptr<MidiSystem> system_;
+  Poster* poster_;
+  std::atomic<bool> portsOpened_{false};
+};
+
+/// The engine that the platform callbacks reach; set by the engine's constructor.
+extern std::atomic<TMidiEngine*> Engine;
+
+/// Input callback: forwards every message but the timing clock to the selected output, with the
+/// channel replaced by ThruChannel, and posts WM_MIDI_IN_ACTIVITY.
+void MidiInProc(MidiHandle handle, uint32_t kind, uintptr_t instance, uint32_t param1, uint32_t param2);
+
+}  // namespace zelbrin

@@ -1,0 +1,149 @@
+#include "engine/Sendthre.h"
+
+#include <chrono>
+
+#include "engine/EngineMessages.h"
+#include "engine/MidiEngine.h"
+#include "platform/MmTimer.h"
+#include "platform/MsClock.h"
+#include "song/PlaybackState.h"
+
+namespace zelbrin {
+
+std::atomic<uint32_t> TimerPeriod{0};
+std::atomic<uint32_t> TimerId{0};
+
+TSendThread::TSendThread(TMidiEngine& engine, TNewThreadManager* /*manager*/, bool createSuspended,
+                         const std::string& /*name*/)
+    : engine_(engine) {
+  if (!createSuspended) Start();
+}
+
+TSendThread::~TSendThread() { Stop(); }
+
+void TSendThread::Stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  {
+    std::lock_guard<std::mutex> guard(waitLock_);
+    Terminate();
+  }
+  wake_.notify_all();
+  // The thread may still be opening ports: let it finish before the ports are closed.
+  WaitFor();
+  const uint32_t id = TimerId.exchange(0);
+  if (id != 0) {
+    timeEndPeriod(TimerPeriod.load());
+    timeKillEvent(id);
+  }
+  engine_.MIDIClosePorts();
+}
+
+void TSendThread::PostToMain(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  engine_.Post(message, wParam, lParam);
+}
+
+void TSendThread::Execute() {
+  StartTime.store(timeGetTime(), std::memory_order_release);
+  engine_.MIDIOpenPorts();
+
+  TimeCaps caps;
+  if (timeGetDevCaps(caps) != TIMERR_NOERROR) {
+    PostToMain(WM_ENGINE_STATUS, kStatusNoTimerCaps, 0);
+    return;
+  }
+  // Two ms above the finest period: 3 ms on a usual system.
+  const uint32_t period = caps.wPeriodMin + 2;
+  TimerPeriod.store(period);
+  PostToMain(WM_ENGINE_STATUS, kStatusTimerPeriod, static_cast<intptr_t>(period));
+  timeBeginPeriod(period);
+  const uint32_t id = timeSetEvent(period, 0, TimerProc, period, TIME_PERIODIC);
+  if (id == 0) {
+    PostToMain(WM_ENGINE_STATUS, kStatusNoTimer, 0);
+    return;
+  }
+  TimerId.store(id);
+  PostToMain(WM_ENGINE_STATUS, kStatusTimerRuns, 0);
+
+  std::unique_lock<std::mutex> lock(waitLock_);
+  while (!Terminated()) {
+    try {
+      wake_.wait_for(lock, std::chrono::milliseconds(20));
+    } catch (...) {
+      PostToMain(WM_ENGINE_STATUS, kStatusWaitException, 0);
+    }
+  }
+}
+
+namespace {
+
+// Channel-10 note messages are percussion: transposing them would change the instrument.
+inline uint32_t Transposed(uint32_t message, int8_t transpose) {
+  const uint32_t status = message & 0xFF;
+  if (status >= 0x80 && status <= 0x9F && status != 0x89 && status != 0x99) {
+    const uint32_t note = ((message >> 8) + static_cast<uint32_t>(static_cast<int32_t>(transpose))) & 0xFF;
+    message = (message & 0xFFFF00FF) | (note << 8);
+  }
+  return message;
+}
+
+void Tick(TMidiEngine& engine) {
+  const int64_t now = timeGetTime();
+  const int64_t elapsed = now - static_cast<int64_t>(StartTime.load(std::memory_order_acquire));
+  Elapsed.store(elapsed, std::memory_order_release);
+  if (!Playing.load(std::memory_order_seq_cst)) return;
+
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
+  if (song != nullptr && song->NumTracks >= 1) {
+    const int8_t transpose = song->Transpose.load(std::memory_order_relaxed);
+    const bool anySolo = AnySolo.load(std::memory_order_relaxed);
+    uint16_t ended = 0;
+    for (int j = 1; j <= song->NumTracks; ++j) {
+      R_ONE_TRACK& track = song->Tracks[j];
+      R_MIDI_EVENT* pos = track.PlayPos.load(std::memory_order_acquire);
+      if (pos == nullptr) {
+        // A track without storage has nothing left to play.
+        ++ended;
+        continue;
+      }
+      const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
+                           track.Solo.load(std::memory_order_relaxed);
+      while (pos->Message != 0 && static_cast<int64_t>(pos->AbsTime) <= elapsed) {
+        if (audible) engine.SendShortMsg(out, Transposed(pos->Message, transpose));
+        ++pos;
+      }
+      track.PlayPos.store(pos, std::memory_order_release);
+      if (pos->Message == 0) ++ended;
+    }
+    if (ended == song->NumTracks) {
+      Playing.store(false, std::memory_order_seq_cst);
+      engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, 0);
+    }
+  }
+
+  R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
+  if (node != nullptr && static_cast<int64_t>(node->AbsTime) <= elapsed) {
+    engine.SendLongMsg(out, node->Data, node->Size);
+    engine.Post(WM_ENGINE_STATUS, kStatusSysExSent, 0);
+    SysExCursor.store(node->Next, std::memory_order_release);
+  }
+}
+
+}  // namespace
+
+void TimerProc(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+  TMidiEngine* engine = Engine.load(std::memory_order_acquire);
+  if (engine == nullptr) return;
+  // Announce the tick before reading Playing, so that a writer that cleared Playing and then
+  // sees TickBusy false knows no tick is walking the song.
+  engine->TickBusy.store(true, std::memory_order_seq_cst);
+  try {
+    Tick(*engine);
+  } catch (...) {
+    engine->Post(WM_ENGINE_STATUS, kStatusTickException, 0);
+  }
+  engine->TickBusy.store(false, std::memory_order_release);
+}
+
+}  // namespace zelbrin
