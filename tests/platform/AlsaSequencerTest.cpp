@@ -1,0 +1,156 @@
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/AlsaSequencer_p.h"
+
+namespace zelbrin {
+namespace {
+
+struct CodecCase {
+  uint32_t packed;
+  int type;
+};
+
+TEST(AlsaCodec, ShortMessagesSurviveTheTripThroughSequencerEvents) {
+  const CodecCase cases[] = {
+      {0x643C90, SND_SEQ_EVENT_NOTEON},     {0x003C90, SND_SEQ_EVENT_NOTEON},
+      {0x403C81, SND_SEQ_EVENT_NOTEOFF},    {0x7F40A2, SND_SEQ_EVENT_KEYPRESS},
+      {0x7F07B3, SND_SEQ_EVENT_CONTROLLER}, {0x0005C4, SND_SEQ_EVENT_PGMCHANGE},
+      {0x0040D5, SND_SEQ_EVENT_CHANPRESS},  {0x4000E6, SND_SEQ_EVENT_PITCHBEND},
+      {0x7F7FEF, SND_SEQ_EVENT_PITCHBEND},  {0x0000E0, SND_SEQ_EVENT_PITCHBEND},
+      {0x0012F1, SND_SEQ_EVENT_QFRAME},     {0x0F02F2, SND_SEQ_EVENT_SONGPOS},
+      {0x0005F3, SND_SEQ_EVENT_SONGSEL},    {0x0000F6, SND_SEQ_EVENT_TUNE_REQUEST},
+      {0x0000F8, SND_SEQ_EVENT_CLOCK},      {0x0000FA, SND_SEQ_EVENT_START},
+      {0x0000FC, SND_SEQ_EVENT_STOP},       {0x0000FE, SND_SEQ_EVENT_SENSING},
+      {0x0000FF, SND_SEQ_EVENT_RESET},
+  };
+  for (const CodecCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.packed);
+    snd_seq_event_t event;
+    ASSERT_TRUE(PackedToSeqEvent(c.packed, event));
+    EXPECT_EQ(event.type, c.type);
+    uint32_t back = 0;
+    ASSERT_TRUE(SeqEventToPacked(event, back));
+    EXPECT_EQ(back, c.packed);
+  }
+}
+
+TEST(AlsaCodec, EventFieldsCarryChannelAndData) {
+  snd_seq_event_t event;
+  ASSERT_TRUE(PackedToSeqEvent(0x643C99, event));
+  EXPECT_EQ(event.data.note.channel, 9);
+  EXPECT_EQ(event.data.note.note, 0x3C);
+  EXPECT_EQ(event.data.note.velocity, 0x64);
+  ASSERT_TRUE(PackedToSeqEvent(0x7F07B3, event));
+  EXPECT_EQ(event.data.control.channel, 3);
+  EXPECT_EQ(event.data.control.param, 7u);
+  EXPECT_EQ(event.data.control.value, 127);
+  ASSERT_TRUE(PackedToSeqEvent(0x0000E0, event));
+  EXPECT_EQ(event.data.control.value, -8192);
+}
+
+TEST(AlsaCodec, RefusesWhatIsNoCompleteShortMessage) {
+  // No status byte, SysEx and undefined system bytes, and data bytes above 127 (a note
+  // transposed past 127 must not turn into a status byte on the wire).
+  for (uint32_t packed :
+       {0x00003Cu, 0x0000F0u, 0x0000F7u, 0x0000F9u, 0x0000FDu, 0x843C90u, 0x64BC90u, 0x80C0u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << packed);
+    snd_seq_event_t event;
+    EXPECT_FALSE(PackedToSeqEvent(packed, event));
+  }
+  snd_seq_event_t sysex;
+  snd_seq_ev_clear(&sysex);
+  uint8_t bytes[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  snd_seq_ev_set_sysex(&sysex, sizeof bytes, bytes);
+  uint32_t packed = 0;
+  EXPECT_FALSE(SeqEventToPacked(sysex, packed));
+}
+
+TEST(AlsaNames, ClientAndPortWithinThirtyOneBytes) {
+  EXPECT_EQ(SeqPortName("Midi Through", "Midi Through Port-0"), "Midi Through:Port-0");
+  EXPECT_EQ(SeqPortName("FLUID Synth (1234)", "Synth input port (1234:0)"),
+            "FLUID Synth (1234):Synth input ");
+  EXPECT_EQ(SeqPortName("Keys", "Keys"), "Keys:Keys");
+  // "é" is two bytes at offsets 30..31: cut before it, not through it.
+  EXPECT_EQ(SeqPortName("Client", "abcdefghijklmnopqrstuvw\xC3\xA9"), "Client:abcdefghijklmnopqrstuvw");
+}
+
+TEST(AlsaMidiSystem, WithoutSequencerOffersNoPorts) {
+  if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has a sequencer";
+  auto midi = CreateAlsaMidiSystem();
+  ASSERT_NE(midi, nullptr);
+  EXPECT_EQ(midi->OutCount(), 0u);
+  EXPECT_EQ(midi->InCount(), 0u);
+  MidiHandle handle = 0;
+  EXPECT_EQ(midi->OutOpen(handle, 0), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(midi->OutShortMsg(handle, 0x90), MMSYSERR_INVALHANDLE);
+}
+
+// With a sequencer: a message sent to "Midi Through" comes back on its input.
+struct Received {
+  std::atomic<uint32_t> packed{0};
+  std::atomic<int> count{0};
+};
+
+void OnInput(MidiHandle, uint32_t kind, uintptr_t instance, uint32_t param1, uint32_t) {
+  if (kind != MIM_DATA) return;
+  auto* received = reinterpret_cast<Received*>(instance);
+  received->packed = param1;
+  received->count.fetch_add(1);
+}
+
+TEST(AlsaMidiSystem, LoopsThroughMidiThrough) {
+  if (access("/dev/snd/seq", F_OK) != 0) GTEST_SKIP() << "no ALSA sequencer on this machine";
+  auto midi = CreateAlsaMidiSystem();
+  ASSERT_NE(midi, nullptr);
+  auto find = [](uint32_t count, auto nameOf) -> int {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (nameOf(i).rfind("Midi Through:", 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int out = find(midi->OutCount(), [&](uint32_t i) {
+    MidiOutCaps caps;
+    midi->OutCaps(i, caps);
+    return caps.szPname;
+  });
+  if (out < 0) GTEST_SKIP() << "no Midi Through port";
+  MidiOutCaps caps;
+  ASSERT_EQ(midi->OutCaps(static_cast<uint32_t>(out), caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.wTechnology, MOD_SWSYNTH);
+  EXPECT_EQ(caps.wChannelMask, 0xFFFF);
+  EXPECT_NE(caps.vDriverVersion, 0u);
+
+  // Inputs have no names in the interface; Midi Through's input is the one that echoes.
+  Received received;
+  MidiHandle outHandle = 0;
+  ASSERT_EQ(midi->OutOpen(outHandle, static_cast<uint32_t>(out)), MMSYSERR_NOERROR);
+  std::vector<MidiHandle> ins;
+  for (uint32_t i = 0; i < midi->InCount(); ++i) {
+    MidiHandle h = 0;
+    if (midi->InOpen(h, i, OnInput, reinterpret_cast<uintptr_t>(&received)) == MMSYSERR_NOERROR) {
+      midi->InStart(h);
+      ins.push_back(h);
+    }
+  }
+  ASSERT_EQ(midi->OutShortMsg(outHandle, 0x643C90), MMSYSERR_NOERROR);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (received.count.load() == 0 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(received.packed.load(), 0x643C90u);
+  for (MidiHandle h : ins) {
+    EXPECT_EQ(midi->InStop(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(midi->InClose(h), MMSYSERR_NOERROR);
+  }
+  EXPECT_EQ(midi->OutClose(outHandle), MMSYSERR_NOERROR);
+  EXPECT_EQ(midi->OutShortMsg(outHandle, 0x643C90), MMSYSERR_INVALHANDLE);
+}
+
+}  // namespace
+}  // namespace zelbrin
