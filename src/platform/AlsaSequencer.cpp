@@ -12,6 +12,7 @@
 
 #include "platform/AlsaSequencer_p.h"
 #include "platform/MsClock.h"
+#include "platform/ShortMessage_p.h"
 
 namespace zelbrin {
 namespace {
@@ -30,35 +31,6 @@ uint32_t DeviceOf(MidiHandle handle) {
 // The library reports every failed open (no card, no /dev/snd/seq) on stderr; a desktop program
 // has no use for that, and a missing sequencer is an ordinary situation here.
 void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-void SilenceAlsaLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsaError); });
-}
-
-// Bytes of a short message with this status byte, 0 for bytes that start none.
-int ShortLength(uint32_t status) {
-  if (status < 0x80) return 0;
-  if (status < 0xC0 || (status >= 0xE0 && status < 0xF0)) return 3;
-  if (status < 0xE0) return 2;
-  switch (status) {
-    case 0xF1:
-    case 0xF3:
-      return 2;
-    case 0xF2:
-      return 3;
-    case 0xF6:
-    case 0xF8:
-    case 0xFA:
-    case 0xFB:
-    case 0xFC:
-    case 0xFE:
-    case 0xFF:
-      return 1;
-    default:
-      return 0;  // SysEx and the undefined system bytes
-  }
-}
 
 // The coder keeps running-status state between calls, so every thread that sends or receives
 // gets one of its own rather than sharing one under a lock on the real-time path.
@@ -440,15 +412,16 @@ class AlsaMidiSystem : public MidiSystem {
 
 }  // namespace
 
+void SilenceAlsaLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsaError); });
+}
+
 bool PackedToSeqEvent(uint32_t packed, snd_seq_event& event) {
-  const uint32_t status = packed & 0xFF;
-  const int length = ShortLength(status);
-  if (length == 0) return false;
-  const uint8_t bytes[3] = {static_cast<uint8_t>(status), static_cast<uint8_t>(packed >> 8),
+  if (!IsSendableShortMessage(packed)) return false;
+  const int length = ShortMessageLength(packed & 0xFF);
+  const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
                             static_cast<uint8_t>(packed >> 16)};
-  for (int i = 1; i < length; ++i) {
-    if (bytes[i] > 0x7F) return false;
-  }
   snd_midi_event_t* coder = ThreadCoder();
   if (coder == nullptr) return false;
   snd_seq_ev_clear(&event);
@@ -466,7 +439,7 @@ bool SeqEventToPacked(const snd_seq_event& event, uint32_t& packed) {
   unsigned char bytes[12];
   snd_midi_event_reset_decode(coder);
   const long count = snd_midi_event_decode(coder, bytes, sizeof bytes, &event);
-  if (count <= 0 || count > 3 || ShortLength(bytes[0]) != count) return false;
+  if (count <= 0 || count > 3 || ShortMessageLength(bytes[0]) != count) return false;
   packed = 0;
   for (long i = 0; i < count; ++i) packed |= static_cast<uint32_t>(bytes[i]) << (8 * i);
   return true;

@@ -14,6 +14,9 @@ namespace zelbrin {
 /// is no sequencer, the backend has no ports.
 std::unique_ptr<MidiSystem> CreateAlsaMidiSystem();
 
+/// Keeps libasound from reporting failed opens (no sequencer, no sound card) on stderr.
+void SilenceAlsaLibrary();
+
 /// Turns a packed short message into a sequencer event with libasound's MIDI event coder; false
 /// when the value is no complete short message (no status, a data byte above 127, SysEx).
 bool PackedToSeqEvent(uint32_t packed, snd_seq_event& event);

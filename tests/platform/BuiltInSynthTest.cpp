@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "platform/BuiltInSynth.h"
+
+namespace zelbrin {
+namespace {
+
+// FluidSynth's filters leave traces far below anything audible.
+constexpr float kSilence = 1e-4f;
+
+// Loudest sample of the next seconds of sound.
+float RenderPeak(BuiltInSynthSystem& synth, double seconds) {
+  const int frames = static_cast<int>(synth.SampleRate() * seconds);
+  std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  EXPECT_EQ(synth.Render(left.data(), right.data(), frames), frames);
+  float peak = 0;
+  for (int i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  return peak;
+}
+
+TEST(BuiltInSynth, ListsOnePortAndNoInputs) {
+  BuiltInSynthSystem synth;
+  ASSERT_EQ(synth.OutCount(), 1u);
+  EXPECT_EQ(synth.InCount(), 0u);
+  MidiOutCaps caps;
+  ASSERT_EQ(synth.OutCaps(0, caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.szPname, "Zelbrin GM Synth");
+  EXPECT_EQ(caps.wTechnology, MOD_SWSYNTH);
+  EXPECT_GT(caps.wVoices, 0);
+  EXPECT_EQ(caps.wNotes, caps.wVoices);
+  EXPECT_EQ(caps.wChannelMask, 0xFFFF);
+  EXPECT_GE(caps.vDriverVersion, 0x0200u);
+  EXPECT_EQ(synth.OutCaps(1, caps), MMSYSERR_BADDEVICEID);
+}
+
+TEST(BuiltInSynth, OfflineSoundIsSilentThenSoundsThenStopsAtReset) {
+  auto synth = CreateOfflineSynthSystem();
+  MidiHandle h = 0;
+  ASSERT_EQ(synth->OutOpen(h, 0), MMSYSERR_NOERROR) << "no General MIDI sound font installed";
+  const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  EXPECT_EQ(synth->OutLongMsg(h, gmOn, sizeof gmOn), MMSYSERR_NOERROR);
+  EXPECT_LT(RenderPeak(*synth, 0.1), kSilence);
+
+  EXPECT_EQ(synth->OutShortMsg(h, 0x0000C0), MMSYSERR_NOERROR);  // piano
+  EXPECT_EQ(synth->OutShortMsg(h, 0x7F3C90), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x7F2499), MMSYSERR_NOERROR);  // bass drum
+  EXPECT_GT(RenderPeak(*synth, 0.2), 0.01f);
+
+  EXPECT_EQ(synth->OutReset(h), MMSYSERR_NOERROR);
+  RenderPeak(*synth, 1.0);  // reverb and chorus fade out
+  EXPECT_LT(RenderPeak(*synth, 0.1), kSilence);
+  EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
+}
+
+TEST(BuiltInSynth, RefusesBadMessagesAndHandles) {
+  auto synth = CreateOfflineSynthSystem();
+  MidiHandle h = 0, again = 0;
+  ASSERT_EQ(synth->OutOpen(h, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutOpen(again, 0), MMSYSERR_ALLOCATED);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x803C90), MMSYSERR_INVALPARAM);  // velocity byte above 127
+  EXPECT_EQ(synth->OutShortMsg(h, 0x0000F0), MMSYSERR_INVALPARAM);
+  const uint8_t unterminated[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01};
+  EXPECT_EQ(synth->OutLongMsg(h, unterminated, sizeof unterminated), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(synth->OutShortMsg(h + 1, 0x7F3C90), MMSYSERR_INVALHANDLE);
+  ASSERT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x7F3C90), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(synth->OutReset(h), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(synth->OutClose(h), MMSYSERR_INVALHANDLE);
+  float l = 0, r = 0;
+  EXPECT_EQ(synth->Render(&l, &r, 1), 0);
+  MidiHandle reopened = 0;
+  ASSERT_EQ(synth->OutOpen(reopened, 0), MMSYSERR_NOERROR);
+  EXPECT_NE(reopened, h);
+  EXPECT_EQ(synth->OutClose(reopened), MMSYSERR_NOERROR);
+}
+
+TEST(BuiltInSynth, OpenFailsCleanlyWithoutSoundFont) {
+  BuiltInSynthOptions options;
+  options.soundFonts = {"/nonexistent/GM.sf2"};
+  options.audio = false;
+  BuiltInSynthSystem synth(options);
+  MidiHandle h = 123;
+  EXPECT_EQ(synth.OutOpen(h, 0), MMSYSERR_ERROR);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(synth.OutShortMsg(h, 0x7F3C90), MMSYSERR_INVALHANDLE);
+}
+
+TEST(BuiltInSynth, OpenWithoutAudioDeviceFailsQuickly) {
+  BuiltInSynthSystem synth;
+  MidiHandle h = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t result = synth.OutOpen(h, 0);
+  if (result == MMSYSERR_NOERROR) {
+    synth.OutClose(h);
+    GTEST_SKIP() << "this machine has an audio device";
+  }
+  EXPECT_EQ(result, MMSYSERR_NODRIVER);
+  EXPECT_EQ(h, 0u);
+  // Failing before the sound font is loaded is what keeps this quick; a generous bound only
+  // catches a driver that hangs.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace zelbrin
