@@ -29,7 +29,12 @@ void PrintUsage() {
       "  info FILE                 read a MIDI file and show what the reader found\n"
       "  stress DIR [--report F]   read every MIDI file below DIR and write a report\n"
       "  ports                     list the MIDI output and input ports\n"
-      "  play FILE [options]       play a MIDI file\n",
+      "  play FILE [options]       play a MIDI file:\n"
+      "        --port N|NAME  output port (default: a hardware port, else the built-in synth)\n"
+      "        --transpose N  semitones, -12..12\n"
+      "        --mute T,T     tracks to mute\n"
+      "        --solo T,T     tracks to solo\n"
+      "        --loop         start again at the end\n",
       stderr);
 }
 

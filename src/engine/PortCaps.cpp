@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/MidiEngine.h"
+#include "engine/PortCaps.h"
 
 namespace zelbrin {
 
@@ -143,11 +144,7 @@ std::string SupportLine(uint32_t support) {
 
 }  // namespace
 
-uint32_t TMidiEngine::MIDIoutGetCaps(std::vector<std::string>& list, uint32_t port) {
-  MidiOutCaps caps;
-  const uint32_t result = System().OutCaps(port, caps);
-  // A failed query shows the lines of empty capabilities, never stale or random data.
-  if (result != MMSYSERR_NOERROR) caps = MidiOutCaps{};
+void AppendCapsLines(std::vector<std::string>& list, const MidiOutCaps& caps) {
   list.push_back(TableLine(caps.wMid, kMMManufacturerNames, 266));
   list.push_back(TableLine(caps.wPid, kMMProductNames, 105));
   list.push_back(std::to_string((caps.vDriverVersion >> 8) & 0xFF) + "." + std::to_string(caps.vDriverVersion & 0xFF));
@@ -157,7 +154,26 @@ uint32_t TMidiEngine::MIDIoutGetCaps(std::vector<std::string>& list, uint32_t po
   list.push_back(std::to_string(caps.wNotes));
   list.push_back(BinaryByte(caps.wChannelMask & 0xFF));
   list.push_back(SupportLine(caps.dwSupport));
+}
+
+uint32_t TMidiEngine::MIDIoutGetCaps(std::vector<std::string>& list, uint32_t port) {
+  MidiOutCaps caps;
+  const uint32_t result = System().OutCaps(port, caps);
+  // A failed query shows the lines of empty capabilities, never stale or random data.
+  if (result != MMSYSERR_NOERROR) caps = MidiOutCaps{};
+  AppendCapsLines(list, caps);
   return result;
+}
+
+int32_t PreselectOutputPort(const std::vector<std::string>& names) {
+  if (names.size() <= 1) return 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name != "Microsoft GS Wavetable Synth" && name != "Microsoft GS Wavetable SW Synth" && name != "M-16DX") {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
 }
 
 }  // namespace zelbrin
