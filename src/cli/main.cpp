@@ -19,6 +19,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"stress", RunStress},
+    {"ports", RunPorts},
+    {"play", RunPlay},
 };
 
 }  // namespace
