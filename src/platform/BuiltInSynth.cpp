@@ -27,6 +27,13 @@ constexpr uint32_t kHandleBase = 0x100;
 
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// FluidSynth loads sound fonts on OpenMP threads, whose uninstrumented synchronisation
+// ThreadSanitizer cannot see; without this every program that opens the synth reports races
+// inside libgomp.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libgomp.so\n"; }
+#endif
+
 struct BuiltInSynthSystem::Impl {
   BuiltInSynthOptions options;
   fluid_settings_t* settings = nullptr;
