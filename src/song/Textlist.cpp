@@ -210,9 +210,9 @@ void TTextList::ReadKaraokeTags() {
   TKaraokeFileTags& tags = KaraokeTags;
   R_TEXT_NODE*& chain = LyricChain;
   if (FindFirst(chain)) {
-    // Only leading tag and line-break nodes are taken out, so a chain that does not open with
-    // them loses no lyric.
-    while (BeginsWith(chain->Text, '@') || BeginsWith(chain->Text, '\r')) {
+    // The first node is the head of the tag block whatever it holds (the mark may follow another
+    // line); behind it, the block runs on while tag and line-break nodes follow.
+    do {
       const std::string& text = chain->Text;
       if (BeginsWith(text, '@')) {
         const char field = text.size() > 1 ? text[1] : '\0';
@@ -244,7 +244,7 @@ void TTextList::ReadKaraokeTags() {
       R_TEXT_NODE* handled = chain;
       chain = chain->Next;
       DeleteNode(handled);
-    }
+    } while (BeginsWith(chain->Text, '@') || BeginsWith(chain->Text, '\r'));
   }
   // An empty chain would otherwise take an empty title node.
   if (!tags.TTag.empty()) AddLyric(tags.TTag, 0);

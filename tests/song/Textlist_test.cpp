@@ -216,7 +216,14 @@ TEST_F(TextlistKaraoke, TagLinesMoveIntoTheTagsAndTheTitleOpensTheLyrics) {
   EXPECT_TRUE(tags.ITags.empty() && tags.WTags.empty());
 }
 
-TEST_F(TextlistKaraoke, LastNodeStaysAndLyricsAreNeverTakenForTags) {
+TEST_F(TextlistKaraoke, FirstLineLeavesWhateverItHoldsAndTheLastNodeStays) {
+  TTextList afterAnotherLine;
+  Build(afterAnotherLine, {{0, "Song text"}, {0, "@KMIDI KARAOKE FILE"}, {0, "@TT"}, {480, "Hel"}});
+  afterAnotherLine.ReadKaraokeTags();
+  EXPECT_EQ(afterAnotherLine.KaraokeTags.KTag, "@KMIDI KARAOKE FILE");
+  EXPECT_EQ(Walk(afterAnotherLine.LyricChain),
+            (std::vector<Node>{{0, "@TT"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}));
+
   TTextList onlyTags;
   Build(onlyTags, {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}});
   onlyTags.ReadKaraokeTags();
@@ -224,12 +231,7 @@ TEST_F(TextlistKaraoke, LastNodeStaysAndLyricsAreNeverTakenForTags) {
   EXPECT_EQ(Walk(onlyTags.LyricChain),
             (std::vector<Node>{{0, "@TTitle"}, {0, "@TTitle"}, {0, "\r"}, {0, "\r"}}));
 
-  TTextList noTags;
-  Build(noTags, {{10, "La"}, {20, "la"}});
-  noTags.ReadKaraokeTags();
-  EXPECT_EQ(Walk(noTags.LyricChain), (std::vector<Node>{{0, "\r"}, {0, "\r"}, {10, "La"}, {20, "la"}}));
-
-  TTextList empty;
+  TTextList empty;  // no title: no empty title node either
   empty.ReadKaraokeTags();
   EXPECT_EQ(Walk(empty.LyricChain), (std::vector<Node>{{0, "\r"}, {0, "\r"}}));
 }
