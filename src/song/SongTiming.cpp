@@ -3,6 +3,7 @@
 
 #include "song/ReadWriteSMF.h"
 #include "song/TickTime.h"
+#include "song/TickTime_p.h"
 
 namespace zelbrin {
 
@@ -44,13 +45,27 @@ void TSMF::iCalcTrackTimes(R_ONE_TRACK& store) {
   }
   // Events are in tick order, so the segment only ever moves forward: one pass over both lists.
   uint32_t segment = 0;
-  for (uint32_t n = 0; n < store.NumMIDImessages; ++n) {
-    R_MIDI_EVENT& event = events[n];
-    while (segment + 1 < capacity && map[segment + 1].Tempo != 0 &&
-           map[segment + 1].AbsTicks <= event.AbsTicks)
-      ++segment;
+  const auto nextStart = [&] {
+    const bool more = segment + 1 < capacity && map[segment + 1].Tempo != 0;
+    return more ? uint64_t{map[segment + 1].AbsTicks} : uint64_t{1} << 32;
+  };
+  const auto clockOf = [&] {
     const R_TEMPO& s = map[segment];
-    event.AbsTime = calculate_AbsTime(event.AbsTicks, s.Tempo, s.AbsTicks, Division, s.AbsTime);
+    return SegmentClock(s.AbsTicks, s.Tempo, Division, s.AbsTime);
+  };
+  uint64_t next = nextStart();
+  SegmentClock clock = clockOf();
+  const uint32_t count = store.NumMIDImessages;
+  for (uint32_t n = 0; n < count; ++n) {
+    R_MIDI_EVENT& event = events[n];
+    if (event.AbsTicks >= next) {
+      do {
+        ++segment;
+        next = nextStart();
+      } while (event.AbsTicks >= next);
+      clock = clockOf();
+    }
+    event.AbsTime = clock.TimeAt(event.AbsTicks);
   }
 }
 

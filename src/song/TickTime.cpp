@@ -1,25 +1,16 @@
 // Tick-to-millisecond conversion and the position/duration formatters.
 #include "song/TickTime.h"
 
+#include "song/TickTime_p.h"
+
 namespace zelbrin {
 
+// Exact integer arithmetic instead of extended floating point: ties (x.5) are exact in both, and
+// for any time a song reaches the floating-point error is far below the distance of a non-tie from
+// .5, so the results match, and the reader's time pass stays cheap.
 uint32_t calculate_AbsTime(uint32_t ticks, uint32_t tempo, uint32_t segmentTicks, uint16_t division,
                            uint32_t segmentTime) {
-  if (division == 0) return segmentTime;
-  // Exact integer arithmetic instead of extended floating point: ties (x.5) are exact in both, and
-  // for any time a song reaches the floating-point error is far below the distance of a non-tie
-  // from .5, so the results match; the reader's time pass stays cheap. |d| < 2^32 and tempo < 2^32, so the
-  // magnitude of the product fits in 64 unsigned bits.
-  const bool negative = ticks < segmentTicks;
-  const uint64_t distance = negative ? uint64_t{segmentTicks} - ticks : uint64_t{ticks} - segmentTicks;
-  const uint64_t numerator = distance * tempo;
-  const uint64_t denominator = uint64_t{division} * 1000;
-  uint64_t quotient = numerator / denominator;
-  const uint64_t twiceRest = (numerator % denominator) * 2;
-  if (twiceRest > denominator || (twiceRest == denominator && (quotient & 1) != 0)) ++quotient;
-  // Half to even is symmetric, so a negative distance rounds as its magnitude does.
-  const auto offset = static_cast<uint32_t>(quotient);
-  return negative ? segmentTime - offset : segmentTime + offset;
+  return SegmentClock(segmentTicks, tempo, division, segmentTime).TimeAt(ticks);
 }
 
 uint16_t TempoToBPM(uint32_t tempo) {

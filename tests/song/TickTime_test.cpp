@@ -76,6 +76,29 @@ TEST(CalculateAbsTime, MatchesExtendedPrecisionFormula) {
   }
 }
 
+// Over the whole range of its inputs the result equals the exactly rounded quotient, kept in 32 bits.
+TEST(CalculateAbsTime, MatchesExactQuotientOverTheFullRange) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<uint32_t> any32;
+  std::uniform_int_distribution<uint32_t> divisionDist(1, 0xFFFF);
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t ticks = any32(random), segmentTicks = any32(random), tempo = any32(random);
+    const auto division = static_cast<uint16_t>(divisionDist(random));
+    const uint32_t segmentTime = any32(random);
+    const bool negative = ticks < segmentTicks;
+    const unsigned __int128 num =
+        static_cast<unsigned __int128>(negative ? segmentTicks - ticks : ticks - segmentTicks) * tempo;
+    const unsigned __int128 den = division * 1000u;
+    unsigned __int128 q = num / den;
+    const unsigned __int128 r = num % den;
+    if (2 * r > den || (2 * r == den && q % 2 == 1)) ++q;
+    const uint32_t expected =
+        negative ? segmentTime - static_cast<uint32_t>(q) : segmentTime + static_cast<uint32_t>(q);
+    ASSERT_EQ(calculate_AbsTime(ticks, tempo, segmentTicks, division, segmentTime), expected)
+        << ticks << " " << segmentTicks << " " << tempo << " " << division;
+  }
+}
+
 TEST(TempoToBPM, TruncatesAndRefusesTemposTooFastForSixteenBits) {
   const std::pair<uint32_t, uint16_t> cases[] = {
       {500000, 120}, {916, 65502},     {915, 0},      {600000, 100},
@@ -91,7 +114,7 @@ TEST(FormatBarBeatTick, PadsIntoFixedColumns) {
       {9, 480, "    1:   1:      9"},
       {479, 480, "    1:   1: 479"},
       {17280, 480, "  10:   1:      0"},  // bar 10
-      {190079, 480, "  99:   4: 479"},  // last tick of bar 99
+      {190079, 480, "  99:   4: 479"},    // last tick of bar 99
       {190080, 480, "100:   1:      0"},  // bar 100
       {4 * 96 * 1000 + 96 * 3 + 95, 96, "1001:   4:    95"},
       {1234, 0, "    1:   1: 1234"},  // no division: everything is the first beat
