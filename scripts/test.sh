@@ -25,7 +25,7 @@ if [ -d "$ROOT/tests/engine" ] && ls "$ROOT"/tests/engine/*.cpp >/dev/null 2>&1;
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBRIN_WERROR=ON \
     -DZELBRIN_CORE_ONLY=ON -DZELBRIN_SANITIZE=thread >/dev/null
   cmake --build build-tsan -j "$JOBS" --target engine_tests
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
     ctest --output-on-failure -R '^engine_tests$')
 fi
 
