@@ -31,7 +31,9 @@ constexpr uint32_t kHandleBase = 0x100;
 // FluidSynth loads sound fonts on OpenMP threads, whose uninstrumented synchronisation
 // ThreadSanitizer cannot see; without this every program that opens the synth reports races
 // inside libgomp.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libgomp.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libgomp.so\n";
+}
 #endif
 
 struct BuiltInSynthSystem::Impl {
