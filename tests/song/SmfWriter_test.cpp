@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "song/FindFiles.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
 #include "support/SmfBuilder.h"
@@ -386,6 +387,29 @@ TEST(SmfWriterRoundTrip, OutputLargerThanTheInitialBlock) {
   const ReadBack written = Collect(copy);
   EXPECT_EQ(written.events, original.events);
   EXPECT_EQ(written.texts, original.texts);
+}
+
+// Every readable file of the corpus keeps its channel events and SysEx messages through the writer.
+TEST(SmfWriterRoundTrip, CorpusFilesKeepTheirEvents) {
+  std::vector<std::string> files;
+  FindFiles(files, ZELBRIN_CORPUS_DIR, ".mid.kar.rmi");
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << ZELBRIN_CORPUS_DIR;
+  InTempDir dir;
+  MessageRecorder recorder;
+  int compared = 0;
+  for (const std::string& path : files) {
+    TSMF original;
+    if (original.LoadSong(path) != 0) continue;
+    ASSERT_EQ(original.WriteFile(path), 0) << path;
+    TSMF copy;
+    ASSERT_EQ(copy.LoadSong("Test.mid"), 0) << path;
+    const ReadBack before = Collect(original);
+    const ReadBack after = Collect(copy);
+    EXPECT_EQ(after.events, before.events) << path;
+    EXPECT_EQ(after.sysEx, before.sysEx) << path;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
