@@ -17,7 +17,9 @@ bool IsKaraokeMark(const std::string& text) {
   return text == "@KMIDI KARAOKE FILE" || text == "@KMIDI KARAOKE FILE tm" || text == "@K MIDI KARAOKE FILE";
 }
 
-bool IsTagOrBreak(const std::string& text) { return !text.empty() && (text[0] == '@' || text[0] == '\r'); }
+bool IsTagOrBreak(const std::string& text) {
+  return !text.empty() && (text[0] == '@' || text[0] == '\r');
+}
 
 }  // namespace
 

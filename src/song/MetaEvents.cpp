@@ -65,7 +65,8 @@ bool TSMF::iReadMetaTextChecked(const uint8_t*& aPByte, uint8_t type, std::strin
   text.reserve(len);
   for (uint32_t i = 0; i < len; ++i) {
     const uint8_t c = aPByte[i];
-    if ((c >= 32 && c != 127) || (keepBreaks && (c == 10 || c == 13 || c == 17))) text.push_back(static_cast<char>(c));
+    if ((c >= 32 && c != 127) || (keepBreaks && (c == 10 || c == 13 || c == 17)))
+      text.push_back(static_cast<char>(c));
   }
   aPByte += len;
   if (!keepBreaks) TrimBlanks(text);
@@ -131,7 +132,8 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
         if (MIDIfileFormat == 0) {
           Format0TrackNames.push_back(text);
         } else if (MIDIfileFormat == 1) {
-          if (track != nullptr) track->TrackName = track->TrackName.empty() ? text : track->TrackName + " " + text;
+          if (track != nullptr)
+            track->TrackName = track->TrackName.empty() ? text : track->TrackName + " " + text;
         } else {
           ShowMessage("reading MIDI-FileFormat 2 is not implemented");
         }
@@ -159,8 +161,8 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
         aPByte = last + 1;
         return kSmfUnexpectedEof;
       }
-      const uint32_t timeSig = aPByte[0] | uint32_t{aPByte[1]} << 8 | uint32_t{aPByte[2]} << 16 |
-                               uint32_t{aPByte[3]} << 24;
+      const uint32_t timeSig =
+          aPByte[0] | uint32_t{aPByte[1]} << 8 | uint32_t{aPByte[2]} << 16 | uint32_t{aPByte[3]} << 24;
       aPByte += 4;
       AddTimeSignature(TimeSigList, tick, timeSig);
       return 0;
@@ -181,13 +183,13 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
       uint32_t len = 0;
       const bool lengthRead = readVarLength(aPByte, last, len);
       if (StressTestRunning) {
-        std::string line = "ReadWriteSMF line 2174 - File Read Error in iCheckMetaEvent:  Unknown Meta-Event $" +
-                           HexText(type, 2) + " in Track " + std::to_string(N) + " at " +
-                           iFilePosText(lengthField) + " " + "\r\n" + "  aPByte^       =  $" +
-                           (aPByte <= last ? HexText(*aPByte, 2) : std::string()) + "\r\n" +
-                           "  L\xC3\xA4nge          = $" + HexText(len, 8) + "\r\n" + "  File Position =  $" +
-                           HexText(static_cast<uint64_t>(aPByte - FileImage), 8) + "  (PointerDiff)" + "\r\n" +
-                           "  FileLength     =  $" + HexText(FileLength, 8) + "\r\n" + "  ";
+        std::string line =
+            "ReadWriteSMF line 2174 - File Read Error in iCheckMetaEvent:  Unknown Meta-Event $" +
+            HexText(type, 2) + " in Track " + std::to_string(N) + " at " + iFilePosText(lengthField) + " " +
+            "\r\n" + "  aPByte^       =  $" + (aPByte <= last ? HexText(*aPByte, 2) : std::string()) +
+            "\r\n" + "  L\xC3\xA4nge          = $" + HexText(len, 8) + "\r\n" + "  File Position =  $" +
+            HexText(static_cast<uint64_t>(aPByte - FileImage), 8) + "  (PointerDiff)" + "\r\n" +
+            "  FileLength     =  $" + HexText(FileLength, 8) + "\r\n" + "  ";
         // Only the bytes that exist: the dump may reach beyond the end of the image.
         const uint64_t dumped = BytesLeft(lengthField, last) < 13 ? BytesLeft(lengthField, last) : 13;
         for (uint64_t i = 0; i < dumped; ++i) line += HexText(lengthField[i], 2) + " ";

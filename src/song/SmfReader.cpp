@@ -140,8 +140,8 @@ int TSMF::iReadSong() {
     result = r;
     if (r != 0) {
       if (StressTestRunning) {
-        LoadLog.push_back("Error " + std::to_string(r) + " while reading Track " + std::to_string(i) + " of " +
-                          std::to_string(NumTracks) + " Tracks !");
+        LoadLog.push_back("Error " + std::to_string(r) + " while reading Track " + std::to_string(i) +
+                          " of " + std::to_string(NumTracks) + " Tracks !");
       }
       if (r < 0 || r == kSmfIllegalMeta || r == kSmfUnexpectedEof) {
         NumTracks = static_cast<uint16_t>(i);
@@ -189,7 +189,8 @@ int TSMF::iReadHeader(const uint8_t*& aPByte) {
   const uint8_t* const last = FileImageLast;
 
   if (UpperExtension(FileName) == ".RMI" || StartsWith(FileImage, last, "RIFF")) {
-    for (int step = 0; step < kMaxRiffSkip && aPByte <= last && !StartsWith(aPByte, last, "MThd"); ++step) ++aPByte;
+    for (int step = 0; step < kMaxRiffSkip && aPByte <= last && !StartsWith(aPByte, last, "MThd"); ++step)
+      ++aPByte;
   }
   if (!StartsWith(aPByte, last, "MThd")) {
     const uint64_t shown = std::min<uint64_t>(4, BytesLeft(aPByte, last));
@@ -203,7 +204,8 @@ int TSMF::iReadHeader(const uint8_t*& aPByte) {
   if (left < kHeaderBytes || aPByte[7] != 6) {
     // A header cut short by the end of the file reports the bytes it really has.
     const uint64_t length = (left >= 8 && aPByte[7] != 6) ? aPByte[7] : (left > 8 ? left - 8 : 0);
-    LoadLog.push_back("ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n" + std::to_string(length));
+    LoadLog.push_back("ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n" +
+                      std::to_string(length));
     return kSmfWrongHeaderLength;
   }
   aPByte += 8;
@@ -228,7 +230,8 @@ int TSMF::iReadHeader(const uint8_t*& aPByte) {
   Division = static_cast<uint16_t>(value);
   if ((Division & 0x8000) != 0) {
     ShowMessage(
-        "ReadWriteSMF line 1709\r\nProgram Error:  Can't read DIVISION (DeltaTime) recorded in SMPTE format!");
+        "ReadWriteSMF line 1709\r\nProgram Error:  Can't read DIVISION (DeltaTime) recorded in SMPTE "
+        "format!");
   }
   return result;
 }
@@ -247,7 +250,8 @@ void TSMF::iNameInstrument(int i) {
   R_ONE_TRACK& track = Tracks[i];
   track.ProgChangeValue = iFindProgChange(track);
   if (!track.InstrName.empty()) return;
-  if (track.ProgChangeValue <= kLastDrumKitProgram && UpperAscii(track.TrackName).find("DRUM") != std::string::npos) {
+  if (track.ProgChangeValue <= kLastDrumKitProgram &&
+      UpperAscii(track.TrackName).find("DRUM") != std::string::npos) {
     track.InstrName = DrumKitName(track.ProgChangeValue);
   } else {
     track.InstrName = GMProgramName(track.ProgChangeValue);

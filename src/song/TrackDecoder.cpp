@@ -32,7 +32,8 @@ class ZeroFinder {
   explicit ZeroFinder(const uint8_t* last) : last_(last) {}
 
   const uint8_t* From(const uint8_t* from) {
-    if (scannedFrom_ != nullptr && from >= scannedFrom_ && (found_ == nullptr || from <= found_)) return found_;
+    if (scannedFrom_ != nullptr && from >= scannedFrom_ && (found_ == nullptr || from <= found_))
+      return found_;
     scannedFrom_ = from;
     const uint64_t left = BytesLeft(from, last_);
     found_ = left == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(from, 0, left));
@@ -140,9 +141,9 @@ int TSMF::iUnexpectedEof(const uint8_t*& aPByte, int N) {
   // one the original reader showed after reading one byte too many and stepping back two.
   aPByte = FileImageLast;
   if (StressTestRunning) {
-    LoadLog.push_back("ReadWriteSMF line 2526 File Error:  unexpected End of File at " + iFilePosText(aPByte) +
-                      "\r\n" + "  Can only read " + std::to_string(N) + " of " + std::to_string(NumTracks) +
-                      " Tracks !");
+    LoadLog.push_back("ReadWriteSMF line 2526 File Error:  unexpected End of File at " +
+                      iFilePosText(aPByte) + "\r\n" + "  Can only read " + std::to_string(N) + " of " +
+                      std::to_string(NumTracks) + " Tracks !");
   }
   StoreAppender(Tracks[N]).EndMarker(false);
   return kSmfUnexpectedEof;
@@ -225,14 +226,14 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         uint32_t atCursor = 0;
         const uint64_t available = BytesLeft(p, last);
         for (uint64_t i = 0; i < 4 && i < available; ++i) atCursor |= uint32_t{p[i]} << (8 * i);
-        LoadLog.push_back("ReadWriteSMF line 2904 Fatal File Error - iReadTrack :  wrong Status_Count  in Track " +
-                          std::to_string(N) + "\r\n" + "    Status_Count :        " +
-                          std::to_string(runningLength - 2) + "\r\n" + "    Status_Byte :         $" +
-                          HexText(runningStatus, 2) + "\r\n" + "    nextByte :              $" + HexText(b, 2) +
-                          "\r\n" + "    FilePosition =    " + iFilePosText(p) + "\r\n" +
-                          "    @FilePosition = $" + HexText(atCursor, 8) + "\r\n" +
-                          "    Ticks :                 $" + HexText(delta, 8) + "\r\n" +
-                          "    temp_Message :  $" + HexText(0, 8));
+        LoadLog.push_back(
+            "ReadWriteSMF line 2904 Fatal File Error - iReadTrack :  wrong Status_Count  in Track " +
+            std::to_string(N) + "\r\n" + "    Status_Count :        " + std::to_string(runningLength - 2) +
+            "\r\n" + "    Status_Byte :         $" + HexText(runningStatus, 2) + "\r\n" +
+            "    nextByte :              $" + HexText(b, 2) + "\r\n" +
+            "    FilePosition =    " + iFilePosText(p) + "\r\n" + "    @FilePosition = $" +
+            HexText(atCursor, 8) + "\r\n" + "    Ticks :                 $" + HexText(delta, 8) + "\r\n" +
+            "    temp_Message :  $" + HexText(0, 8));
       }
       continue;
     }

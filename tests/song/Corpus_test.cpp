@@ -19,17 +19,17 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
   std::vector<std::string> files;
   std::error_code error;
   if (!fs::is_directory(root, error)) return files;
-  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     if (it->is_regular_file(error)) files.push_back(it->path().string());
   }
   return files;
 }
 
-const std::set<int> kResultCodes = {kSmfOk,           kSmfOpenFailed,     kSmfEmptyImage,     kSmfNoHeader,
-                                    kSmfWrongHeaderLength, kSmfNoTracks,  kSmfNoTrackChunk,   kSmfTrackException,
-                                    kSmfUnexpectedEof, kSmfIllegalMeta,   kSmfForeignTempo,   kSmfSecondInstrument,
-                                    kSmfFormatRefused, kSmfTooManyTracks};
+const std::set<int> kResultCodes = {
+    kSmfOk,           kSmfOpenFailed,       kSmfEmptyImage,     kSmfNoHeader,      kSmfWrongHeaderLength,
+    kSmfNoTracks,     kSmfNoTrackChunk,     kSmfTrackException, kSmfUnexpectedEof, kSmfIllegalMeta,
+    kSmfForeignTempo, kSmfSecondInstrument, kSmfFormatRefused,  kSmfTooManyTracks};
 
 using Corpus = ReaderTest;
 
@@ -41,7 +41,8 @@ void ExpectSoundSong(const TSMF& song, const std::string& file) {
       EXPECT_NE(track.FirstEvent[i].Message, 0u) << file << " track " << t << " event " << i;
     }
   }
-  for (int t = song.NumTracks + 1; t <= kMaxTracks; ++t) EXPECT_EQ(song.Tracks[t].FirstEvent, nullptr) << file;
+  for (int t = song.NumTracks + 1; t <= kMaxTracks; ++t)
+    EXPECT_EQ(song.Tracks[t].FirstEvent, nullptr) << file;
 }
 
 TEST_F(Corpus, EveryFileGivesAResultCode) {
@@ -67,12 +68,9 @@ TEST_F(Corpus, KnownFiles) {
     int result;
   };
   const std::vector<Case> cases = {
-      {"test-empty-file.mid", kSmfEmptyImage},
-      {"test-not-a-midi-file.mid", kSmfNoHeader},
-      {"test-c-major-scale.mid", kSmfOk},
-      {"test-2-tracks-type-2.mid", kSmfFormatRefused},
-      {"test-illegal-message-all.mid", kSmfOk},
-      {"test-karaoke-kar.mid", kSmfOk},
+      {"test-empty-file.mid", kSmfEmptyImage},  {"test-not-a-midi-file.mid", kSmfNoHeader},
+      {"test-c-major-scale.mid", kSmfOk},       {"test-2-tracks-type-2.mid", kSmfFormatRefused},
+      {"test-illegal-message-all.mid", kSmfOk}, {"test-karaoke-kar.mid", kSmfOk},
   };
   for (const Case& c : cases) {
     song->Clear();

@@ -19,7 +19,9 @@ namespace {
 
 using SmfReader = ReaderTest;
 
-TrackBuilder Notes() { return TrackBuilder().NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).EndOfTrack(); }
+TrackBuilder Notes() {
+  return TrackBuilder().NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).EndOfTrack();
+}
 
 TEST_F(SmfReader, ResultCodes) {
   const std::string eox = "TSMF.iReadTrack() Fatal Error:  Couldn't process EOX !";
@@ -41,7 +43,12 @@ TEST_F(SmfReader, ResultCodes) {
        0,
        {},
        "ReadWriteSMF line 1648 - File Error - wrong HEADERCHUNK:  \"Hell\"\r  This is NOT a MIDI-File .."},
-      {"two bytes", {'M', 'T'}, kSmfNoHeader, 0, {}, "ReadWriteSMF line 1648 - File Error - wrong HEADERCHUNK:  \"MT\"\r  This is NOT a MIDI-File .."},
+      {"two bytes",
+       {'M', 'T'},
+       kSmfNoHeader,
+       0,
+       {},
+       "ReadWriteSMF line 1648 - File Error - wrong HEADERCHUNK:  \"MT\"\r  This is NOT a MIDI-File .."},
       {"header length 7",
        SmfBuilder(1, 96).HeaderLength(7).AddTrack(Notes()).Build(),
        kSmfWrongHeaderLength,
@@ -131,10 +138,11 @@ TEST_F(SmfReader, TrackErrorKeepsTheTracksBeforeAndStillTimesThem) {
 }
 
 TEST_F(SmfReader, TruncatedFileKeepsWhatWasRead) {
-  const Bytes full = SmfBuilder(1, 480)
-                         .AddTrack(Notes())
-                         .AddTrack(TrackBuilder().NoteOn(0, 1, 60, 1).NoteOn(10, 1, 62, 1).NoteOn(10, 1, 64, 1).EndOfTrack())
-                         .Build();
+  const Bytes full =
+      SmfBuilder(1, 480)
+          .AddTrack(Notes())
+          .AddTrack(TrackBuilder().NoteOn(0, 1, 60, 1).NoteOn(10, 1, 62, 1).NoteOn(10, 1, 64, 1).EndOfTrack())
+          .Build();
   // Cut inside the third note of track 2.
   const Bytes cut = Truncate(full, full.size() - 5);
   ASSERT_EQ(Read(cut), kSmfUnexpectedEof);
@@ -143,9 +151,10 @@ TEST_F(SmfReader, TruncatedFileKeepsWhatWasRead) {
   EXPECT_EQ(Events(2), (std::vector<Event>{{0, 0x013C91}, {10, 0x013E91}}));
   EXPECT_EQ(song->Tracks[2].WritePos->AbsTicks, kEndMarkerTicks);
   // The position reported is the last byte of the file.
-  EXPECT_EQ(LoadLog, (std::vector<std::string>{"ReadWriteSMF line 2526 File Error:  unexpected End of File at $" +
-                                                   HexText(cut.size() - 1, 8) + "\r\n  Can only read 2 of 2 Tracks !",
-                                               "Error 1001 while reading Track 2 of 2 Tracks !"}));
+  EXPECT_EQ(LoadLog,
+            (std::vector<std::string>{"ReadWriteSMF line 2526 File Error:  unexpected End of File at $" +
+                                          HexText(cut.size() - 1, 8) + "\r\n  Can only read 2 of 2 Tracks !",
+                                      "Error 1001 while reading Track 2 of 2 Tracks !"}));
 }
 
 TEST_F(SmfReader, RiffWrappedFilesAndRmiNames) {
@@ -162,16 +171,14 @@ TEST_F(SmfReader, RiffWrappedFilesAndRmiNames) {
     int result;
   };
   const std::vector<Case> cases = {
-      {plain.BuildRiff(), "song.mid", kSmfOk},
-      {withPrefix(40), "song.RMI", kSmfOk},
-      {withPrefix(1), "dir.x/song.rmi", kSmfOk},
-      {withPrefix(41), "song.rmi", kSmfNoHeader},
-      {withPrefix(1), "song.mid", kSmfNoHeader},
-      {withPrefix(1), "song.rmi/", kSmfNoHeader},
+      {plain.BuildRiff(), "song.mid", kSmfOk},   {withPrefix(40), "song.RMI", kSmfOk},
+      {withPrefix(1), "dir.x/song.rmi", kSmfOk}, {withPrefix(41), "song.rmi", kSmfNoHeader},
+      {withPrefix(1), "song.mid", kSmfNoHeader}, {withPrefix(1), "song.rmi/", kSmfNoHeader},
   };
   for (const Case& c : cases) {
     song->Clear();
-    EXPECT_EQ(song->ReadImage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.name), c.result) << c.name;
+    EXPECT_EQ(song->ReadImage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.name), c.result)
+        << c.name;
     if (c.result == kSmfOk) {
       EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x643C90}, {480, 0x3C80}}));
     }
@@ -180,9 +187,10 @@ TEST_F(SmfReader, RiffWrappedFilesAndRmiNames) {
 
 TEST_F(SmfReader, SmpteDivisionIsReportedAndKept) {
   ASSERT_EQ(Read(SmfBuilder(1, 0xE728).AddTrack(Notes()).Build()), kSmfOk);
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          "ReadWriteSMF line 1709\r\nProgram Error:  Can't read DIVISION (DeltaTime) recorded in "
-                          "SMPTE format!"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "ReadWriteSMF line 1709\r\nProgram Error:  Can't read DIVISION (DeltaTime) recorded in "
+                "SMPTE format!"}));
   EXPECT_EQ(song->Division, 0xE728);
 }
 
@@ -191,8 +199,10 @@ TEST_F(SmfReader, FormatZeroIsSplitIntoSixteenChannelTracks) {
     uint8_t drumProgram;
     std::string drumKit;
   };
-  const std::vector<Case> cases = {
-      {0, "Standard Drums"}, {64, "Sound FX Set"}, {72, "72 = undefined Drumset"}, {127, "127 = undefined Drumset"}};
+  const std::vector<Case> cases = {{0, "Standard Drums"},
+                                   {64, "Sound FX Set"},
+                                   {72, "72 = undefined Drumset"},
+                                   {127, "127 = undefined Drumset"}};
   for (const Case& c : cases) {
     ASSERT_EQ(ReadTracks({TrackBuilder()
                               .TrackName(0, "Melody")
@@ -240,6 +250,31 @@ TEST_F(SmfReader, FormatZeroWithMoreThanSixteenTracksKeepsNoStoresBehindThem) {
   for (int n = 17; n <= 20; ++n) EXPECT_EQ(song->Tracks[n].FirstEvent, nullptr);
 }
 
+// Stores grow while they are filled, by the decoder and by the split; no event may be lost or
+// moved. 242 events are the first that make a 4096-byte store grow.
+TEST_F(SmfReader, LargeTracksKeepEveryEventAcrossGrowth) {
+  for (const int events : {241, 242, 30000}) {
+    for (const uint16_t format : {0, 1}) {
+      TrackBuilder track;
+      track.NoteOn(0, 0, 60, 1);
+      for (int i = 1; i < events; ++i) track.NoteOn(1, static_cast<uint8_t>(i % 2 == 0 ? 0 : 9), i % 100, 1);
+      ASSERT_EQ(ReadTracks({track.EndOfTrack()}, format), kSmfOk);
+      const std::vector<Event> first = Events(1);
+      const std::vector<Event> split = format == 0 ? Events(10) : std::vector<Event>{};
+      ASSERT_EQ(first.size() + split.size(), static_cast<size_t>(events)) << events << " format " << format;
+      for (size_t i = 0; i < first.size(); ++i) {
+        const uint32_t tick = format == 0 ? static_cast<uint32_t>(2 * i) : static_cast<uint32_t>(i);
+        EXPECT_EQ(first[i].ticks, tick) << i;
+        if (first[i].ticks != tick) break;
+      }
+      EXPECT_TRUE(HasEndMarker(1));
+      const R_ONE_TRACK& store = song->Tracks[1];
+      EXPECT_GT(store.MemSize,
+                store.NumMIDImessages * sizeof(R_MIDI_EVENT) + kTrackHeadroom - sizeof(R_MIDI_EVENT));
+    }
+  }
+}
+
 TEST_F(SmfReader, InstrumentNamesOfFormatOneTracks) {
   struct Case {
     std::string trackName;
@@ -248,12 +283,9 @@ TEST_F(SmfReader, InstrumentNamesOfFormatOneTracks) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"My drums", 25, "", "Electronic Drums"},
-      {"DRUMKIT", 48, "", DrumKitName(48)},
-      {"drum", 49, "", GMProgramName(49)},
-      {"Bass", 33, "", GMProgramName(33)},
-      {"Drums", 0, "Kit A", "Kit A"},
-      {"Piano", -1, "", "Acoustic Grand Piano"},
+      {"My drums", 25, "", "Electronic Drums"}, {"DRUMKIT", 48, "", DrumKitName(48)},
+      {"drum", 49, "", GMProgramName(49)},      {"Bass", 33, "", GMProgramName(33)},
+      {"Drums", 0, "Kit A", "Kit A"},           {"Piano", -1, "", "Acoustic Grand Piano"},
   };
   for (const Case& c : cases) {
     TrackBuilder track;
@@ -301,7 +333,8 @@ TEST_F(SmfReader, KaraokeFilesShowTheirTextsAsLyrics) {
     EXPECT_TRUE(song->HasLyrics());
     if (c.karaoke) {
       EXPECT_EQ(texts, (std::vector<std::string>{"old"})) << c.texts[0];
-      EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "Hello") + std::count(lyrics.begin(), lyrics.end(), " Hello"),
+      EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "Hello") +
+                    std::count(lyrics.begin(), lyrics.end(), " Hello"),
                 1);
       EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "@KMIDI KARAOKE FILE"), 0);
       EXPECT_FALSE(song->MyTextList.KaraokeTags.KTag.empty());
@@ -310,8 +343,10 @@ TEST_F(SmfReader, KaraokeFilesShowTheirTextsAsLyrics) {
       EXPECT_EQ(texts, c.texts);
     }
   }
-  ASSERT_EQ(ReadTracks({TrackBuilder().Text(0, "@KMIDI KARAOKE FILE").Text(0, "@TTitle").Text(0, "la").EndOfTrack()}),
-            kSmfOk);
+  ASSERT_EQ(
+      ReadTracks(
+          {TrackBuilder().Text(0, "@KMIDI KARAOKE FILE").Text(0, "@TTitle").Text(0, "la").EndOfTrack()}),
+      kSmfOk);
   EXPECT_EQ(song->MyTextList.KaraokeTags.KTag, "@KMIDI KARAOKE FILE");
   EXPECT_EQ(song->MyTextList.KaraokeTags.TTag, "@TTitle");
 }
@@ -324,11 +359,10 @@ TEST_F(SmfReader, LyricHeuristics) {
     bool textsBecomeLyrics;
   };
   const std::vector<Case> cases = {
-      {60, 3, true, false},   // many lyrics without line breaks
-      {50, 3, false, false},  // not many enough
-      {60, 60, false, false}, // not more lyrics than texts
-      {0, 41, false, true},
-      {0, 40, false, false},
+      {60, 3, true, false},    // many lyrics without line breaks
+      {50, 3, false, false},   // not many enough
+      {60, 60, false, false},  // not more lyrics than texts
+      {0, 41, false, true},   {0, 40, false, false},
   };
   for (const Case& c : cases) {
     TrackBuilder track;

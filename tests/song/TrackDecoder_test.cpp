@@ -16,7 +16,9 @@ namespace {
 // Header (14 bytes), "MTrk" and the chunk length: where the first track's events begin.
 constexpr uint32_t kFirstBody = 22;
 
-std::string Hex8(uint32_t v) { return "$" + HexText(v, 8); }
+std::string Hex8(uint32_t v) {
+  return "$" + HexText(v, 8);
+}
 
 TEST(TrackDecoderBytes, StatusLengthTable) {
   const std::vector<std::pair<uint8_t, int>> cases = {
@@ -104,7 +106,9 @@ TEST_F(TrackDecoder, TrackChunkIsFoundBehindAtMostEightStrayBytes) {
 
   EXPECT_EQ(Read(SmfBuilder(1, 96).Garbage(Bytes(9, 0x55)).AddTrack(track).Build()), kSmfNoTrackChunk);
   ASSERT_EQ(LoadLog.size(), 2u);
-  EXPECT_EQ(LoadLog[0], "ReadWriteSMF line 2451\r\nFatal Error in TSMF.iReadTrack():  Couldn't find TRACKCHUNK \"MTrk\" !");
+  EXPECT_EQ(
+      LoadLog[0],
+      "ReadWriteSMF line 2451\r\nFatal Error in TSMF.iReadTrack():  Couldn't find TRACKCHUNK \"MTrk\" !");
   EXPECT_EQ(LoadLog[1], "Error -1000 while reading Track 1 of 1 Tracks !");
   EXPECT_TRUE(Events(1).empty());
 }
@@ -119,9 +123,10 @@ TEST_F(TrackDecoder, TempoChangesOfTrackOneFormTheTempoMap) {
       {240, {{0, 500000}, {240, 400000}, {480, 300000}}},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(ReadTracks({TrackBuilder().Tempo(c.firstTick, 400000).Tempo(480 - c.firstTick, 300000).EndOfTrack(),
-                          TrackBuilder().Tempo(0, 100000).EndOfTrack()}),
-              0);
+    ASSERT_EQ(
+        ReadTracks({TrackBuilder().Tempo(c.firstTick, 400000).Tempo(480 - c.firstTick, 300000).EndOfTrack(),
+                    TrackBuilder().Tempo(0, 100000).EndOfTrack()}),
+        0);
     const R_ONE_TRACK& map = song->TempoList;
     ASSERT_EQ(map.NumMIDImessages, c.map.size());
     for (size_t i = 0; i < c.map.size(); ++i) {
@@ -214,22 +219,27 @@ TEST_F(TrackDecoder, MetaTexts) {
 }
 
 TEST_F(TrackDecoder, EndOfTrackWithALengthIsReportedAndPassedOver) {
-  ASSERT_EQ(ReadTracks({TrackBuilder().Raw({0x00, 0xFF, 0x2F, 0x01, 0x00}).NoteOn(0, 0, 60, 1).EndOfTrack()}), 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{"ReadWriteSMF line 1964 - ERROR:  unexpected ENDOFTRACK_EVENT !"}));
+  ASSERT_EQ(ReadTracks({TrackBuilder().Raw({0x00, 0xFF, 0x2F, 0x01, 0x00}).NoteOn(0, 0, 60, 1).EndOfTrack()}),
+            0);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"ReadWriteSMF line 1964 - ERROR:  unexpected ENDOFTRACK_EVENT !"}));
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x013C90}}));
 }
 
 TEST_F(TrackDecoder, UnknownMetaEventIsLoggedWithTheBytesThatExist) {
-  const Bytes file = SmfBuilder(1, 96).AddTrack(TrackBuilder().Meta(0, 0x4B, Bytes{1, 2}).EndOfTrack()).Build();
+  const Bytes file =
+      SmfBuilder(1, 96).AddTrack(TrackBuilder().Meta(0, 0x4B, Bytes{1, 2}).EndOfTrack()).Build();
   ASSERT_EQ(Read(file), 0);
   // The length field stands at kFirstBody + 3; only 7 of the 13 dumped bytes are left in the file.
   ASSERT_EQ(LoadLog.size(), 1u);
-  EXPECT_EQ(LoadLog[0],
-            "ReadWriteSMF line 2174 - File Read Error in iCheckMetaEvent:  Unknown Meta-Event $4B in Track 1 at $00000019 "
-            "\r\n  aPByte^       =  $01\r\n  L\xC3\xA4nge          = $00000002\r\n  File Position =  $0000001A  "
-            "(PointerDiff)\r\n  FileLength     =  " +
-                Hex8(static_cast<uint32_t>(file.size())) + "\r\n  02 01 02 00 FF 2F 00 ");
+  EXPECT_EQ(
+      LoadLog[0],
+      "ReadWriteSMF line 2174 - File Read Error in iCheckMetaEvent:  Unknown Meta-Event $4B in Track 1 at "
+      "$00000019 "
+      "\r\n  aPByte^       =  $01\r\n  L\xC3\xA4nge          = $00000002\r\n  File Position =  $0000001A  "
+      "(PointerDiff)\r\n  FileLength     =  " +
+          Hex8(static_cast<uint32_t>(file.size())) + "\r\n  02 01 02 00 FF 2F 00 ");
   EXPECT_EQ(file.size(), kFirstBody + 10);
 
   StressTestRunning = false;
@@ -316,7 +326,8 @@ TEST_F(TrackDecoder, SystemStatusBytesArePassedOverWithTheirDataBytes) {
     if (status == 0xF7) continue;
     Bytes raw{0x00, static_cast<uint8_t>(status)};
     for (int i = 1; i < iStatusLength(static_cast<uint8_t>(status)); ++i) raw.push_back(0x11);
-    ASSERT_EQ(ReadTracks({TrackBuilder().NoteOn(0, 0, 0x3C, 0x40).Raw(raw).Running(1, 0x3E, 0x40).EndOfTrack()}), 0)
+    ASSERT_EQ(
+        ReadTracks({TrackBuilder().NoteOn(0, 0, 0x3C, 0x40).Raw(raw).Running(1, 0x3E, 0x40).EndOfTrack()}), 0)
         << status;
     EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x403C90}, {1, 0x403E90}})) << status;
   }
@@ -338,7 +349,8 @@ TEST_F(TrackDecoder, SysExMessagesGoToTheSysExChain) {
 }
 
 TEST_F(TrackDecoder, EscapeEventEndsTheTrackWithoutEndMarker) {
-  ASSERT_EQ(ReadTracks({TrackBuilder().NoteOn(0, 0, 60, 1).Escape(0, {0x01}).NoteOn(0, 0, 62, 1).EndOfTrack()}), 0);
+  ASSERT_EQ(
+      ReadTracks({TrackBuilder().NoteOn(0, 0, 60, 1).Escape(0, {0x01}).NoteOn(0, 0, 62, 1).EndOfTrack()}), 0);
   EXPECT_EQ(messages, (std::vector<std::string>{"TSMF.iReadTrack() Fatal Error:  Couldn't process EOX !"}));
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(Events(1).size(), 1u);
@@ -377,8 +389,8 @@ TEST_F(TrackDecoder, EveryTruncationEndsInAResultCode) {
                                        .EndOfTrack())
                          .AddTrack(TrackBuilder().NoteOn(0, 9, 36, 100).EndOfTrack())
                          .Build();
-  const std::set<int> codes = {0, kSmfEmptyImage, kSmfNoHeader, kSmfWrongHeaderLength, kSmfNoTrackChunk,
-                               kSmfUnexpectedEof};
+  const std::set<int> codes = {
+      0, kSmfEmptyImage, kSmfNoHeader, kSmfWrongHeaderLength, kSmfNoTrackChunk, kSmfUnexpectedEof};
   for (size_t n = 0; n <= full.size(); ++n) {
     const Bytes cut = Truncate(full, n);
     const int result = Read(cut);
@@ -396,17 +408,17 @@ TEST_F(TrackDecoder, EveryTruncationEndsInAResultCode) {
 
 TEST_F(TrackDecoder, DeclaredLengthsBeyondTheEndOfTheFileEndTheTrack) {
   const std::vector<Bytes> tails = {
-      {0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},     // text
-      {0x00, 0xFF, 0x4B, 0xFF, 0xFF, 0xFF, 0x7F, 0x01},    // unknown meta
-      {0x00, 0xFF, 0x00, 0x85, 0x00},                      // skipped meta
-      {0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0xF7},    // SysEx with its F7, longer than the file
-      {0x00, 0xF0, 0x05, 0x01, 0x02},                      // SysEx without F7
-      {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02},                // time signature
-      {0x00, 0xFF, 0x51, 0x03, 0x07},                      // tempo
-      {0x00, 0xFF},                                        // meta type missing
-      {0x00, 0x90, 0x3C},                                  // data byte missing
-      {0x00, 0xF2, 0x01},                                  // system data byte missing
-      {0x81, 0x81},                                        // delta time
+      {0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},   // text
+      {0x00, 0xFF, 0x4B, 0xFF, 0xFF, 0xFF, 0x7F, 0x01},  // unknown meta
+      {0x00, 0xFF, 0x00, 0x85, 0x00},                    // skipped meta
+      {0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0xF7},  // SysEx with its F7, longer than the file
+      {0x00, 0xF0, 0x05, 0x01, 0x02},                    // SysEx without F7
+      {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02},              // time signature
+      {0x00, 0xFF, 0x51, 0x03, 0x07},                    // tempo
+      {0x00, 0xFF},                                      // meta type missing
+      {0x00, 0x90, 0x3C},                                // data byte missing
+      {0x00, 0xF2, 0x01},                                // system data byte missing
+      {0x81, 0x81},                                      // delta time
   };
   for (const Bytes& tail : tails) {
     EXPECT_EQ(ReadTracks({TrackBuilder().NoteOn(0, 0, 60, 1).Raw(tail)}), kSmfUnexpectedEof);
