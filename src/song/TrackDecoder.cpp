@@ -197,7 +197,10 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     const uint8_t* const eventStart = p;
     uint32_t delta = 0;
     if (!readVarLength(p, last, delta) || p > last) return endOfFile();
+    // A tick that wrapped around would put later events before earlier ones; a track that long
+    // (weeks of music) stays at the last tick instead.
     tick += delta;
+    if (tick < delta) tick = UINT32_MAX;
     const uint8_t b = *p++;
 
     if (b < 0x80) {

@@ -98,6 +98,19 @@ TEST_F(TrackDecoder, ChannelEventsWithRunningStatusAcrossMetaEvents) {
   EXPECT_EQ(song->Tracks[1].WritePos, song->Tracks[1].FirstEvent + expected.size() + 1);
 }
 
+TEST_F(TrackDecoder, TicksStopAtTheLastTickInsteadOfWrappingAround) {
+  TrackBuilder track;
+  for (int i = 0; i < 40; ++i) track.Lyric(0x0FFFFFFF, "a").NoteOn(0, 0, 60, 1);
+  ASSERT_EQ(ReadTracks({track.EndOfTrack()}), 0);
+  const std::vector<Event> events = Events(1);
+  ASSERT_EQ(events.size(), 40u);
+  for (size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].ticks, events[i].ticks) << i;
+  EXPECT_EQ(events.back().ticks, UINT32_MAX);
+  R_TEXT_NODE* lyric = song->MyTextList.LyricChain;
+  TTextList::FindLast(lyric);
+  EXPECT_EQ(lyric->AbsTicks, UINT32_MAX);
+}
+
 TEST_F(TrackDecoder, TrackChunkIsFoundBehindAtMostEightStrayBytes) {
   const TrackBuilder track = TrackBuilder().NoteOn(0, 0, 60, 100).EndOfTrack();
   EXPECT_EQ(Read(SmfBuilder(1, 96).Garbage(Bytes(8, 0x55)).AddTrack(track).Build()), 0);
