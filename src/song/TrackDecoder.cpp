@@ -25,31 +25,31 @@ bool IsTrackChunkAt(const uint8_t* p, uint64_t left, uint64_t skip) {
   return left >= skip + 4 && std::memcmp(p + skip, "MTrk", 4) == 0;
 }
 
-// First zero byte at or behind a position, remembered so that repeated questions about later
-// positions of the same track do not scan the same bytes again.
-class ZeroFinder {
+// First byte of one value at or behind a position, remembered so that repeated questions about
+// later positions of the same track do not scan the same bytes again.
+class ByteFinder {
  public:
-  explicit ZeroFinder(const uint8_t* last) : last_(last) {}
+  ByteFinder(uint8_t value, const uint8_t* last) : value_(value), last_(last) {}
 
   const uint8_t* From(const uint8_t* from) {
-    if (scannedFrom_ != nullptr && from >= scannedFrom_ && (found_ == nullptr || from <= found_))
-      return found_;
+    if (scannedFrom_ != nullptr && from >= scannedFrom_ && (found_ == nullptr || from <= found_)) return found_;
     scannedFrom_ = from;
     const uint64_t left = BytesLeft(from, last_);
-    found_ = left == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(from, 0, left));
+    found_ = left == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(from, value_, left));
     return found_;
   }
 
  private:
+  uint8_t value_;
   const uint8_t* last_;
   const uint8_t* scannedFrom_ = nullptr;
-  const uint8_t* found_ = nullptr;  // nullptr: no zero up to the last byte
+  const uint8_t* found_ = nullptr;  // nullptr: none up to the last byte
 };
 
 // Where a text event that ended with a zero byte rather than at its declared length really ends:
 // behind that zero byte. metaStart is the FF of the meta event before the stray data byte at
 // dataByte; nullptr when the bytes there are no such text.
-const uint8_t* TextEndAfterZero(const uint8_t* metaStart, const uint8_t* dataByte, ZeroFinder& zeros) {
+const uint8_t* TextEndAfterZero(const uint8_t* metaStart, const uint8_t* dataByte, ByteFinder& zeros) {
   // The nearest FF before the data byte; the meta event's own FF bounds the search.
   const uint8_t* ff = dataByte - 1;
   while (ff > metaStart && *ff != 0xFF) --ff;
@@ -186,7 +186,10 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   // end of a zero-terminated text; cleared once that was tried, so that it is tried once per
   // meta event and the decoding stays linear.
   const uint8_t* lastMeta = nullptr;
-  ZeroFinder zeros(last);
+  ByteFinder zeros(0x00, last);
+  // SysEx messages end at the next F7; a file without one must not be scanned to its end again
+  // for every SysEx event.
+  ByteFinder eoxFinder(0xF7, last);
   const auto endOfFile = [&] {
     events.Flush();
     aPByte = p;
@@ -258,7 +261,8 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         lastKind = kKindSysEx;
         uint32_t len = 0;
         if (!readVarLength(p, last, len)) return endOfFile();
-        MySysExList.AddSysEx(p, tick, len, last);
+        // Without an F7 ahead nothing would be stored and the cursor would stay.
+        if (len < 2 || eoxFinder.From(p) != nullptr) MySysExList.AddSysEx(p, tick, len, last);
         // A declared length beyond the image moves the cursor past it; the next read ends the track.
         if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(last) + 1) p = last + 1;
         break;
