@@ -210,9 +210,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
       if (runningStatus != 0) {
         uint32_t message = runningStatus | uint32_t{b} << 8;
         if (runningLength == 3) {
-          if (p > last) {
-            return endOfFile();
-          }
+          if (p > last) return endOfFile();
           message |= uint32_t{*p++} << 16;
         }
         lastKind = kKindChannel;
@@ -286,9 +284,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         if (available == 0) return endOfFile();
         lastMeta = metaStart;
         if (*p == 0x51) {
-          if (!ReadTempo(*this, p, last, tick, N, firstTempoDone, result)) {
-            return endOfFile();
-          }
+          if (!ReadTempo(*this, p, last, tick, N, firstTempoDone, result)) return endOfFile();
           break;
         }
         const uint8_t type = *p++;

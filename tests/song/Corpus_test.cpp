@@ -45,19 +45,31 @@ void ExpectSoundSong(const TSMF& song, const std::string& file) {
     EXPECT_EQ(song.Tracks[t].FirstEvent, nullptr) << file;
 }
 
-TEST_F(Corpus, EveryFileGivesAResultCode) {
-  const std::vector<std::string> files = FilesBelow(ZELBRIN_CORPUS_DIR);
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << ZELBRIN_CORPUS_DIR;
+void ReadEveryFile(TSMF& song, const std::vector<std::string>& files) {
   for (const bool stress : {true, false}) {
     for (const std::string& file : files) {
       StressTestRunning = stress;
       LoadLog.clear();
-      song->Clear();
-      const int result = song->SMF_ReadFile(file);
+      song.Clear();
+      const int result = song.SMF_ReadFile(file);
       EXPECT_TRUE(kResultCodes.count(result)) << file << ": " << result;
-      ExpectSoundSong(*song, file);
+      ExpectSoundSong(song, file);
     }
   }
+}
+
+TEST_F(Corpus, EveryFileGivesAResultCode) {
+  const std::vector<std::string> files = FilesBelow(ZELBRIN_CORPUS_DIR);
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << ZELBRIN_CORPUS_DIR;
+  ReadEveryFile(*song, files);
+}
+
+// Inputs that once made the reader fail, kept from fuzzing.
+TEST_F(Corpus, EveryRegressionFixtureGivesAResultCode) {
+  const std::vector<std::string> files =
+      FilesBelow(fs::path(ZELBRIN_SOURCE_DIR) / "tests" / "song" / "fixtures");
+  if (files.empty()) GTEST_SKIP() << "no fixtures";
+  ReadEveryFile(*song, files);
 }
 
 TEST_F(Corpus, KnownFiles) {
