@@ -32,7 +32,8 @@ class ByteFinder {
   ByteFinder(uint8_t value, const uint8_t* last) : value_(value), last_(last) {}
 
   const uint8_t* From(const uint8_t* from) {
-    if (scannedFrom_ != nullptr && from >= scannedFrom_ && (found_ == nullptr || from <= found_)) return found_;
+    if (scannedFrom_ != nullptr && from >= scannedFrom_ && (found_ == nullptr || from <= found_))
+      return found_;
     scannedFrom_ = from;
     const uint64_t left = BytesLeft(from, last_);
     found_ = left == 0 ? nullptr : static_cast<const uint8_t*>(std::memchr(from, value_, left));
