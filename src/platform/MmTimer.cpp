@@ -92,8 +92,9 @@ class TimerRegistry {
     } catch (...) {
       return 0;
     }
-    timers.emplace(raw->id, std::move(timer));
-    return raw->id;
+    const uint32_t id = raw->id;
+    timers.emplace(id, std::move(timer));
+    return id;
   }
 
   uint32_t Kill(uint32_t id) {

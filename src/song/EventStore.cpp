@@ -1,10 +1,24 @@
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "song/Messages.h"
 #include "song/SongTypes.h"
 
 namespace zelbrin {
+
+void KeepStoreMemoryInProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Every load frees the stores of the last song and allocates megabytes again. Left to the
+    // defaults, large blocks go back to the kernel at once and every load pays a page fault per
+    // 4 KiB to get them back; keeping them in the heap makes the next load reuse them.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  });
+}
 
 int iInitTrack(R_ONE_TRACK& store, uint32_t bytes) {
   iFreeTrack(store);

@@ -7,7 +7,10 @@
 
 namespace zelbrin {
 
-TSMF::TSMF() { StressTestRunning = false; }
+TSMF::TSMF() {
+  StressTestRunning = false;
+  KeepStoreMemoryInProcess();
+}
 
 TSMF::~TSMF() {
   if (CurrentSong.load() == this) CurrentSong.store(nullptr);

@@ -83,5 +83,7 @@ void iFreeTrack(R_ONE_TRACK& store);
 /// Enlarges the storage, keeping WritePos and PlayPos on their entries; false when out of memory.
 bool iGrowTrack(R_ONE_TRACK& store);
 int iInitTempoList(R_ONE_TRACK& store, uint32_t bytes);
+/// Keeps freed store memory in the process for the next song (once per process; the song does it).
+void KeepStoreMemoryInProcess();
 
 }  // namespace zelbrin
