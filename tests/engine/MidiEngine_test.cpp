@@ -180,3 +180,19 @@ TEST_F(MidiEngineTest, DestroyingTheEngineClosesEveryPort) {
 
 }  // namespace
 }  // namespace zelbrin::test
+
+namespace zelbrin::test {
+namespace {
+
+TEST_F(MidiEngineTest, SaveSongFileReportsAFailedWrite) {
+  StartEngine(1, 0);
+  std::vector<std::string> shown;
+  SetMessageHook([&](const std::string& text) { shown.push_back(text); });
+  // No song is loaded, so the writer has nothing to write.
+  EXPECT_EQ(engine->SaveSongFile("ERROR: not in use a.t.m. !!!"), -1);
+  SetMessageHook(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"DEBUG:  Error while  Write File"}));
+}
+
+}  // namespace
+}  // namespace zelbrin::test
