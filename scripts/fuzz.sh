@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the file reader for a number of seconds (default 600) in a clang build of its own.
+# Fuzzes the file reader for a number of seconds (default 600) in a clang build of its own;
+# further arguments go to libFuzzer (e.g. -max_len=1000000 to look for slow large inputs).
 # Seeds: the shared corpus of real MIDI files and the regression inputs in tests/song/fixtures.
 # New inputs collect in build-fuzz/fuzz-corpus, inputs that fail in build-fuzz/fuzz-artifacts.
 # Not part of CI.
@@ -23,4 +24,4 @@ done
 
 exec "$BUILD/fuzz/fuzz_reader" "$CORPUS" "${SEEDS[@]}" \
   -max_total_time="$RUN_SECONDS" -timeout=5 -rss_limit_mb=2048 \
-  -artifact_prefix="$ARTIFACTS/" -print_final_stats=1
+  -artifact_prefix="$ARTIFACTS/" -print_final_stats=1 "${@:2}"
