@@ -58,7 +58,10 @@ void RaisePriority() {
 void Run(Timer* timer) {
   RaisePriority();
   const int64_t period = timer->periodNanos;
-  int64_t deadline = NowNanos() + period;
+  // Deadlines fall on whole milliseconds of the monotonic clock. The song clock counts those
+  // milliseconds, so a tick right after a boundary sees the newest millisecond; a tick at an
+  // arbitrary phase would see it up to a millisecond later and send everything that much later.
+  int64_t deadline = (NowNanos() / kNanosPerMs + 1) * kNanosPerMs + period;
   while (true) {
     const timespec due = FromNanos(deadline);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {

@@ -227,7 +227,9 @@ void TTextList::ReadKaraokeTags() {
             tags.LTag = text;
             break;
           case 'T':
-            tags.TTag = tags.TTag.empty() ? text : tags.TTag + " - " + text;
+            // Appended in place: a file with many title lines must not copy the title each time.
+            if (!tags.TTag.empty()) tags.TTag += " - ";
+            tags.TTag += text;
             break;
           case 'I':
             tags.ITags.push_back(text);
