@@ -96,7 +96,8 @@ std::vector<pid_t> StartLoad() {
 
 int64_t Percentile(const std::vector<int64_t>& sorted, double p) {
   if (sorted.empty()) return 0;
-  const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())));
+  const size_t index =
+      std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())));
   return sorted[index];
 }
 
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
     if (m.kind != RecordedKind::Short) continue;
     const size_t channel = m.packed & 0x0F;
     const uint32_t due = times[channel][next[channel]++];
-    const int64_t late = static_cast<int64_t>(m.micros) - static_cast<int64_t>(startMicros + uint64_t{due} * 1000);
+    const int64_t late =
+        static_cast<int64_t>(m.micros) - static_cast<int64_t>(startMicros + uint64_t{due} * 1000);
     lateness.push_back(late);
     if (due < 5100) {
       firstSum += static_cast<double>(late);
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
   std::printf("messages=%zu dropped=%llu seconds=%d load=%s\n", lateness.size(),
               static_cast<unsigned long long>(midi->Dropped(0)), seconds, load ? "both cores" : "none");
   std::printf("lateness_us p50=%lld p99=%lld p999=%lld max=%lld drift_us=%lld timer_cpu_pct=%.2f\n",
-              static_cast<long long>(Percentile(lateness, 0.50)), static_cast<long long>(Percentile(lateness, 0.99)),
+              static_cast<long long>(Percentile(lateness, 0.50)),
+              static_cast<long long>(Percentile(lateness, 0.99)),
               static_cast<long long>(Percentile(lateness, 0.999)),
               static_cast<long long>(lateness.empty() ? 0 : lateness.back()), static_cast<long long>(drift),
               100.0 * cpuSeconds / wallSeconds);

@@ -23,7 +23,9 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int) {
+  interrupted = 1;
+}
 
 struct PlayOptions {
   std::string file;
@@ -47,7 +49,8 @@ bool ParseTrackList(const char* text, std::vector<int>& tracks) {
   size_t start = 0;
   while (start <= list.size()) {
     const size_t comma = list.find(',', start);
-    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     int track = 0;
     if (!ParseInt(item.c_str(), 1, kMaxTracks, track)) return false;
     tracks.push_back(track);
@@ -93,12 +96,18 @@ bool ParseOptions(int argc, char** argv, PlayOptions& options) {
 
 std::string ResultCodeText(uint32_t code) {
   switch (code) {
-    case MMSYSERR_ALLOCATED: return "the port is in use";
-    case MMSYSERR_NODRIVER: return "no driver or audio device";
-    case MMSYSERR_NOMEM: return "out of memory";
-    case MMSYSERR_BADDEVICEID: return "no such device";
-    case MMSYSERR_NOTSUPPORTED: return "not supported";
-    default: return "error";
+    case MMSYSERR_ALLOCATED:
+      return "the port is in use";
+    case MMSYSERR_NODRIVER:
+      return "no driver or audio device";
+    case MMSYSERR_NOMEM:
+      return "out of memory";
+    case MMSYSERR_BADDEVICEID:
+      return "no such device";
+    case MMSYSERR_NOTSUPPORTED:
+      return "not supported";
+    default:
+      return "error";
   }
 }
 
@@ -118,7 +127,8 @@ int32_t ChoosePort(const std::string& wanted, const std::vector<std::string>& na
 
 void ShowProgress(int64_t elapsedMs, uint32_t totalMs) {
   if (elapsedMs < 0) elapsedMs = 0;
-  std::fprintf(stderr, "\r  %s / %s ", FormatMinSec(elapsedMs / 1000).c_str(), FormatMinSec(totalMs / 1000).c_str());
+  std::fprintf(stderr, "\r  %s / %s ", FormatMinSec(elapsedMs / 1000).c_str(),
+               FormatMinSec(totalMs / 1000).c_str());
   std::fflush(stderr);
 }
 
@@ -149,7 +159,8 @@ int RunPlay(int argc, char** argv) {
   }
   const int32_t port = ChoosePort(options.port, names);
   if (port < 0) {
-    std::fprintf(stderr, "zelbrin-cli: no output port \"%s\"; zelbrin-cli ports lists them\n", options.port.c_str());
+    std::fprintf(stderr, "zelbrin-cli: no output port \"%s\"; zelbrin-cli ports lists them\n",
+                 options.port.c_str());
     return 2;
   }
   if (engine.MidiOutHandles.Get(port) == 0) {
@@ -171,7 +182,8 @@ int RunPlay(int argc, char** argv) {
 
   const int32_t result = engine.LoadSongFile(options.file);
   if (result < 0) {
-    std::fprintf(stderr, "zelbrin-cli: \"%s\" cannot be played: reader result %d\n", options.file.c_str(), result);
+    std::fprintf(stderr, "zelbrin-cli: \"%s\" cannot be played: reader result %d\n", options.file.c_str(),
+                 result);
     return 2;
   }
   if (result > 0) std::fprintf(stderr, "Read with recoverable problems (result %d)\n", result);

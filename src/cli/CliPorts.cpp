@@ -27,7 +27,8 @@ int RunPorts(int argc, char** /*argv*/) {
     }
     std::vector<std::string> lines;
     AppendCapsLines(lines, caps);
-    for (size_t i = 0; i < lines.size(); ++i) std::printf("    %s%s\n", kCapsLabelPrefixes[i], lines[i].c_str());
+    for (size_t i = 0; i < lines.size(); ++i)
+      std::printf("    %s%s\n", kCapsLabelPrefixes[i], lines[i].c_str());
   }
   const uint32_t inputs = system->InCount();
   std::printf("Input ports: %u\n", inputs);

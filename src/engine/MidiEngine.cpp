@@ -16,7 +16,9 @@ namespace zelbrin {
 std::atomic<TMidiEngine*> Engine{nullptr};
 
 namespace {
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Pause(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 }  // namespace
 
 void HMIDIINARR::Reset(int size) {
@@ -203,7 +205,9 @@ int TMidiEngine::SaveSongFile(const std::string& name) {
   return result;
 }
 
-void TMidiEngine::PlayStart() { Playing.store(true, std::memory_order_seq_cst); }
+void TMidiEngine::PlayStart() {
+  Playing.store(true, std::memory_order_seq_cst);
+}
 
 void TMidiEngine::PlayPause() {
   // Stop the tick first, so that the SysEx cursor saved below is the one it left.
@@ -232,10 +236,12 @@ void MidiInProc(MidiHandle /*handle*/, uint32_t kind, uintptr_t instance, uint32
   if (param1 == 0xF8) return;  // timing clock
   TMidiEngine* engine = Engine.load(std::memory_order_acquire);
   if (engine == nullptr) return;
-  const uint32_t message = (param1 & 0xFFFFFFF0u) | (engine->ThruChannel.load(std::memory_order_relaxed) & 0x0Fu);
+  const uint32_t message =
+      (param1 & 0xFFFFFFF0u) | (engine->ThruChannel.load(std::memory_order_relaxed) & 0x0Fu);
   engine->SendShortMsg(engine->CurrentOut.load(std::memory_order_relaxed), message);
-  const uint32_t startTime =
-      instance < static_cast<uintptr_t>(HMIDIINARR::kCapacity) ? engine->MidiInStartTimes[instance].load(std::memory_order_acquire) : 0;
+  const uint32_t startTime = instance < static_cast<uintptr_t>(HMIDIINARR::kCapacity)
+                                 ? engine->MidiInStartTimes[instance].load(std::memory_order_acquire)
+                                 : 0;
   const uint32_t sincePlay = param2 + startTime - engine->LastPlayTime.load(std::memory_order_relaxed);
   engine->Post(WM_MIDI_IN_ACTIVITY, sincePlay, static_cast<intptr_t>(message));
 }

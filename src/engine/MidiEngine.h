@@ -26,10 +26,12 @@ class HMIDIINARR {
   /// Sets the size (clamped to the capacity) and every handle to 0.
   void Reset(int size);
   MidiHandle Get(int index) const {
-    return index >= 0 && index < Size() ? handles_[static_cast<size_t>(index)].load(std::memory_order_acquire) : 0;
+    return index >= 0 && index < Size() ? handles_[static_cast<size_t>(index)].load(std::memory_order_acquire)
+                                        : 0;
   }
   void Set(int index, MidiHandle handle) {
-    if (index >= 0 && index < kCapacity) handles_[static_cast<size_t>(index)].store(handle, std::memory_order_release);
+    if (index >= 0 && index < kCapacity)
+      handles_[static_cast<size_t>(index)].store(handle, std::memory_order_release);
   }
 
  private:

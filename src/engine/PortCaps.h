@@ -13,9 +13,9 @@ namespace zelbrin {
 void AppendCapsLines(std::vector<std::string>& list, const MidiOutCaps& caps);
 
 /// Prefixes of the nine lines as the main window labels them.
-inline const char* const kCapsLabelPrefixes[9] = {"Manufacturer:  ", "Product:  ",          "Driver Version:  ",
-                                                   "Name:  ",         "Device Type:  ",      "Number of Voices:  ",
-                                                   "Max num Notes:  ", "ChannelMask:  ",     "Functionality:  "};
+inline const char* const kCapsLabelPrefixes[9] = {
+    "Manufacturer:  ",     "Product:  ",       "Driver Version:  ", "Name:  ",         "Device Type:  ",
+    "Number of Voices:  ", "Max num Notes:  ", "ChannelMask:  ",    "Functionality:  "};
 
 /// Index 0 for one port or none; otherwise the first port that is not one of the synths that are
 /// known to be poor defaults; -1 when every port is one of them.

@@ -19,7 +19,9 @@ TSendThread::TSendThread(TMidiEngine& engine, TNewThreadManager* /*manager*/, bo
   if (!createSuspended) Start();
 }
 
-TSendThread::~TSendThread() { Stop(); }
+TSendThread::~TSendThread() {
+  Stop();
+}
 
 void TSendThread::Stop() {
   if (stopped_) return;

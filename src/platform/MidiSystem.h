@@ -73,7 +73,8 @@ class MidiSystem {
   virtual uint32_t InCount() = 0;
   /// Name of an input port, for listings.
   virtual std::string InName(uint32_t device) { return "Input " + std::to_string(device); }
-  virtual uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback, uintptr_t instance) = 0;
+  virtual uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback,
+                          uintptr_t instance) = 0;
   virtual uint32_t InStart(MidiHandle handle) = 0;
   virtual uint32_t InStop(MidiHandle handle) = 0;
   virtual uint32_t InClose(MidiHandle handle) = 0;

@@ -15,8 +15,12 @@ BeepHook& Beep() {
 }
 }  // namespace
 
-void SetMessageHook(MessageHook hook) { Hook() = std::move(hook); }
-void SetBeepHook(BeepHook hook) { Beep() = std::move(hook); }
+void SetMessageHook(MessageHook hook) {
+  Hook() = std::move(hook);
+}
+void SetBeepHook(BeepHook hook) {
+  Beep() = std::move(hook);
+}
 
 void ShowMessage(const std::string& text) {
   if (Hook()) {

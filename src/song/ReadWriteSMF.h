@@ -27,8 +27,8 @@ enum SmfResult : int {
   kSmfIllegalMeta = 1030,
   kSmfForeignTempo = 1002,
   kSmfSecondInstrument = 1042,
-  kSmfFormatRefused = -1023,     // format 2 and above: no track is read
-  kSmfTooManyTracks = -1024,     // more than 255 tracks declared: no track is read
+  kSmfFormatRefused = -1023,  // format 2 and above: no track is read
+  kSmfTooManyTracks = -1024,  // more than 255 tracks declared: no track is read
 };
 
 class TSMF {

@@ -139,11 +139,15 @@ TEST_F(MidiEngineTest, CapabilityLines) {
   c.wPid = 106;
   c.wTechnology = 1;
   const Case cases[] = {
-      {a, {"", "Sound Blaster MIDI output port", "1.5", "ignored", "Software synthesizer", "256", "64", "1111 1111",
-           "Supports patch caching"}},
-      {b, {"300", "MS Vanilla driver wavefrom output", "0.0", "ignored", "9", "0", "0", "1111 0000", "0000 0011"}},
-      {c, {"Algo Vision Systems GmbH", "106", "0.0", "ignored", "MIDI hardware port", "0", "0", "0000 0000",
-           "no optional functionality"}},
+      {a,
+       {"", "Sound Blaster MIDI output port", "1.5", "ignored", "Software synthesizer", "256", "64",
+        "1111 1111", "Supports patch caching"}},
+      {b,
+       {"300", "MS Vanilla driver wavefrom output", "0.0", "ignored", "9", "0", "0", "1111 0000",
+        "0000 0011"}},
+      {c,
+       {"Algo Vision Systems GmbH", "106", "0.0", "ignored", "MIDI hardware port", "0", "0", "0000 0000",
+        "no optional functionality"}},
   };
   StartEngine(0, 0, [&](VirtualMidiSystem& m) {
     for (const Case& k : cases) m.AddOutput("ignored", k.caps);

@@ -13,7 +13,8 @@ double Loudness(BuiltInSynthSystem& synth, int frames) {
   std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
   const int rendered = synth.Render(left.data(), right.data(), frames);
   double peak = 0;
-  for (int i = 0; i < rendered; ++i) peak = std::max(peak, static_cast<double>(std::fabs(left[static_cast<size_t>(i)])));
+  for (int i = 0; i < rendered; ++i)
+    peak = std::max(peak, static_cast<double>(std::fabs(left[static_cast<size_t>(i)])));
   return peak;
 }
 

@@ -9,7 +9,9 @@
 namespace zelbrin::test {
 
 namespace {
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(Bytes& out, const Bytes& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 }  // namespace
 
 Bytes Vlq(uint32_t value) {
@@ -81,7 +83,8 @@ TrackBuilder& TrackBuilder::Tempo(uint32_t delta, uint32_t microsPerQuarter) {
   return Meta(delta, 0x51, BigEndian(microsPerQuarter, 3));
 }
 
-TrackBuilder& TrackBuilder::TimeSig(uint32_t delta, uint8_t num, uint8_t denomPow2, uint8_t clocks, uint8_t n32) {
+TrackBuilder& TrackBuilder::TimeSig(uint32_t delta, uint8_t num, uint8_t denomPow2, uint8_t clocks,
+                                    uint8_t n32) {
   return Meta(delta, 0x58, Bytes{num, denomPow2, clocks, n32});
 }
 
@@ -89,7 +92,8 @@ TrackBuilder& TrackBuilder::SysEx(uint32_t delta, const Bytes& bodyAfterF0) {
   return SysExWithLength(delta, static_cast<uint32_t>(bodyAfterF0.size()), bodyAfterF0);
 }
 
-TrackBuilder& TrackBuilder::SysExWithLength(uint32_t delta, uint32_t declaredLength, const Bytes& bodyAfterF0) {
+TrackBuilder& TrackBuilder::SysExWithLength(uint32_t delta, uint32_t declaredLength,
+                                            const Bytes& bodyAfterF0) {
   Append(body_, Vlq(delta));
   body_.push_back(0xF0);
   Append(body_, Vlq(declaredLength));
