@@ -149,7 +149,6 @@ int RunPlay(int argc, char** argv) {
 
   PostQueue posts;
   TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
-  std::vector<Notification> portErrors;
   while (!engine.PortsOpened()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   std::vector<std::string> names;

@@ -150,25 +150,24 @@ void TMidiEngine::MIDIClosePorts() {
 }
 
 uint32_t TMidiEngine::SendShortMsg(int32_t port, uint32_t message) {
-  // An index outside the open ports (including -1, no port selected) sends nothing.
-  if (port < 0 || port >= MidiOutHandles.Size()) return MMSYSERR_BADDEVICEID;
+  if (!IsPortIndex(port)) return MMSYSERR_BADDEVICEID;
   return system_->OutShortMsg(MidiOutHandles.Get(port), message);
 }
 
 uint32_t TMidiEngine::SendLongMsg(int32_t port, const uint8_t* data, uint32_t length) {
-  if (port < 0 || port >= MidiOutHandles.Size()) return MMSYSERR_BADDEVICEID;
+  if (!IsPortIndex(port)) return MMSYSERR_BADDEVICEID;
   return system_->OutLongMsg(MidiOutHandles.Get(port), data, length);
 }
 
 void TMidiEngine::ResetPort(int32_t port) {
-  if (port < 0 || port >= MidiOutHandles.Size()) return;
+  if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
   system_->OutReset(handle);
   for (uint32_t channel = 0; channel < 16; ++channel) system_->OutShortMsg(handle, 0x78B0 + channel);
 }
 
 void TMidiEngine::FullReset(int32_t port) {
-  if (port < 0 || port >= MidiOutHandles.Size()) return;
+  if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
   system_->OutReset(handle);
   for (uint32_t c = 0; c < 16; ++c) {

@@ -99,6 +99,9 @@ class TMidiEngine {
   std::atomic<bool> TickBusy{false};
 
  private:
+  // An index outside the open ports (including -1, no port selected) sends nothing.
+  bool IsPortIndex(int32_t port) const { return port >= 0 && port < MidiOutHandles.Size(); }
+
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;
   std::atomic<bool> portsOpened_{false};
