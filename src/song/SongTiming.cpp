@@ -1,6 +1,7 @@
 // The song's time pass: milliseconds for the tempo map and every store, and the song length.
 #include <algorithm>
 
+#include "song/ChainTiming_p.h"
 #include "song/ReadWriteSMF.h"
 #include "song/TickTime.h"
 #include "song/TickTime_p.h"
@@ -8,9 +9,6 @@
 namespace zelbrin {
 
 namespace {
-
-// A song whose tempo map has no storage plays at the default tempo from its start.
-constexpr R_TEMPO kDefaultTempo{0, 0, 500000, 120};
 
 // Entries the tempo store can hold; the zero-filled store always ends the map inside it, the bound
 // only keeps a walk from leaving the storage.

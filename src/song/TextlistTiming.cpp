@@ -1,6 +1,7 @@
 // The text chains' time pass.
 #include <string>
 
+#include "song/ChainTiming_p.h"
 #include "song/LoadLog.h"
 #include "song/SongTypes.h"
 #include "song/Textlist.h"
@@ -8,29 +9,12 @@
 
 namespace zelbrin {
 
-namespace {
-
-// A song whose tempo map has no storage plays at the default tempo from its start.
-constexpr R_TEMPO kDefaultTempo{0, 0, 500000, 120};
-// End of the last segment: nodes beyond it keep their time.
-constexpr uint32_t kLastSegmentEnd = 0x7FFFFFFF;
-
-}  // namespace
-
 void TTextList::ChainSetTime(R_TEXT_NODE*& chain, const R_TEMPO* tempoMap, uint16_t division) {
   if (chain == nullptr) return;
   while (chain->Prev != nullptr) chain = chain->Prev;
-  if (tempoMap == nullptr) tempoMap = &kDefaultTempo;
-  R_TEXT_NODE* node = chain;
-  // Chain order, not tick order, decides: a node behind its segment's start is timed from the
-  // segment it is met in.
-  for (const R_TEMPO* segment = tempoMap; node != nullptr && segment->Tempo != 0; ++segment) {
-    const bool last = segment == &kDefaultTempo || segment[1].Tempo == 0;
-    const uint32_t end = last ? kLastSegmentEnd : segment[1].AbsTicks;
-    for (; node != nullptr && node->AbsTicks <= end; node = node->Next)
-      iListSetTime(node, *segment, division);
-    if (last) break;
-  }
+  TimeChainBySegments(chain, tempoMap, [division](auto* node, const R_TEMPO& segment) {
+    iListSetTime(node, segment, division);
+  });
 }
 
 void TTextList::iListSetTime(R_TEXT_NODE* node, const R_TEMPO& segment, uint16_t division) {
