@@ -95,6 +95,7 @@ struct Output {
 
 struct Input {
   PortAddress source;
+  std::string name;
   std::atomic<MidiHandle> handle{0};
   std::atomic<int> ownPort{-1};
   // Held while a callback runs, so that stop and close return only when none is running.
@@ -207,6 +208,8 @@ class AlsaMidiSystem : public MidiSystem {
 
   uint32_t InCount() override { return static_cast<uint32_t>(inputs.size()); }
 
+  std::string InName(uint32_t device) override { return device < inputs.size() ? inputs[device]->name : ""; }
+
   uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback, uintptr_t instance) override {
     handle = 0;
     if (device >= inputs.size()) return MMSYSERR_BADDEVICEID;
@@ -299,6 +302,7 @@ class AlsaMidiSystem : public MidiSystem {
         if ((caps & kReadable) == kReadable && inputs.size() < kMaxPorts) {
           auto input = std::make_unique<Input>();
           input->source = address;
+          input->name = name;
           inputs.push_back(std::move(input));
         }
       }

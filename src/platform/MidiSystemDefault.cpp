@@ -86,6 +86,12 @@ class CompositeMidiSystem : public MidiSystem {
 
   uint32_t InCount() override { return static_cast<uint32_t>(inputs.size()); }
 
+  std::string InName(uint32_t device) override {
+    if (device >= inputs.size()) return "";
+    const Route route = inputs[device];
+    return backends[route.backend]->InName(route.device);
+  }
+
   uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback, uintptr_t instance) override {
     handle = 0;
     if (device >= inputs.size()) return MMSYSERR_BADDEVICEID;

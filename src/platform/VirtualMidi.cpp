@@ -57,6 +57,7 @@ struct VirtualMidiSystem::Output {
 };
 
 struct VirtualMidiSystem::Input {
+  std::string name;
   std::atomic<MidiHandle> handle{0};
   std::atomic<uint32_t> failures[kOpCount] = {};
   // Held while a callback runs, so that stop and close return only when no callback is running.
@@ -79,8 +80,9 @@ uint32_t VirtualMidiSystem::AddOutput(const std::string& name, MidiOutCaps caps)
   return static_cast<uint32_t>(outputs.size() - 1);
 }
 
-uint32_t VirtualMidiSystem::AddInput(const std::string& /*name*/) {
+uint32_t VirtualMidiSystem::AddInput(const std::string& name) {
   inputs.push_back(std::make_unique<Input>());
+  inputs.back()->name = name;
   return static_cast<uint32_t>(inputs.size() - 1);
 }
 
@@ -258,6 +260,10 @@ uint32_t VirtualMidiSystem::OutClose(MidiHandle handle) {
 
 uint32_t VirtualMidiSystem::InCount() {
   return static_cast<uint32_t>(inputs.size());
+}
+
+std::string VirtualMidiSystem::InName(uint32_t device) {
+  return device < inputs.size() ? inputs[device]->name : "";
 }
 
 uint32_t VirtualMidiSystem::InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback,

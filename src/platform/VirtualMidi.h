@@ -74,6 +74,7 @@ class VirtualMidiSystem : public MidiSystem {
   uint32_t OutClose(MidiHandle handle) override;
 
   uint32_t InCount() override;
+  std::string InName(uint32_t device) override;
   uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback, uintptr_t instance) override;
   uint32_t InStart(MidiHandle handle) override;
   uint32_t InStop(MidiHandle handle) override;

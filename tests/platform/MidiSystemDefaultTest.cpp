@@ -77,6 +77,8 @@ TEST(MidiSystemDefault, HardwareThenSynthThenSoftwareAndHandlesReachTheRightPort
 
   // Input callbacks see the handle InOpen gave out, not the backend's own.
   ASSERT_EQ(midi->InCount(), 2u);
+  EXPECT_EQ(midi->InName(1), "USB Keys:MIDI 1");
+  EXPECT_EQ(midi->InName(2), "");
   Seen seen;
   MidiHandle in = 0, again = 0;
   ASSERT_EQ(midi->InOpen(in, 1, Remember, reinterpret_cast<uintptr_t>(&seen)), MMSYSERR_NOERROR);
