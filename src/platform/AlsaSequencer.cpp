@@ -193,14 +193,10 @@ class AlsaMidiSystem : public MidiSystem {
     Output* output = FindOutput(handle);
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     uint32_t result = MMSYSERR_NOERROR;
-    for (uint32_t channel = 0; channel < 16; ++channel) {
-      // Sustain pedal up (64), then All Notes Off (123): notes turned off under a held pedal
-      // would keep sounding.
-      for (uint32_t controller : {64u, 123u}) {
-        snd_seq_event_t event;
-        PackedToSeqEvent((0xB0 | channel) | controller << 8, event);
-        if (const uint32_t code = Send(*output, event)) result = code;
-      }
+    for (uint32_t message : PortResetMessages()) {
+      snd_seq_event_t event;
+      PackedToSeqEvent(message, event);
+      if (const uint32_t code = Send(*output, event)) result = code;
     }
     return result;
   }
