@@ -46,6 +46,21 @@ TEST_F(PortsReadyTest, ReadyOnlyOnceEveryPortWasTried) {
   EXPECT_NE(engine->MidiOutHandles.Get(0), 0u);
 }
 
+TEST_F(PortsReadyTest, PlayPressedWhileAFontLoadsLosesNoTimeZeroEvent) {
+  auto system = std::make_unique<SlowOpeningSystem>();
+  system->AddOutput("Slow synth");
+  SlowOpeningSystem* slow = system.get();
+  midi = slow;
+  engine = std::make_unique<TMidiEngine>(std::move(system), &posts);
+  MakeSong({{{0, 0x05C0}, {0, 0x643C90}, {10, 0x3C80}}});
+  PlayFrom(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  slow->Release();
+  ASSERT_TRUE(engine->WaitPortsReady(5000));
+  ASSERT_TRUE(WaitUntil([&] { return CountNotes(WM_ENGINE_STATUS, kStatusSongEnded) == 1; }));
+  EXPECT_EQ(midi->RecordedShort(0), (std::vector<uint32_t>{0x05C0, 0x643C90, 0x3C80}));
+}
+
 TEST_F(PortsReadyTest, AFailingOutputLeavesTheOthersOpenAndSaysWhy) {
   StartEngine(3, 1, [](VirtualMidiSystem& m) { m.InjectFailure(VirtualOp::OutOpen, 1, MMSYSERR_ALLOCATED); });
   ASSERT_TRUE(engine->PortsReady());
