@@ -48,7 +48,8 @@ void SetLyrics(TSMF& song, const std::vector<std::pair<uint32_t, std::string>>& 
   TTextList::DestroyChain(list.LyricChain);
   uint32_t ticks = 0;
   for (const auto& [ms, text] : nodes) {
-    list.AddLyric(text, ticks++);
+    list.AddLyric("?", ticks++);  // the chain takes no empty text; the test wants it as given
+    list.LyricChain->Text = text;
     list.LyricChain->AbsTime = ms;
   }
   TTextList::FindFirst(list.LyricChain);
