@@ -17,6 +17,7 @@
 #include "app/IniFile.h"
 #include "app/PortChoice.h"
 #include "app/Settings.h"
+#include "display/DisplayScale.h"
 #include "engine/EngineMessages.h"
 #include "engine/PortCaps.h"
 #include "song/Messages.h"
@@ -25,7 +26,6 @@
 namespace zelbrin {
 
 namespace {
-const char* const kSupportAddress = "zelbrin-support@users.noreply.example.org";
 
 QColor FromLowRed(uint32_t colour) {
   return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
@@ -85,13 +85,13 @@ void TMainForm::FormCreate() {
   Splitter3->setChildrenCollapsible(false);
   trackLayout->addWidget(Splitter3);
   PanelForTrackInfo = new QWidget(Splitter3);
-  PanelForTrackInfo->setMaximumWidth(280);
+  PanelForTrackInfo->setMaximumWidth(ScaleS(280, ScreenPPI(this)));
   PanelForTrackInfo->setMinimumWidth(30);
   PanelForClips = new QWidget(Splitter3);
   PanelForClips->setMinimumWidth(16);
   PanelForClips->installEventFilter(this);
-  Splitter3->setSizes({280, 400});
-  connect(Splitter3, &QSplitter::splitterMoved, this, [this] { PanelForClipsResize(); });
+  Splitter3->setSizes({ScaleS(280, ScreenPPI(this)), 400});
+  connect(Splitter3, &QSplitter::splitterMoved, this, &TMainForm::Splitter3Moved);
   TrackScrollBox->setWidget(TrackContent);
 
   BottomPanel = new QWidget(Splitter1);
@@ -99,11 +99,12 @@ void TMainForm::FormCreate() {
   auto* bottomLayout = new QVBoxLayout(BottomPanel);
   bottomLayout->setContentsMargins(0, 0, 0, 0);
   bottomLayout->setSpacing(0);
-  KaraokeView = new QWidget(BottomPanel);
-  Paint(KaraokeView, QColor(240, 240, 240));
+  KaraokeView = new TKaraokePanel(BottomPanel, LyricLines);
   bottomLayout->addWidget(KaraokeView, 1);
   BuildTransportPanel();
   bottomLayout->addWidget(TransportPanel, 0);
+  // The design width, or more where this system's font pushes the port list further right.
+  resize(std::max(683, MIDIoutComboBox->geometry().right() + 12), 410);
   Splitter1->setStretchFactor(0, 1);
   Splitter1->setStretchFactor(1, 0);
   SetBottomHeight(80);
@@ -120,6 +121,7 @@ void TMainForm::FormCreate() {
   std::unique_ptr<MidiSystem> system = std::move(setup.System);
   if (!system) system = MidiSystem::CreateDefault();
   engine = std::make_unique<TMidiEngine>(std::move(system), poster.get());
+  TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, engine.get());
 
   LoadPlaylist(settingsPath, Playlist);
 }
@@ -129,6 +131,10 @@ TMainForm::~TMainForm() {
   SavePlaylist(settingsPath, Playlist);
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   Timer1->stop();
+  // The sub-windows and the track rows read the song, which goes with the engine.
+  CloseSubWindows();
+  delete TrackView;
+  TrackView = nullptr;
   engine.reset();
   poster.reset();
 }
@@ -385,7 +391,20 @@ void TMainForm::FormResize() {
 }
 
 void TMainForm::PanelForClipsResize() {
-  // The track view sizes its clip panels here once it is in place.
+  if (TrackView != nullptr) TrackView->SetClipWidths(PanelForClips->width());
+}
+
+void TMainForm::Splitter3Moved() {
+  if (TrackView == nullptr) return;
+  TrackView->GrowInfoWidths(PanelForTrackInfo->width());
+  if (CurrentSong.load() != nullptr && !TrackView->InfoPanels.empty())
+    TrackView->SetClipWidths(PanelForClips->width());
+  if (!TrackView->InfoPanels.empty() && TrackView->InfoPanels[0]) {
+    const QWidget* solo = TrackView->InfoPanels[0]->SoloButton;
+    const int right = solo->geometry().right() + 1;
+    if (right > PanelForTrackInfo->maximumWidth())
+      PanelForTrackInfo->setMaximumWidth(right + ScaleS(10, ScreenPPI(this)));
+  }
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -20,9 +20,16 @@
 
 #include "app/ImageButton.h"
 #include "app/WindowPoster.h"
+#include "display/KaraokePanel.h"
+#include "display/LyricLines.h"
+#include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
 
 namespace zelbrin {
+
+class TEditForm;
+class TEventForm;
+class THelpForm;
 
 /// What the window is built with; the program passes its defaults, tests their own ports.
 struct TMainFormSetup {
@@ -102,7 +109,8 @@ class TMainForm : public QMainWindow {
   QWidget* PanelForTrackInfo = nullptr;
   QWidget* PanelForClips = nullptr;
   QWidget* BottomPanel = nullptr;
-  QWidget* KaraokeView = nullptr;
+  TTrackManagerPanel* TrackView = nullptr;
+  TKaraokePanel* KaraokeView = nullptr;
   QWidget* TransportPanel = nullptr;
   ImageButton* ImgButtonSTOP = nullptr;
   ImageButton* ImgButtonPLAY = nullptr;
@@ -128,7 +136,10 @@ class TMainForm : public QMainWindow {
   QAction* MenuPlaylist = nullptr;
   QAction* StressTestMenuItem = nullptr;
 
-  QPointer<QWidget> TextListsForm, EventForm, PlaylistForm, HelpForm, AboutForm;
+  QPointer<TEditForm> TextListsForm;
+  QPointer<TEventForm> EventForm;
+  QPointer<QWidget> PlaylistForm;  // the playlist window, once it exists
+  QPointer<THelpForm> HelpForm;
   QStringList Playlist;
   int32_t PlaylistIndex = 0;
   bool AutoPlay = false;
@@ -136,7 +147,7 @@ class TMainForm : public QMainWindow {
   bool PlayButtonDown = false;
   int32_t StressRunNumber = 0;
   std::string LastFolder;
-  std::array<std::string, 6> LyricLines;  // 1..5 used
+  TLyricLines LyricLines;
   /// The tempo and time-signature texts last shown.
   QString TempoShown = QStringLiteral("120 BPM");
   QString TimeSigShown = QStringLiteral("4/4");
@@ -161,6 +172,7 @@ class TMainForm : public QMainWindow {
   void PortsAreOpen();
   void FormResize();
   void PanelForClipsResize();
+  void Splitter3Moved();
   void SetLedColor(int32_t colour);
   void SetBottomHeight(int height);
   /// Brings the output's channels to the song's state before the track cursors.
@@ -178,6 +190,9 @@ class TMainForm : public QMainWindow {
   bool portChosenByUser = false;
   QString chosenPortName;
 };
+
+/// Where the error message asks users to send a file that made the program fail.
+inline const char* const kSupportAddress = "zelbrin-support@users.noreply.example.org";
 
 /// Song time in ms of a click x pixels into a bar width pixels wide: x * total / width, rounded to
 /// the nearest integer, ties to even; x is clamped to the bar.

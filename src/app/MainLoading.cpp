@@ -6,11 +6,16 @@
 #include <QFileInfo>
 
 #include "app/Main.h"
+#include "display/DisplayScale.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 #include "song/TextEncoding.h"
 #include "song/TickTime.h"
+#include "windows/AboutDialog.h"
+#include "windows/EventWin.h"
+#include "windows/TextWindow.h"
+#include "windows/helpwin.h"
 
 namespace zelbrin {
 
@@ -71,7 +76,7 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   SpinEditTranspose->setValue(0);
   SpinEditTransposeChange(0);
   ClearLyricLines();
-  SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? 238 : 0));
+  SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? TKaraokePanel::kLyricsHeight : 0));
   if (!StressTestRunning) {
     TransportState.store(2, std::memory_order_release);
     SetPlayButtonState(true);
@@ -82,8 +87,14 @@ int32_t TMainForm::LoadFile(const std::string& name) {
 
 void TMainForm::ResetSongDisplay() {
   setUpdatesEnabled(false);
-  // The track view builds its rows here once it is in place.
+  TrackView->BuildTrackView(PanelForTrackInfo, PanelForClips);
+  TrackContent->setMinimumHeight(TrackView->RowsHeight());
+  TrackView->SetClipWidths(PanelForClips->width());
   setUpdatesEnabled(true);
+  TrackView->TimeSigLabel->setText(QStringLiteral("4/4"));
+  TrackView->TempoLabel->setText(QStringLiteral("120 BPM"));
+  TimeSigShown = QStringLiteral("4/4");
+  TempoShown = QStringLiteral("120 BPM");
 }
 
 void TMainForm::MenuOpenFileClick() {
@@ -134,34 +145,45 @@ void TMainForm::UniqueInstance1OtherInstance(const QStringList& parameters) {
 }
 
 void TMainForm::CloseSubWindows() {
-  for (QPointer<QWidget>* form : {&HelpForm, &TextListsForm, &EventForm, &PlaylistForm}) {
-    if (*form) {
-      (*form)->close();
-      delete form->data();
-    }
-    *form = nullptr;
+  delete HelpForm.data();
+  delete TextListsForm.data();
+  delete EventForm.data();
+  delete PlaylistForm.data();
+}
+
+void TMainForm::OpenLyricListClick() {
+  if (TextListsForm) {
+    TextListsForm->show();
+    TextListsForm->raise();
+  } else {
+    TextListsForm = ShowTextListsWindow(CurrentSong.load(), static_cast<int>(ScreenPPI(this)));
   }
 }
 
-// The sub-windows are created on first demand by the windows that provide them.
-void TMainForm::OpenLyricListClick() {
-  if (TextListsForm) TextListsForm->show();
-}
-
 void TMainForm::OpenEventListClick() {
-  if (EventForm) EventForm->show();
+  if (EventForm) {
+    EventForm->show();
+    EventForm->raise();
+  } else {
+    EventForm = ShowEventWindow(CurrentSong.load(), QStringLiteral("MIDI-Event-Liste"));
+  }
 }
 
 void TMainForm::OpenPlaylistClick() {
+  // The playlist window creates itself here once it exists.
   if (PlaylistForm) PlaylistForm->show();
 }
 
 void TMainForm::MenuItem1Click() {
-  if (HelpForm) HelpForm->show();
+  if (!HelpForm) HelpForm = new THelpForm(this);
+  HelpForm->show();
+  HelpForm->raise();
+  HelpForm->activateWindow();
 }
 
 void TMainForm::Info() {
-  if (AboutForm) AboutForm->show();
+  TAboutForm about(QString::fromUtf8(kSupportAddress), QString(), this);
+  about.exec();
 }
 
 void TMainForm::RunStressTest() {}

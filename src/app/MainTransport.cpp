@@ -73,7 +73,7 @@ void TMainForm::PausePlayback() {
   ReleaseSustain(*engine, engine->CurrentOut.load());
   SetPlayButtonState(false);
   SpinEditTranspose->setEnabled(true);
-  for (size_t i = 1; i <= 5; ++i) LyricLines[i].clear();
+  LyricLines.EmptyAllLines();
 }
 
 void TMainForm::StopPlayback() {
@@ -170,7 +170,8 @@ void TMainForm::TimerFunction() {
     StatusPanels[0]->setText(QString::fromStdString(FormatMinSec(elapsed / 1000)));
     if (song->TotalTime != 0)
       ProgressBar->setValue(static_cast<int>(std::clamp<int64_t>(999 * elapsed / song->TotalTime, 0, 999)));
-    // The track view repaints its clips and ruler here once it is in place.
+    TrackView->RepaintClips();
+    if (TrackView->BarPanel) TrackView->BarPanel->repaint();
 
     // One tempo entry per tick at most. An entry too fast to show as BPM is passed over, or it
     // would hold back every later one.
@@ -179,13 +180,14 @@ void TMainForm::TimerFunction() {
       if (tempo->BPM > 0) {
         TempoShown = QString::number(tempo->BPM) + QStringLiteral(" BPM");
         StatusPanels[2]->setText(TempoShown);
+        TrackView->TempoLabel->setText(TempoShown);
       }
       song->TempoList.PlayPos.store(reinterpret_cast<R_MIDI_EVENT*>(tempo + 1), std::memory_order_release);
     }
     R_MIDI_EVENT* sig = song->TimeSigList.PlayPos.load(std::memory_order_acquire);
     if (sig != nullptr && sig->TimeSig != 0 && static_cast<int64_t>(sig->AbsTime) <= elapsed) {
-      TimeSigShown =
-          QString::number(sig->TimeSig & 0xFF) + u'/' + QString::number(1u << ((sig->TimeSig >> 8) & 0x1F));
+      TimeSigShown = TTrackManagerPanel::TimeSigText(sig->TimeSig);
+      TrackView->TimeSigLabel->setText(TimeSigShown);
       song->TimeSigList.PlayPos.store(sig + 1, std::memory_order_release);
     }
     if (song->HasLyrics()) lyricsAtEnd = StepLyrics();
@@ -209,12 +211,13 @@ void TMainForm::SetLedColor(int32_t colour) {
 }
 
 void TMainForm::ClearLyricLines() {
-  for (size_t i = 1; i <= 4; ++i) LyricLines[i].clear();
+  LyricLines.ClearLyricLines();
 }
 
 bool TMainForm::StepLyrics() {
-  // The karaoke panel's stepping takes over here once it is in place.
-  return false;
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return false;
+  return LyricLines.StepLyrics(*song, Elapsed.load(std::memory_order_acquire), KaraokeView);
 }
 
 void TMainForm::HandleNotification(const Notification& n) {
