@@ -17,8 +17,8 @@ fail() {
 }
 
 desktop-file-validate "resources/$APP_ID.desktop"
-appstreamcli validate --no-net --pedantic "resources/$APP_ID.metainfo.xml" >/dev/null ||
-  appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml"
+appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml" >/dev/null ||
+  { appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml"; fail "AppStream metadata"; }
 for page in man/*.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
