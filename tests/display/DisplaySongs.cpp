@@ -89,7 +89,7 @@ VirtualEngine::VirtualEngine() {
   system->AddOutput("Out 0");
   midi = system.get();
   engine = std::make_unique<TMidiEngine>(std::move(system), nullptr);
-  for (int i = 0; i < 5000 && !engine->PortsOpened(); ++i)
+  for (int i = 0; i < 5000 && !engine->PortsReady(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
