@@ -43,7 +43,8 @@ class TestCommandLine : public QObject {
     QTest::newRow("-f at the end") << QStringList{"-f"} << false << "";
     QTest::newRow("--file=") << QStringList{"--file=/x.KAR"} << false << "/x.KAR";
     QTest::newRow("--file without value") << QStringList{"--file", "/x.mid"} << false << "";
-    QTest::newRow("last occurrence counts") << QStringList{"-f", "/a.mid", "--file=/b.rmi"} << false << "/b.rmi";
+    QTest::newRow("last occurrence counts")
+        << QStringList{"-f", "/a.mid", "--file=/b.rmi"} << false << "/b.rmi";
     QTest::newRow("-h") << QStringList{"-h"} << true << "";
     QTest::newRow("-? behind a file") << QStringList{"a.mid", "-?"} << true << "";
     QTest::newRow("--help") << QStringList{"--help"} << true << "";
@@ -61,15 +62,16 @@ class TestCommandLine : public QObject {
   }
 
   void MidiFileNames() {
-    for (const char* yes : {"SONG.MID", "song.Kar", "x.rmi", "/a.b/c.mid"}) QVERIFY2(IsMidiFileName(yes), yes);
+    for (const char* yes : {"SONG.MID", "song.Kar", "x.rmi", "/a.b/c.mid"})
+      QVERIFY2(IsMidiFileName(yes), yes);
     for (const char* no : {"song.midi", "song", "/x.mid/readme", "mid"}) QVERIFY2(!IsMidiFileName(no), no);
   }
 
   void Seek() {
-    QCOMPARE(SeekTime(200, 400, 100000), 50000u);  // the middle of a 400-pixel bar
-    QCOMPARE(SeekTime(1, 4, 2), 0u);                // 0.5 rounds to even
-    QCOMPARE(SeekTime(3, 4, 2), 2u);                // 1.5 rounds to even
-    QCOMPARE(SeekTime(2, 3, 1), 1u);                // 0.67 rounds up
+    QCOMPARE(SeekTime(200, 400, 100000), 50000u);            // the middle of a 400-pixel bar
+    QCOMPARE(SeekTime(1, 4, 2), 0u);                         // 0.5 rounds to even
+    QCOMPARE(SeekTime(3, 4, 2), 2u);                         // 1.5 rounds to even
+    QCOMPARE(SeekTime(2, 3, 1), 1u);                         // 0.67 rounds up
     QCOMPARE(SeekTime(400, 400, 4000000000u), 4000000000u);  // 64-bit product
     QCOMPARE(SeekTime(-5, 400, 1000), 0u);
     QCOMPARE(SeekTime(900, 400, 1000), 1000u);

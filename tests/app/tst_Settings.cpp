@@ -53,13 +53,15 @@ class TestSettings : public QObject {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Zelbrin.ini");
     Write(ini,
-          "; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit \"Zeichen\"\r\n\r\n[Playlist]\r\nFILES=1\r\nPATH "
+          "; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit "
+          "\"Zeichen\"\r\n\r\n[Playlist]\r\nFILES=1\r\nPATH "
           "1=/alt.mid\r\n[Nachher]\r\nA=1\r\n");
     QVERIFY(SavePlaylist(ini, {"/ä ö/neu.kar", "/b=c.mid"}));
     QVERIFY(SaveOutputPortName(ini, "Zelbrin GM Synth"));
-    QCOMPARE(Read(ini), QByteArray("; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit \"Zeichen\"\r\n[Nachher]\r\n"
-                                   "A=1\r\n[Playlist]\r\nFILES=2\r\nPATH 1=/ä ö/neu.kar\r\nPATH 2=/b=c.mid\r\n"
-                                   "[MIDI-Ports]\r\nOutput=Zelbrin GM Synth\r\n"));
+    QCOMPARE(Read(ini),
+             QByteArray("; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit \"Zeichen\"\r\n[Nachher]\r\n"
+                        "A=1\r\n[Playlist]\r\nFILES=2\r\nPATH 1=/ä ö/neu.kar\r\nPATH 2=/b=c.mid\r\n"
+                        "[MIDI-Ports]\r\nOutput=Zelbrin GM Synth\r\n"));
     QStringList list;
     QVERIFY(LoadPlaylist(ini, list));
     QCOMPARE(list, (QStringList{"/ä ö/neu.kar", "/b=c.mid"}));
@@ -73,7 +75,8 @@ class TestSettings : public QObject {
     Write(ini, old);
     IniFile file;
     QVERIFY(file.Load(ini));
-    for (int i = 0; i < 2000; ++i) file.SetValue("Playlist", QString("PATH %1").arg(i + 2), QString(200, 'x'));
+    for (int i = 0; i < 2000; ++i)
+      file.SetValue("Playlist", QString("PATH %1").arg(i + 2), QString(200, 'x'));
     const pid_t child = fork();
     if (child == 0) {
       // The process dies after writing and before the new file replaces the old one.

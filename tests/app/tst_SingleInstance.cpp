@@ -44,8 +44,7 @@ class TestSingleInstance : public QObject {
     QSignalSpy received(&first, &SingleInstance::OtherInstance);
 
     QProcess second;
-    second.start(QCoreApplication::applicationFilePath(),
-                 {"instance", dir.path(), "/Meine Lieder/ä.KAR"});
+    second.start(QCoreApplication::applicationFilePath(), {"instance", dir.path(), "/Meine Lieder/ä.KAR"});
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
     // The event loop has seen the process end while it waited for the signal.
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
