@@ -324,7 +324,7 @@ void TMainForm::FormShow() {
   auto* wait = new QTimer(this);
   wait->setInterval(20);
   connect(wait, &QTimer::timeout, this, [this, wait] {
-    if (!engine->PortsOpened()) return;
+    if (!engine->PortsReady()) return;
     wait->stop();
     wait->deleteLater();
     PortsAreOpen();
