@@ -338,8 +338,16 @@ void TMainForm::PortsAreOpen() {
   std::vector<std::string> names;
   if (engine->System().OutCount() > 0) engine->MIDIoutGetNames(names);
   std::vector<bool> opened;
-  for (size_t i = 0; i < names.size(); ++i)
-    opened.push_back(engine->MidiOutHandles.Get(static_cast<int>(i)) != 0);
+  std::string detail;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int32_t device = static_cast<int32_t>(i);
+    const uint32_t result = engine->OutPortResult(device);
+    opened.push_back(result == MMSYSERR_NOERROR && engine->MidiOutHandles.Get(device) != 0);
+    if (result != MMSYSERR_NOERROR && outOpenError == 0) {
+      outOpenError = result;
+      detail = engine->OutPortError(device);
+    }
+  }
   for (const std::string& name : names) MIDIoutComboBox->addItem(QString::fromStdString(name));
   const int32_t chosen = ChooseStartPort(names, opened, LoadOutputPortName(settingsPath).toStdString());
   MIDIoutComboBox->setCurrentIndex(chosen);
@@ -350,7 +358,7 @@ void TMainForm::PortsAreOpen() {
     NoSoundReason = NoSoundText(!names.empty(), outOpenError);
     StatusPanels[3]->setText(QString::fromStdString(NoSoundReason));
     StatusPanels[3]->setToolTip(QString::fromStdString(NoSoundReason));
-    ShowMessage(NoSoundReason);
+    ShowMessage(detail.empty() ? NoSoundReason : NoSoundReason + "\r\n\r\n" + detail);
   }
 
   const TCommLineArgs a = ParseArguments(setup.Arguments);

@@ -5,13 +5,16 @@
 #include "display/DisplayScale.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
+#include "song/TextEncoding.h"
 
 namespace zelbrin {
 
 namespace {
 
+// Song texts keep the file's bytes; Qt reads UTF-8, so Windows-1252 names are converted here
+// (valid UTF-8 passes unchanged) instead of showing replacement characters.
 QString FromStd(const std::string& text) {
-  return QString::fromStdString(text);
+  return QString::fromStdString(ConvertToUTF8(text));
 }
 
 // Texts are placed by their top-left corner, as the page's coordinates are given.

@@ -1,6 +1,8 @@
 #include "display/TrackClipPanel.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <array>
 
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
@@ -9,8 +11,11 @@ namespace zelbrin {
 
 namespace {
 // Played odd, played even, to come odd, to come even.
-const std::array<QColor, 4> kLineColors = {QColor(153, 153, 153), QColor(119, 119, 119),
-                                           QColor(187, 204, 187), QColor(255, 255, 255)};
+const std::array<QBrush, 4>& LineBrushes() {
+  static const std::array<QBrush, 4> brushes = {QBrush(QColor(153, 153, 153)), QBrush(QColor(119, 119, 119)),
+                                                QBrush(QColor(187, 204, 187)), QBrush(QColor(255, 255, 255))};
+  return brushes;
+}
 }  // namespace
 
 TTrackClipPanel::TTrackClipPanel(QWidget* parent) : TSizeablePanel(parent) {
@@ -42,15 +47,14 @@ void TTrackClipPanel::paintEvent(QPaintEvent* /*event*/) {
 
   const int64_t elapsed = Elapsed.load(std::memory_order_relaxed);
   const int bottom = height() - 1;
-  for (auto& batch : batches_) batch.clear();
+  const std::array<QBrush, 4>& brushes = LineBrushes();
+  // One-pixel-wide solid rectangles take the raster engine's fast fill path; a stroked line
+  // costs several times as much, and there are up to width x rows of them ten times a second.
   for (const ClipColumn& c : columns) {
     const bool played = static_cast<int64_t>(c.time) < elapsed;
-    batches_[(played ? 0 : 2) + (c.odd ? 0 : 1)].emplace_back(c.x, bottom, c.x, c.yTop);
-  }
-  for (size_t k = 0; k < batches_.size(); ++k) {
-    if (batches_[k].empty()) continue;
-    painter.setPen(QPen(kLineColors[k], 0));
-    painter.drawLines(batches_[k].data(), static_cast<int>(batches_[k].size()));
+    const QBrush& brush = brushes[(played ? 0 : 2) + (c.odd ? 0 : 1)];
+    const int top = std::min(c.yTop, bottom);
+    painter.fillRect(QRect(c.x, top, 1, std::max(c.yTop, bottom) - top + 1), brush);
   }
 }
 

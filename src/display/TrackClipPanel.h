@@ -1,8 +1,6 @@
 #pragma once
 // The right half of a track row: the track's note events as vertical lines along the song.
 #include <QColor>
-#include <QLine>
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,8 +36,6 @@ class TTrackClipPanel : public TSizeablePanel {
   };
   CacheKey key_;
   std::vector<ClipColumn> columns_;
-  // One batch per pen colour, reused between paints: played odd/even, unplayed odd/even.
-  std::array<std::vector<QLine>, 4> batches_;
 };
 
 }  // namespace zelbrin

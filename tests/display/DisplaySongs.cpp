@@ -1,8 +1,5 @@
 #include "DisplaySongs.h"
 
-#include <chrono>
-#include <thread>
-
 #include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
 
@@ -89,8 +86,7 @@ VirtualEngine::VirtualEngine() {
   system->AddOutput("Out 0");
   midi = system.get();
   engine = std::make_unique<TMidiEngine>(std::move(system), nullptr);
-  for (int i = 0; i < 5000 && !engine->PortsOpened(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine->WaitPortsReady(5000);
 }
 
 VirtualEngine::~VirtualEngine() {

@@ -127,6 +127,21 @@ class KaraokeTest : public QObject {
     QVERIFY(image.pixelColor(591, 116) != QColor(Qt::black));
   }
 
+  void informationPageShowsWindowsNamesAsTheirLetters() {
+    // A Windows-1252 name must look exactly like the same name stored as UTF-8.
+    auto page = [](const std::string& name) {
+      TSMF song;
+      FillSong(song, {{name, {}, "Piano"}}, 1000);
+      song.Copyright = name;
+      TLyricLines lines;
+      TKaraokePanel panel(nullptr, lines);
+      panel.resize(600, 238);
+      return panel.grab().toImage();
+    };
+    QCOMPARE(page("Caf\xe9 M\xfcller"), page("Caf\xc3\xa9 M\xc3\xbcller"));
+    QVERIFY(page("Caf\xe9 M\xfcller") != page("Cafe Muller"));
+  }
+
   void pageFollowsPlayingAndLyrics() {
     VirtualEngine ve;
     const std::string path = WriteKaraokeFile();
