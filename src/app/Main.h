@@ -30,6 +30,7 @@ namespace zelbrin {
 class TEditForm;
 class TEventForm;
 class THelpForm;
+class TPlaylistForm;
 
 /// What the window is built with; the program passes its defaults, tests their own ports.
 struct TMainFormSetup {
@@ -138,7 +139,7 @@ class TMainForm : public QMainWindow {
 
   QPointer<TEditForm> TextListsForm;
   QPointer<TEventForm> EventForm;
-  QPointer<QWidget> PlaylistForm;  // the playlist window, once it exists
+  QPointer<TPlaylistForm> PlaylistForm;
   QPointer<THelpForm> HelpForm;
   QStringList Playlist;
   int32_t PlaylistIndex = 0;

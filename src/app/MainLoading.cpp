@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "app/Main.h"
+#include "app/PlaylistWin.h"
 #include "display/DisplayScale.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
@@ -170,8 +171,12 @@ void TMainForm::OpenEventListClick() {
 }
 
 void TMainForm::OpenPlaylistClick() {
-  // The playlist window creates itself here once it exists.
-  if (PlaylistForm) PlaylistForm->show();
+  if (PlaylistForm) {
+    PlaylistForm->show();
+    PlaylistForm->raise();
+  } else {
+    PlaylistForm = ShowPlaylistWindow(Playlist, LastFolder, QStringLiteral("Playliste"));
+  }
 }
 
 void TMainForm::MenuItem1Click() {
