@@ -1,0 +1,227 @@
+#include "app/PlaylistWin.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "song/FindFiles.h"
+
+namespace zelbrin {
+
+bool IsPlaylistFileName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot < 0) return false;
+  const QString extension = name.mid(dot).toUpper();
+  return extension == QLatin1String(".MID") || extension == QLatin1String(".KAR");
+}
+
+TPlaylistForm::TPlaylistForm(QStringList& playlist_, std::string& lastFolder_)
+    : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
+  resize(408, 300);
+  setAcceptDrops(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* top = new QWidget(this);
+  top->setFixedHeight(29);
+  auto* topLayout = new QHBoxLayout(top);
+  topLayout->setContentsMargins(2, 2, 2, 2);
+  Button1 = new QPushButton(QStringLiteral("Datei hinzufügen"), top);
+  Button1->setFixedSize(130, 25);
+  connect(Button1, &QPushButton::clicked, this, &TPlaylistForm::Button1Click);
+  LabelHint = new QLabel(QStringLiteral("Bitte rechte Maustaste benutzen !"), top);
+  QFont small = LabelHint->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  LabelHint->setFont(small);
+  topLayout->addWidget(Button1);
+  topLayout->addWidget(LabelHint, 1);
+  layout->addWidget(top);
+
+  PlaylistGrid = new QTableWidget(this);
+  PlaylistGrid->setColumnCount(1);
+  PlaylistGrid->verticalHeader()->hide();
+  PlaylistGrid->verticalHeader()->setDefaultSectionSize(18);
+  PlaylistGrid->verticalHeader()->setMinimumSectionSize(18);
+  PlaylistGrid->setShowGrid(true);
+  PlaylistGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PlaylistGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  PlaylistGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  PlaylistGrid->setWordWrap(false);
+  PlaylistGrid->setTextElideMode(Qt::ElideMiddle);
+  PlaylistGrid->setToolTip(QStringLiteral("Rechte Maustaste für löschen + Reihenfolge ändern"));
+  PlaylistGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(PlaylistGrid, 1);
+
+  PopupMenu1 = new QMenu(this);
+  PMup = PopupMenu1->addAction(QStringLiteral("nach oben"), this, &TPlaylistForm::PMupClick);
+  PMdown = PopupMenu1->addAction(QStringLiteral("nach unten"), this, &TPlaylistForm::PMdownClick);
+  PMdelete = PopupMenu1->addAction(QStringLiteral("löschen"), this, &TPlaylistForm::PMdeleteClick);
+  connect(PlaylistGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+    if (row >= 0) PlaylistGridSelectCell(row + 1);
+  });
+  connect(PlaylistGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMenu1Popup();
+    // Right-aligned: the menu opens to the left of the mouse.
+    const QPoint global = PlaylistGrid->viewport()->mapToGlobal(at);
+    PopupMenu1->popup(global - QPoint(PopupMenu1->sizeHint().width(), 0));
+  });
+
+  FormCreate();
+}
+
+void TPlaylistForm::FormCreate() {
+  FillGrid();
+  SelectedRow = 1;
+}
+
+int TPlaylistForm::RowCount() const {
+  return PlaylistGrid->rowCount() + 1;
+}
+
+QString TPlaylistForm::RowText(int r) const {
+  if (r == 0) return PlaylistGrid->horizontalHeaderItem(0)->text();
+  const QTableWidgetItem* item = PlaylistGrid->item(r - 1, 0);
+  return item != nullptr ? item->text() : QString();
+}
+
+void TPlaylistForm::SetRowText(int r, const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setToolTip(text);
+  PlaylistGrid->setItem(r - 1, 0, item);
+}
+
+void TPlaylistForm::FillGrid() {
+  PlaylistGrid->clearContents();
+  PlaylistGrid->setRowCount(1);
+  PlaylistGrid->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Dateipfad")));
+  QPalette pal = PlaylistGrid->palette();
+  pal.setColor(QPalette::Base, QColor(0xF0, 0xF0, 0xFF));
+  PlaylistGrid->setPalette(pal);
+  for (int i = 1; i <= playlist.size(); ++i) {
+    PlaylistGrid->setRowCount(i);
+    SetRowText(i, playlist[i - 1]);
+  }
+}
+
+void TPlaylistForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void TPlaylistForm::FormResize() {
+  const int client = PlaylistGrid->viewport()->width();
+  PlaylistGrid->setColumnWidth(0, PlaylistGrid->columnWidth(0) > 10 ? client - 1 : client);
+}
+
+void TPlaylistForm::Button1Click() {
+  const QString chosen = QFileDialog::getOpenFileName(
+      this, QString(), QString::fromStdString(lastFolder),
+      QStringLiteral("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
+  if (chosen.isEmpty()) return;
+  if (!AddChosenFile(chosen)) return;
+  const std::string name = chosen.toStdString();
+  lastFolder = name.substr(0, name.rfind('/') + 1);
+}
+
+void TPlaylistForm::AppendRow(const QString& path) {
+  playlist.append(path);
+  PlaylistGrid->setRowCount(static_cast<int>(playlist.size()));
+  SetRowText(static_cast<int>(playlist.size()), path);
+}
+
+bool TPlaylistForm::AddChosenFile(const QString& path) {
+  if (!IsPlaylistFileName(path)) return false;
+  AppendRow(path);
+  return true;
+}
+
+int TPlaylistForm::AddDroppedFiles(const QStringList& paths) {
+  int added = 0;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir()) {
+      std::vector<std::string> found;
+      FindFiles(found, path.toStdString(), ".mid.kar");
+      for (const std::string& file : found) AppendRow(QString::fromStdString(file));
+      added += static_cast<int>(found.size());
+    } else if (QFileInfo(path).isFile() && AddChosenFile(path)) {
+      ++added;
+    }
+  }
+  return added;
+}
+
+void TPlaylistForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TPlaylistForm::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  event->acceptProposedAction();
+  AddDroppedFiles(paths);
+}
+
+void TPlaylistForm::PlaylistGridSelectCell(int aRow) {
+  SelectedRow = aRow;
+}
+
+void TPlaylistForm::PopupMenu1Popup() {
+  const int r = SelectedRow;
+  const int entries = static_cast<int>(playlist.size());
+  const bool onEntry = r >= 1 && r <= entries;
+  PMup->setEnabled(r != 1 && onEntry && r - 1 >= 1);
+  PMdown->setEnabled(r != RowCount() - 1 && onEntry && r + 1 <= entries);
+  PMdelete->setEnabled(!playlist.isEmpty() && onEntry);
+}
+
+void TPlaylistForm::SwapRows(int a, int b) {
+  const QString textA = RowText(a);
+  SetRowText(a, RowText(b));
+  SetRowText(b, textA);
+  playlist[a - 1] = RowText(a);
+  playlist[b - 1] = RowText(b);
+}
+
+void TPlaylistForm::PMupClick() {
+  PopupMenu1Popup();
+  if (PMup->isEnabled()) SwapRows(SelectedRow, SelectedRow - 1);
+}
+
+void TPlaylistForm::PMdownClick() {
+  PopupMenu1Popup();
+  if (PMdown->isEnabled()) SwapRows(SelectedRow, SelectedRow + 1);
+}
+
+void TPlaylistForm::PMdeleteClick() {
+  PopupMenu1Popup();
+  if (!PMdelete->isEnabled()) return;
+  const int r = SelectedRow;
+  playlist.removeAt(r - 1);
+  // The highlighted row moves when the last one goes; the selection follows it, so the menu
+  // always acts on the row the user sees marked.
+  PlaylistGrid->removeRow(r - 1);
+}
+
+TPlaylistForm* ShowPlaylistWindow(QStringList& playlist, std::string& lastFolder, const QString& caption) {
+  auto* form = new TPlaylistForm(playlist, lastFolder);
+  form->setWindowTitle(caption);
+  form->show();
+  return form;
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,73 @@
+#pragma once
+// The playlist window: a one-column grid of the playlist's paths, a button that adds a file, a
+// context menu that moves and deletes entries, and files or folders dropped onto it.
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+namespace zelbrin {
+
+class TPlaylistForm : public QWidget {
+  Q_OBJECT
+ public:
+  /// Edits playlist in place; lastFolder is the main window's folder of the last chosen file.
+  TPlaylistForm(QStringList& playlist, std::string& lastFolder);
+
+  /// Grid rows, the header row included (an empty playlist shows one empty row: 2).
+  int RowCount() const;
+  /// Text of grid row r; row 0 is the header.
+  QString RowText(int r) const;
+
+  /// Runs the open dialog and adds the chosen file.
+  void Button1Click();
+  /// Appends path when it names a .mid or .kar file; true when it was added.
+  bool AddChosenFile(const QString& path);
+  /// Adds dropped files and the .mid and .kar files below dropped folders, in the given order;
+  /// returns how many entries were added.
+  int AddDroppedFiles(const QStringList& paths);
+  void PlaylistGridSelectCell(int aRow);
+  void PopupMenu1Popup();
+  void PMupClick();
+  void PMdownClick();
+  void PMdeleteClick();
+  void FillGrid();
+
+  int32_t SelectedRow = 1;
+  QPushButton* Button1 = nullptr;
+  QLabel* LabelHint = nullptr;
+  QTableWidget* PlaylistGrid = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* PMup = nullptr;
+  QAction* PMdown = nullptr;
+  QAction* PMdelete = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormResize();
+  void AppendRow(const QString& path);
+  void SetRowText(int r, const QString& text);
+  void SwapRows(int a, int b);
+
+  QStringList& playlist;
+  std::string& lastFolder;
+};
+
+/// Creates the playlist window (no owner; visible at once) with the given caption.
+TPlaylistForm* ShowPlaylistWindow(QStringList& playlist, std::string& lastFolder, const QString& caption);
+
+/// True when the extension of path, upper-cased, is .MID or .KAR.
+bool IsPlaylistFileName(const QString& path);
+
+}  // namespace zelbrin

@@ -1,0 +1,110 @@
+#include "windows/TextFrame.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "song/FileNames.h"
+#include "song/Messages.h"
+#include "song/ReadWriteSMF.h"
+#include "windows/GridSetup.h"
+#include "windows/TextListModel.h"
+
+namespace zelbrin {
+
+namespace {
+
+constexpr int kTicksColumnWidth = 80;
+constexpr int kMinGridWidth = 145;
+constexpr int kLyricKind = 5;
+constexpr int kTextKind = 1;
+
+}  // namespace
+
+TTextFrame1::TTextFrame1(const TextFrameDesign& design, QWidget* parent) : QWidget(parent) {
+  model_ = new TextListModel(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  TextGrid = MakeGrid(model_, 15, {design.Column0, kTicksColumnWidth, design.Column2, 241}, this);
+  TextGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TextGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  if (design.SmallGridFont) {
+    QFont small = TextGrid->font();
+    small.setPixelSize(10);
+    TextGrid->setFont(small);
+    TextGrid->horizontalHeader()->setFont(small);
+  }
+  layout->addWidget(TextGrid);
+  Panel1 = new QWidget(this);
+  Panel1->setFixedHeight(design.PanelHeight);
+  ButtonSaveAsText = new QPushButton("Liste als Text speichern", Panel1);
+  ButtonSaveAsText->setGeometry(design.ButtonLeft, (design.PanelHeight - design.ButtonHeight) / 2,
+                                design.ButtonWidth, design.ButtonHeight);
+  layout->addWidget(Panel1);
+
+  connect(ButtonSaveAsText, &QPushButton::clicked, this, &TTextFrame1::ButtonSaveAsTextClick);
+  connect(TextGrid, &QTableView::clicked, this, &TTextFrame1::TextGridClick);
+}
+
+void TTextFrame1::InitList(const QString& /*title*/, uint8_t kind, int ppi, const TSMF* song,
+                           R_TEXT_NODE* node) {
+  ListKind = kind;
+  SourceList = song != nullptr ? &song->MyTextList : nullptr;
+  songFileName_ = song != nullptr ? song->FileName : std::string();
+  division_ = song != nullptr ? song->Division : 0;
+  FillTextGrid(node);
+  ButtonSaveAsText->setEnabled(SourceList != nullptr);
+  // Rows are 15 pixels at 96 PPI.
+  const int rowHeight = static_cast<int>(std::lround(15.0 * ppi / 96.0));
+  TextGrid->verticalHeader()->setDefaultSectionSize(std::max(1, rowHeight));
+}
+
+void TTextFrame1::FillTextGrid(R_TEXT_NODE* node) {
+  const QString title = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : "";
+  model_->Fill(node, division_, title);
+  TextGrid->setColumnWidth(1, kTicksColumnWidth);
+}
+
+void TTextFrame1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FrameResize();
+}
+
+void TTextFrame1::FrameResize() {
+  const int clientWidth = TextGrid->viewport()->width();
+  // Before the frame is first laid out its grid has no real width yet.
+  if (clientWidth < kMinGridWidth && isVisible()) {
+    // The frame may not become narrower than a grid of 145 pixels.
+    setMinimumWidth(width() + kMinGridWidth - clientWidth);
+    return;
+  }
+  const int used = TextGrid->columnWidth(0) + TextGrid->columnWidth(1) + TextGrid->columnWidth(2);
+  TextGrid->setColumnWidth(3, std::max(0, clientWidth - 4 - used));
+}
+
+void TTextFrame1::TextGridClick() {
+  MessageBeep();
+}
+
+void TTextFrame1::ButtonSaveAsTextClick() {
+  if (SourceList == nullptr) return;
+  const std::string base = BaseName(songFileName_);
+  std::string written;
+  if (ListKind == kLyricKind) {
+    written = SourceList->SaveLyricList(base);
+  } else if (ListKind == kTextKind) {
+    written = SourceList->SaveTextList(base);
+  } else {
+    return;
+  }
+  // The save functions report a file they could not create themselves.
+  if (written.empty()) return;
+  ShowMessage("Der Text wurde als\r\"" + base + "\"\rim aktuellen Verzeichnis gespeichert.");
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,98 @@
+// The command line, file-name rules, seek arithmetic and the start-up port choice.
+#include <QtTest>
+
+#include "app/CommandLine.h"
+#include "app/Main.h"
+#include "app/PortChoice.h"
+
+using namespace zelbrin;
+
+class TestCommandLine : public QObject {
+  Q_OBJECT
+ private slots:
+  void Arguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("relative name unchanged") << QStringList{"song.mid"} << "song.mid";
+    QTest::newRow("path split at its blank is joined")
+        << QStringList{"/home/u/Meine", "Lieder/a.mid"} << "/home/u/Meine Lieder/a.mid";
+    QTest::newRow("absolute path takes the rest") << QStringList{"x", "/a b", "c.kar"} << "/a b c.kar";
+    QTest::newRow("otherwise the last argument") << QStringList{"a.mid", "b.mid"} << "b.mid";
+    QTest::newRow("-f leaves it to the options") << QStringList{"-f", "/x.mid"} << "";
+    QTest::newRow("--file=... taken whole") << QStringList{"--file=/x.mid"} << "--file=/x.mid";
+    QTest::newRow("surrounding blanks trimmed") << QStringList{" song.kar\t"} << "song.kar";
+  }
+  void Arguments() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    std::vector<std::string> argv{"/usr/bin/zelbrin"};
+    for (const QString& a : args) argv.push_back(a.toStdString());
+    QCOMPARE(QString::fromStdString(ParseArguments(argv).FileName), file);
+  }
+
+  void Options_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("-f mid") << QStringList{"-f", "/x.mid"} << false << "/x.mid";
+    QTest::newRow("-f txt ignored") << QStringList{"-f", "/x.txt"} << false << "";
+    QTest::newRow("-f five characters") << QStringList{"-f", "a.mid"} << false << "a.mid";
+    QTest::newRow("-f four characters") << QStringList{"-f", ".mid"} << false << "";
+    QTest::newRow("-f followed by an option") << QStringList{"-f", "-x.mid"} << false << "";
+    QTest::newRow("-f at the end") << QStringList{"-f"} << false << "";
+    QTest::newRow("--file=") << QStringList{"--file=/x.KAR"} << false << "/x.KAR";
+    QTest::newRow("--file without value") << QStringList{"--file", "/x.mid"} << false << "";
+    QTest::newRow("last occurrence counts")
+        << QStringList{"-f", "/a.mid", "--file=/b.rmi"} << false << "/b.rmi";
+    QTest::newRow("-h") << QStringList{"-h"} << true << "";
+    QTest::newRow("-? behind a file") << QStringList{"a.mid", "-?"} << true << "";
+    QTest::newRow("--help") << QStringList{"--help"} << true << "";
+    QTest::newRow("case matters") << QStringList{"-H"} << false << "";
+  }
+  void Options() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, help);
+    QFETCH(QString, file);
+    std::vector<std::string> argv{"/usr/bin/zelbrin"};
+    for (const QString& a : args) argv.push_back(a.toStdString());
+    const TCommLineOptions o = ParseOptions(argv);
+    QCOMPARE(o.Help, help);
+    QCOMPARE(QString::fromStdString(o.Args.FileName), file);
+  }
+
+  void MidiFileNames() {
+    for (const char* yes : {"SONG.MID", "song.Kar", "x.rmi", "/a.b/c.mid"})
+      QVERIFY2(IsMidiFileName(yes), yes);
+    for (const char* no : {"song.midi", "song", "/x.mid/readme", "mid"}) QVERIFY2(!IsMidiFileName(no), no);
+  }
+
+  void Seek() {
+    QCOMPARE(SeekTime(200, 400, 100000), 50000u);            // the middle of a 400-pixel bar
+    QCOMPARE(SeekTime(1, 4, 2), 0u);                         // 0.5 rounds to even
+    QCOMPARE(SeekTime(3, 4, 2), 2u);                         // 1.5 rounds to even
+    QCOMPARE(SeekTime(2, 3, 1), 1u);                         // 0.67 rounds up
+    QCOMPARE(SeekTime(400, 400, 4000000000u), 4000000000u);  // 64-bit product
+    QCOMPARE(SeekTime(-5, 400, 1000), 0u);
+    QCOMPARE(SeekTime(900, 400, 1000), 1000u);
+    QCOMPARE(SeekTime(10, 0, 1000), 0u);
+  }
+
+  void StartPort() {
+    const std::vector<std::string> names{"Keyboard", "Zelbrin GM Synth", "Midi Through"};
+    const std::vector<bool> allOpen{true, true, true};
+    QCOMPARE(ChooseStartPort(names, allOpen, ""), 0);
+    // The user's last choice wins, so a keyboard without sound does not come back every start.
+    QCOMPARE(ChooseStartPort(names, allOpen, "Zelbrin GM Synth"), 1);
+    QCOMPARE(ChooseStartPort(names, allOpen, "Gone"), 0);
+    QCOMPARE(ChooseStartPort(names, {true, false, true}, "Zelbrin GM Synth"), 0);
+    QCOMPARE(ChooseStartPort(names, {false, false, true}, ""), 2);
+    QCOMPARE(ChooseStartPort({}, {}, ""), -1);
+    QCOMPARE(ChooseStartPort({"M-16DX"}, {true}, ""), 0);  // one port: whatever its name
+    QCOMPARE(ChooseStartPort({"M-16DX", "Microsoft GS Wavetable Synth"}, {true, true}, ""), -1);
+    QCOMPARE(ChooseStartPort({"A"}, {false}, ""), -1);
+  }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_CommandLine.moc"

@@ -1,0 +1,438 @@
+// The main window on virtual ports: start-up, loading, transport, seeking with the controller
+// chase, port change, MIDI thru and lamp, the display timer, and no note left sounding.
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+
+#include "app/Main.h"
+#include "app/Settings.h"
+#include "engine/EngineMessages.h"
+#include "platform/VirtualMidi.h"
+#include "song/Messages.h"
+#include "song/PlaybackState.h"
+#include "support/SmfBuilder.h"
+
+using namespace zelbrin;
+using test::SmfBuilder;
+using test::TrackBuilder;
+
+namespace {
+
+size_t CountOf(const std::vector<uint32_t>& sent, uint32_t message) {
+  return static_cast<size_t>(std::count(sent.begin(), sent.end(), message));
+}
+
+std::string WriteFile(const QString& dir, const QString& name, const test::Bytes& bytes) {
+  const QString path = dir + "/" + name;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  return path.toStdString();
+}
+
+// 480 ticks per quarter at 120 BPM: one tick is 500/480 ms; Ms(t) gives ticks for t ms.
+uint32_t Ticks(uint32_t ms) {
+  return ms * 480 / 500;
+}
+
+// Channel 0: program 5, volume 90 at the start; sustain down with two long notes until 2.9 s;
+// silence; from 5 s program 20, pan 30, bend up and a note every 250 ms until 9 s.
+std::string ChaseSong(const QString& dir) {
+  TrackBuilder t;
+  t.Tempo(0, 500000).TimeSig(0, 4, 2);
+  uint32_t now = 0;
+  auto at = [&](uint32_t ms) {
+    const uint32_t d = Ticks(ms) - now;
+    now = Ticks(ms);
+    return d;
+  };
+  t.Program(at(0), 0, 5).Event(at(0), 0xB0, 7, 90).Event(at(0), 0xB0, 64, 127);
+  t.NoteOn(at(0), 0, 60, 100).NoteOn(at(500), 0, 64, 100).NoteOff(at(2500), 0, 60).NoteOff(at(2900), 0, 64);
+  t.Event(at(2950), 0xB0, 64, 0);
+  t.Program(at(5000), 0, 20).Event(at(5000), 0xB0, 10, 30).Event(at(5000), 0xE0, 0, 80);
+  for (uint32_t ms = 5000; ms < 9000; ms += 250) t.NoteOn(at(ms), 0, 67, 90).NoteOff(at(ms + 200), 0, 67);
+  t.EndOfTrack(0);
+  return WriteFile(dir, "chase.mid", SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// Three tempo and three time-signature changes within 30 ms, then one note to 3 s.
+std::string TempoSong(const QString& dir) {
+  TrackBuilder t;
+  t.Tempo(0, 500000).TimeSig(0, 4, 2);
+  t.Tempo(Ticks(10), 600000).TimeSig(0, 3, 2);
+  t.Tempo(Ticks(10), 750000).TimeSig(0, 6, 3);
+  t.NoteOn(0, 0, 60, 100).NoteOff(Ticks(3000), 0, 60).EndOfTrack();
+  return WriteFile(dir, "tempo.mid", SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// A short song: one note of 300 ms.
+std::string ShortSong(const QString& dir, const QString& name = "short.mid", uint32_t firstNoteMs = 0) {
+  TrackBuilder t;
+  t.Tempo(0, 500000).NoteOn(Ticks(firstNoteMs), 0, 72, 100).NoteOff(Ticks(300), 0, 72).EndOfTrack();
+  return WriteFile(dir, name, SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// Replays what a port received: which notes still sound and which channels hold the pedal.
+struct PortState {
+  std::set<int> notes;  // channel * 128 + note
+  std::set<int> pedals;
+  bool Quiet() const { return notes.empty() && pedals.empty(); }
+};
+
+PortState Replay(const std::vector<RecordedMessage>& messages) {
+  PortState s;
+  for (const RecordedMessage& m : messages) {
+    if (m.kind == RecordedKind::Reset) {
+      s.notes.clear();
+      continue;
+    }
+    if (m.kind != RecordedKind::Short) continue;
+    const int status = m.packed & 0xF0, ch = m.packed & 0x0F;
+    const int d1 = (m.packed >> 8) & 0x7F, d2 = (m.packed >> 16) & 0x7F;
+    if (status == 0x90 && d2 > 0) s.notes.insert(ch * 128 + d1);
+    if (status == 0x80 || (status == 0x90 && d2 == 0)) s.notes.erase(ch * 128 + d1);
+    if (status == 0xB0 && (d1 == 120 || d1 == 123))
+      std::erase_if(s.notes, [ch](int n) { return n / 128 == ch; });
+    if (status == 0xB0 && d1 == 64) d2 >= 64 ? (void)s.pedals.insert(ch) : (void)s.pedals.erase(ch);
+    if (status == 0xB0 && d1 == 121) s.pedals.erase(ch);
+  }
+  return s;
+}
+
+}  // namespace
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  std::vector<std::string> messages;
+  VirtualMidiSystem* midi = nullptr;
+  std::unique_ptr<TMainForm> form;
+
+  // A window on two virtual outputs and one input, shown and past its start-up.
+  void Open(std::vector<std::string> args = {},
+            const std::function<void(VirtualMidiSystem&)>& prepare = nullptr) {
+    auto system = std::make_unique<VirtualMidiSystem>();
+    system->AddOutput("Out A");
+    system->AddOutput("Out B");
+    system->AddInput("Keys");
+    if (prepare) prepare(*system);
+    midi = system.get();
+    TMainFormSetup setup;
+    setup.System = std::move(system);
+    setup.SettingsPath = dir->filePath("Zelbrin.ini");
+    args.insert(args.begin(), "/usr/bin/zelbrin");
+    setup.Arguments = args;
+    form = std::make_unique<TMainForm>(std::move(setup));
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(form->StartupDone(), 10000);
+  }
+
+  bool Sounding() const { return Playing.load() && TransportState.load() == 0; }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    messages.clear();
+    SetMessageHook([this](const std::string& text) { messages.push_back(text); });
+  }
+  void cleanup() {
+    form.reset();
+    SetMessageHook(nullptr);
+  }
+
+  void StartupListsPortsAndPlaysTheCommandLineFile() {
+    const std::string song = ShortSong(dir->path(), "cmd.mid", 0);
+    Open({song});
+    QCOMPARE(form->MIDIoutComboBox->count(), 2);
+    QCOMPARE(form->MIDIoutComboBox->currentIndex(), 0);
+    QCOMPARE(form->MidiEngine().CurrentOut.load(), 0);
+    QCOMPARE(form->LabelMIDIinfo[3]->text(), QString("Name:  Out A"));
+    QVERIFY(form->windowTitle() == "Zelbrin  - V 1.0.016   2021-04-16");
+    QCOMPARE(form->StatusText(4), QString("Low-Level-MIDI"));
+    QVERIFY(form->StatusText(3).startsWith(QString::fromStdString(song) + "  ("));
+    QVERIFY(TransportState.load() == 0 || TransportState.load() == 2);  // playing, or already over
+    QVERIFY(messages.empty());
+  }
+
+  void RememberedPortIsPreselected() {
+    QVERIFY(SaveOutputPortName(dir->filePath("Zelbrin.ini"), "Out B"));
+    Open();
+    QCOMPARE(form->MIDIoutComboBox->currentIndex(), 1);
+    // Choosing another port is remembered for the next start; the playlist stays as it was.
+    form->MIDIoutComboBox->setCurrentIndex(0);
+    form->MIDIoutComboBoxSelect(0);
+    form->Playlist = QStringList{"/a.mid"};
+    form.reset();
+    QCOMPARE(LoadOutputPortName(dir->filePath("Zelbrin.ini")), QString("Out A"));
+    QStringList list;
+    QVERIFY(LoadPlaylist(dir->filePath("Zelbrin.ini"), list));
+    QCOMPARE(list, QStringList{"/a.mid"});
+  }
+
+  void NoUsablePortIsExplainedOnce() {
+    Open({}, [](VirtualMidiSystem& s) {
+      s.InjectFailure(VirtualOp::OutOpen, 0, MMSYSERR_ERROR);
+      s.InjectFailure(VirtualOp::OutOpen, 1, MMSYSERR_ERROR);
+    });
+    QCOMPARE(form->MidiEngine().CurrentOut.load(), -1);
+    QCOMPARE(messages.size(), size_t{1});
+    QVERIFY(QString::fromStdString(messages[0]).contains("Soundfont"));
+    QVERIFY(form->StatusText(3).startsWith("Keine Tonausgabe"));
+    // The window still loads and shows songs.
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QVERIFY(form->StatusText(1) == "0:00");
+  }
+
+  void LoadFileNameRules() {
+    Open();
+    const QString missing = dir->filePath("fehlt.mid");
+    QCOMPARE(form->LoadFile(missing.toStdString()), -1);
+    QCOMPARE(messages.back(), "ERROR - File not found\r\n\r\n" + missing.toStdString());
+    const std::string song = ShortSong(dir->path());
+    for (const char* bad : {".mid", "song.midi", "a.txt"}) {
+      const std::string name = dir->filePath(bad).toStdString();
+      QFile::copy(QString::fromStdString(song), QString::fromStdString(name));
+      QCOMPARE(form->LoadFile(name), -1);
+      QCOMPARE(messages.back(), "DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + name);
+    }
+    const size_t before = messages.size();
+    for (const char* good : {"a.mid", "SONG.MID", "x.Kar", "y.rmi"}) {
+      const std::string name = dir->filePath(good).toStdString();
+      QFile::copy(QString::fromStdString(song), QString::fromStdString(name));
+      QCOMPARE(form->LoadFile(name), 0);
+      QCOMPARE(form->StatusText(3), QString::fromStdString(name) + "  (" +
+                                        QString::number(QFileInfo(QString::fromStdString(name)).size()) +
+                                        " Bytes)");
+    }
+    QCOMPARE(messages.size(), before);
+    // A file the reader rejects leaves the previous song on display, with nothing current.
+    const std::string junk = WriteFile(dir->path(), "junk.mid", {'j', 'u', 'n', 'k', 0, 0, 0, 0});
+    const QString shown = form->StatusText(3);
+    QVERIFY(form->LoadFile(junk) < 0);
+    QCOMPARE(form->StatusText(3), shown);
+    QVERIFY(CurrentSong.load() == nullptr);
+    form->PlayBtnClick();  // nothing to play
+    QVERIFY(!Playing.load());
+  }
+
+  void TransportStates() {
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QVERIFY(Sounding());
+    QVERIFY(form->Timer1->isActive());
+    QVERIFY(!form->MIDIoutComboBox->isEnabled());
+    QVERIFY(!form->SpinEditTranspose->isEnabled());
+    QTRY_VERIFY(Elapsed.load() > 400);
+
+    form->StopBtnClick();  // pauses
+    QCOMPARE(TransportState.load(), uint8_t{1});
+    QVERIFY(!Playing.load());
+    QVERIFY(form->Timer1->isActive());
+    QVERIFY(form->MIDIoutComboBox->isEnabled());
+    QVERIFY(form->SpinEditTranspose->isEnabled());
+    const int64_t pausedAt = Elapsed.load();
+    QTest::qWait(300);
+    form->PlayBtnClick();  // continues where it paused
+    QCOMPARE(TransportState.load(), uint8_t{0});
+    QTest::qWait(30);  // the song clock runs on while paused; the next ticks set it back
+    QVERIFY(Elapsed.load() >= pausedAt);
+    QVERIFY(Elapsed.load() < pausedAt + 250);
+
+    form->StopBtnClick();
+    form->StopBtnClick();  // the second press rewinds
+    QCOMPARE(TransportState.load(), uint8_t{2});
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->ProgressBar->value(), 0);
+    QCOMPARE(form->StatusText(0), QString("0:00"));
+    const TSMF& song = form->MidiEngine().Song;
+    QVERIFY(song.Tracks[1].PlayPos.load() == song.Tracks[1].FirstEvent);
+    form->PlayBtnClick();
+    QVERIFY(Sounding());
+    QTest::qWait(30);
+    QVERIFY(Elapsed.load() >= 0);
+    QVERIFY(Elapsed.load() < 300);
+  }
+
+  void EndOfSongRewindsOrLoops() {
+    Open();
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(TransportState.load(), uint8_t{2}, 5000);  // the end stops and rewinds
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->StatusText(0), QString("0:00"));
+
+    form->LoopBtnClick();
+    QVERIFY(form->LoopMode);
+    form->PlayBtnClick();
+    midi->ClearRecorded(0);
+    // The note of the 300 ms song sounds again and again.
+    QTRY_VERIFY_WITH_TIMEOUT(CountOf(midi->RecordedShort(0), 0x644890u) >= 2, 5000);
+    QVERIFY(Sounding() || !Playing.load());
+    form->LoopBtnClick();
+  }
+
+  void SeekChasesControllers() {
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    form->ProgressBar->resize(400, 12);
+    const uint32_t total = form->MidiEngine().Song.TotalTime;
+    QVERIFY(total > 8900);
+    QTRY_VERIFY(Elapsed.load() > 100);
+    midi->ClearRecorded(0);
+    const int x = static_cast<int>(6000ull * 400 / total) + 1;  // a little after 6 s
+    const uint32_t t = SeekTime(x, 400, total);
+    form->ProgressBarMouseDown(x);
+    QVERIFY(Sounding());
+    QTRY_VERIFY(Elapsed.load() >= t);
+    QVERIFY(Elapsed.load() < t + 300);
+
+    const std::vector<uint32_t> sent = midi->RecordedShort(0);
+    auto index = [&](uint32_t m) {
+      const auto it = std::find(sent.begin(), sent.end(), m);
+      return it == sent.end() ? -1 : static_cast<int>(it - sent.begin());
+    };
+    const int program = index(0x14C0), firstNote = index(0x5A4390);
+    QVERIFY2(program >= 0, "program 20 chased");
+    QVERIFY(index(0x5A07B0) >= 0);  // volume 90
+    QVERIFY(index(0x1E0AB0) >= 0);  // pan 30
+    QVERIFY(index(0x5000E0) >= 0);  // pitch bend
+    QVERIFY(index(0x0040B0) >= 0);  // pedal up, as at 6 s
+    QVERIFY(firstNote < 0 || program < firstNote);
+    QVERIFY(index(0x05C0) < 0);  // the earlier program is not sent
+
+    // From the stopped state a click starts at the clicked time, not at the beginning.
+    form->StopBtnClick();
+    form->StopBtnClick();
+    midi->ClearRecorded(0);
+    form->ProgressBarMouseDown(x);
+    QVERIFY(Sounding());
+    QTRY_VERIFY(Elapsed.load() >= t);
+    QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  void PortChangeResetsTheOldPort() {
+    Open();
+    form->StopBtnClick();
+    midi->ClearRecorded(0);
+    midi->ClearRecorded(1);
+    form->MIDIoutComboBoxSelect(1);
+    QCOMPARE(form->MidiEngine().CurrentOut.load(), 1);
+    QCOMPARE(form->LabelMIDIinfo[3]->text(), QString("Name:  Out B"));
+    const std::vector<uint32_t> old = midi->RecordedShort(0);
+    QVERIFY(std::find(old.begin(), old.end(), 0x79B0u) != old.end());  // Reset All Controllers
+    QVERIFY(std::find(old.begin(), old.end(), 0x00C0u) != old.end());  // program 0
+    bool gmOn = false;
+    for (const RecordedMessage& m : midi->Recorded(0))
+      gmOn |=
+          m.kind == RecordedKind::Long && m.bytes == std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    QVERIFY(gmOn);
+    QVERIFY(midi->RecordedShort(1).empty());
+  }
+
+  void ThruChannelAndLamp() {
+    Open();
+    form->SpinEditMidiInput->setValue(5);
+    midi->ClearRecorded(0);
+    QVERIFY(midi->Inject(0, 0x643C90, 0));  // note on, channel 1
+    QVERIFY(midi->Inject(0, 0xF8, 0));      // clock: not passed on
+    QCOMPARE(midi->RecordedShort(0), std::vector<uint32_t>{0x643C94});
+    QTRY_COMPARE(form->InputLedColor(), 0x40FFFF);
+    const int32_t expected[] = {0x207F7F, 0x103F3F, 0x081F1F, 0x040F0F, 0x020707, 0x010303, 0x000101, 0};
+    for (int32_t colour : expected) {
+      form->TimerFunction();
+      QCOMPARE(form->InputLedColor(), colour);
+    }
+    form->TimerFunction();
+    QCOMPARE(form->InputLedColor(), 0);
+  }
+
+  void TempoAndTimeSignatureOneEntryPerTick() {
+    Open();
+    QCOMPARE(form->LoadFile(TempoSong(dir->path())), 0);
+    form->Timer1->stop();
+    QTRY_VERIFY(Elapsed.load() > 100);
+    const char* tempos[] = {"120 BPM", "100 BPM", "80 BPM", "80 BPM"};
+    const char* signatures[] = {"4/4", "3/4", "6/8", "6/8"};
+    for (int i = 0; i < 4; ++i) {
+      form->TimerFunction();
+      QCOMPARE(form->StatusText(2), QString(tempos[i]));
+      QCOMPARE(form->TrackView->TempoLabel->text(), QString(tempos[i]));
+      QCOMPARE(form->TrackView->TimeSigLabel->text(), QString(signatures[i]));
+    }
+  }
+
+  void NoNoteKeepsSounding() {
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QTest::qWait(30);                    // a tick has set the song clock
+    QTRY_VERIFY(Elapsed.load() > 1000);  // two notes and the pedal down
+    QVERIFY(!Replay(midi->Recorded(0)).Quiet());
+    form->StopBtnClick();
+    QVERIFY(Replay(midi->Recorded(0)).Quiet());  // pause
+
+    form->PlayBtnClick();
+    QTest::qWait(30);  // a tick has set the song clock
+    QTRY_VERIFY(Elapsed.load() > 1200);
+    form->ProgressBar->resize(400, 12);
+    form->ProgressBarMouseDown(static_cast<int>(3500ull * 400 / form->MidiEngine().Song.TotalTime));
+    QVERIFY(Replay(midi->Recorded(0)).Quiet());  // seek into the silence
+
+    form->StopBtnClick();
+    form->StopBtnClick();
+    QVERIFY(Replay(midi->Recorded(0)).Quiet());  // stop
+
+    form->PlayBtnClick();
+    QTest::qWait(30);  // a tick has set the song clock
+    QTRY_VERIFY(Elapsed.load() > 700);
+    form->StopBtnClick();
+    form->MIDIoutComboBoxSelect(1);
+    QVERIFY(Replay(midi->Recorded(0)).Quiet());  // port change
+    form->PlayBtnClick();
+    QTest::qWait(30);  // a tick has set the song clock
+    QTRY_VERIFY(Elapsed.load() > 700);
+    QVERIFY(!Replay(midi->Recorded(1)).Quiet());
+    QCOMPARE(form->LoadFile(ShortSong(dir->path(), "later.mid", 2000)), 0);
+    QVERIFY(Replay(midi->Recorded(1)).Quiet());  // another file
+
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QTest::qWait(30);  // a tick has set the song clock
+    QTRY_VERIFY(Elapsed.load() > 700);
+    QVERIFY(!Replay(midi->Recorded(1)).Quiet());
+    form->close();
+    QVERIFY(Replay(midi->Recorded(1)).Quiet());  // closing the window
+  }
+
+  void SecondStartLoadsOneMidiFile() {
+    Open();
+    const std::string song = ChaseSong(dir->path());
+    form->UniqueInstance1OtherInstance({"-f", QString::fromStdString(song)});
+    QVERIFY(CurrentSong.load() == nullptr);
+    form->UniqueInstance1OtherInstance({QString::fromStdString(song)});
+    QVERIFY(CurrentSong.load() != nullptr);
+    QVERIFY(Sounding());
+  }
+
+  void DroppedFiles() {
+    Open();
+    const std::string a = ShortSong(dir->path(), "a1.mid"), b = ChaseSong(dir->path());
+    const std::string text = WriteFile(dir->path(), "notes.txt", {'x'});
+    form->FormDropFiles({QString::fromStdString(text)});
+    QVERIFY(CurrentSong.load() == nullptr);
+    form->FormDropFiles({QString::fromStdString(a), QString::fromStdString(text), QString::fromStdString(b)});
+    QCOMPARE(CurrentSong.load()->FileName, b);
+    QVERIFY(Sounding());
+    QVERIFY(messages.empty());
+  }
+
+  void Screenshot() {
+    const QString kar = QString(ZELBRIN_SOURCE_DIR) + "/examples/alle-meine-entchen.kar";
+    if (!QFileInfo::exists(kar)) QSKIP("no karaoke example");
+    Open({kar.toStdString()});
+    QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() > 4500, 10000);
+    QTest::qWait(150);
+    QVERIFY(form->grab().save(QString(ZELBRIN_BINARY_DIR) + "/screenshot.png"));
+  }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_MainForm.moc"

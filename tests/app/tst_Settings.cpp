@@ -1,0 +1,113 @@
+// The settings file: the playlist layout, foreign sections, atomic replacement.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/IniFile.h"
+#include "app/Settings.h"
+
+using namespace zelbrin;
+
+namespace {
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class TestSettings : public QObject {
+  Q_OBJECT
+ private slots:
+  void MissingEntriesEndThePlaylist() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    Write(ini, "[Playlist]\r\nFILES=3\r\nPATH 1=/Lieder/erstes lied.mid\r\nPATH 3=/x.mid\r\n");
+    QStringList list{"stale"};
+    QVERIFY(LoadPlaylist(ini, list));
+    QCOMPARE(list, QStringList{"/Lieder/erstes lied.mid"});
+    QVERIFY(SavePlaylist(ini, list));
+    QCOMPARE(Read(ini), QByteArray("[Playlist]\r\nFILES=1\r\nPATH 1=/Lieder/erstes lied.mid\r\n"));
+  }
+
+  void EmptyPlaylistAndMissingFile() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    QStringList list{"x"};
+    QVERIFY(LoadPlaylist(ini, list));  // a missing file reads as empty
+    QVERIFY(list.isEmpty());
+    QVERIFY(SavePlaylist(ini, {}));
+    QCOMPARE(Read(ini), QByteArray("[Playlist]\r\nFILES=0\r\n"));
+    Write(ini, "[Playlist]\r\nFILES=zwei\r\nPATH 1=/a.mid\r\n");
+    QVERIFY(LoadPlaylist(ini, list));
+    QVERIFY(list.isEmpty());
+  }
+
+  void OtherSectionsKeptAndValuesVerbatim() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    Write(ini,
+          "; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit "
+          "\"Zeichen\"\r\n\r\n[Playlist]\r\nFILES=1\r\nPATH "
+          "1=/alt.mid\r\n[Nachher]\r\nA=1\r\n");
+    QVERIFY(SavePlaylist(ini, {"/ä ö/neu.kar", "/b=c.mid"}));
+    QVERIFY(SaveOutputPortName(ini, "Zelbrin GM Synth"));
+    QCOMPARE(Read(ini),
+             QByteArray("; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit \"Zeichen\"\r\n[Nachher]\r\n"
+                        "A=1\r\n[Playlist]\r\nFILES=2\r\nPATH 1=/ä ö/neu.kar\r\nPATH 2=/b=c.mid\r\n"
+                        "[MIDI-Ports]\r\nOutput=Zelbrin GM Synth\r\n"));
+    QStringList list;
+    QVERIFY(LoadPlaylist(ini, list));
+    QCOMPARE(list, (QStringList{"/ä ö/neu.kar", "/b=c.mid"}));
+    QCOMPARE(LoadOutputPortName(ini), QString("Zelbrin GM Synth"));
+  }
+
+  void CrashWhileWritingKeepsTheOldFile() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    const QByteArray old = "[Playlist]\r\nFILES=1\r\nPATH 1=/alt.mid\r\n";
+    Write(ini, old);
+    IniFile file;
+    QVERIFY(file.Load(ini));
+    for (int i = 0; i < 2000; ++i)
+      file.SetValue("Playlist", QString("PATH %1").arg(i + 2), QString(200, 'x'));
+    const pid_t child = fork();
+    if (child == 0) {
+      // The process dies after writing and before the new file replaces the old one.
+      file.Save(ini, [] { _exit(3); });
+      _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QCOMPARE(WEXITSTATUS(status), 3);
+    QCOMPARE(Read(ini), old);
+  }
+
+  void InstalledProgramKeepsNoDataInItsFolder() {
+    QVERIFY(IsSystemProgramFolder("/usr/bin"));
+    QVERIFY(IsSystemProgramFolder("/usr/local/bin/"));
+    QVERIFY(IsSystemProgramFolder("/opt/zelbrin/bin"));
+    QVERIFY(!IsSystemProgramFolder("/home/anna/zelbrin/build/src/app"));
+    QVERIFY(!IsSystemProgramFolder("/usrdata/zelbrin"));
+  }
+
+  void UnreadableFileChangesNothing() {
+    if (geteuid() == 0) QSKIP("root reads every file");
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    Write(ini, "[Playlist]\r\nFILES=0\r\n");
+    QFile::setPermissions(ini, QFileDevice::WriteOwner);
+    QStringList list;
+    QVERIFY(!LoadPlaylist(ini, list));
+    QVERIFY(!SavePlaylist(ini, {"/a.mid"}));
+  }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_Settings.moc"

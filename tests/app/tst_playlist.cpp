@@ -1,0 +1,256 @@
+// The playlist window and auto-play on virtual ports: editing the list and keeping it in the
+// settings file, dropped folders, and playing a list through with and without loop.
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/Main.h"
+#include "app/PlaylistWin.h"
+#include "app/Settings.h"
+#include "platform/VirtualMidi.h"
+#include "song/Messages.h"
+#include "song/PlaybackState.h"
+#include "support/SmfBuilder.h"
+
+using namespace zelbrin;
+using test::SmfBuilder;
+using test::TrackBuilder;
+
+namespace {
+
+QString WriteSong(const QString& path, uint32_t noteTicks = 288) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  TrackBuilder t;
+  // 480 ticks per quarter at 120 BPM: 288 ticks are 300 ms.
+  t.Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(noteTicks, 0, 60).EndOfTrack();
+  const test::Bytes bytes = SmfBuilder(0, 480).AddTrack(t).Build();
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  return path;
+}
+
+QStringList GridTexts(const TPlaylistForm& form) {
+  QStringList rows;
+  for (int r = 1; r < form.RowCount(); ++r) rows.append(form.RowText(r));
+  return rows;
+}
+
+}  // namespace
+
+class TestPlaylist : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  std::vector<std::string> messages;
+  std::unique_ptr<TMainForm> form;
+
+  QString Ini() const { return dir->filePath("Zelbrin.ini"); }
+
+  void Open(const QStringList& playlist = {}) {
+    if (!playlist.isEmpty()) QVERIFY(SavePlaylist(Ini(), playlist));
+    auto system = std::make_unique<VirtualMidiSystem>();
+    system->AddOutput("Out A");
+    TMainFormSetup setup;
+    setup.System = std::move(system);
+    setup.SettingsPath = Ini();
+    setup.Arguments = {"/usr/bin/zelbrin"};
+    form = std::make_unique<TMainForm>(std::move(setup));
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(form->StartupDone(), 10000);
+  }
+
+  QStringList Songs(int n) {
+    QStringList paths;
+    for (int i = 1; i <= n; ++i) paths.append(WriteSong(dir->filePath(QString("song%1.mid").arg(i))));
+    return paths;
+  }
+
+  QString Loaded() { return QString::fromStdString(form->MidiEngine().Song.FileName); }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    messages.clear();
+    SetMessageHook([this](const std::string& text) { messages.push_back(text); });
+  }
+  void cleanup() {
+    form.reset();
+    SetMessageHook(nullptr);
+  }
+
+  void MenuOpensTheWindowWithTheSavedList() {
+    const QStringList songs = Songs(2);
+    Open(songs);
+    form->OpenPlaylistClick();
+    QVERIFY(form->PlaylistForm);
+    TPlaylistForm* win = form->PlaylistForm;
+    QCOMPARE(win->windowTitle(), QString("Playliste"));
+    QVERIFY(win->isVisible());
+    QCOMPARE(win->RowText(0), QString("Dateipfad"));
+    QCOMPARE(GridTexts(*win), songs);
+    // A second menu click shows the same window.
+    form->OpenPlaylistClick();
+    QCOMPARE(form->PlaylistForm.data(), win);
+  }
+
+  void EmptyListShowsOneEmptyRowAndOffersNothing() {
+    QStringList list;
+    std::string folder;
+    TPlaylistForm win(list, folder);
+    QCOMPARE(win.RowCount(), 2);
+    QCOMPARE(win.RowText(1), QString());
+    win.PopupMenu1Popup();
+    QVERIFY(!win.PMup->isEnabled());
+    QVERIFY(!win.PMdown->isEnabled());
+    QVERIFY(!win.PMdelete->isEnabled());
+    // Only .mid and .kar, in any letter case, can be added.
+    QVERIFY(!win.AddChosenFile("/x/song.rmi"));
+    QVERIFY(!win.AddChosenFile("/x/song.midi"));
+    QVERIFY(win.AddChosenFile("/x/SONG.KAR"));
+    QCOMPARE(list, QStringList{"/x/SONG.KAR"});
+    QCOMPARE(win.RowCount(), 2);
+    QCOMPARE(win.RowText(1), QString("/x/SONG.KAR"));
+  }
+
+  void ReorderAndDeleteAreWrittenBackAtTheEnd() {
+    Open({"/m/a.mid", "/m/b.mid", "/m/c.kar"});
+    form->OpenPlaylistClick();
+    TPlaylistForm* win = form->PlaylistForm;
+
+    // The first entry down, then the last entry up: the selection stays on the row, not the entry.
+    win->PlaylistGridSelectCell(1);
+    win->PopupMenu1Popup();
+    QVERIFY(!win->PMup->isEnabled());
+    QVERIFY(win->PMdown->isEnabled());
+    win->PMdown->trigger();
+    QCOMPARE(win->SelectedRow, 1);
+    QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/a.mid", "/m/c.kar"}));
+    win->PlaylistGridSelectCell(3);
+    win->PopupMenu1Popup();
+    QVERIFY(win->PMup->isEnabled());
+    QVERIFY(!win->PMdown->isEnabled());
+    win->PMup->trigger();
+    QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/c.kar", "/m/a.mid"}));
+    QCOMPARE(form->Playlist, GridTexts(*win));
+
+    win->PlaylistGridSelectCell(2);
+    win->PMdelete->trigger();
+    QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/a.mid"}));
+    QCOMPARE(form->Playlist, GridTexts(*win));
+
+    form.reset();
+    QStringList saved;
+    QVERIFY(LoadPlaylist(Ini(), saved));
+    QCOMPARE(saved, (QStringList{"/m/b.mid", "/m/a.mid"}));
+  }
+
+  void DeletingTheOnlyEntryLeavesTheHeader() {
+    QStringList list{"/m/only.mid"};
+    std::string folder;
+    TPlaylistForm win(list, folder);
+    win.PlaylistGridSelectCell(1);
+    win.PMdeleteClick();
+    QVERIFY(list.isEmpty());
+    QCOMPARE(win.RowCount(), 1);
+    win.PopupMenu1Popup();
+    QVERIFY(!win.PMdelete->isEnabled());
+    win.PMdeleteClick();  // a stale click changes nothing
+    QCOMPARE(win.RowCount(), 1);
+  }
+
+  void DroppedFolderAddsItsSongsSorted() {
+    WriteSong(dir->filePath("drop/b.mid"));
+    WriteSong(dir->filePath("drop/A.MID"));
+    WriteSong(dir->filePath("drop/sub/c.kar"));
+    WriteSong(dir->filePath("drop/.hidden/d.mid"));
+    WriteSong(dir->filePath("drop/e.rmi"));
+    WriteSong(dir->filePath("loose.kar"));
+    QFile(dir->filePath("notes.txt")).open(QIODevice::WriteOnly);
+    QStringList list;
+    std::string folder;
+    TPlaylistForm win(list, folder);
+    win.show();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir->filePath("drop")), QUrl::fromLocalFile(dir->filePath("loose.kar")),
+                  QUrl::fromLocalFile(dir->filePath("notes.txt"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&win, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&win, &drop);
+
+    const QStringList expected{dir->filePath("drop/A.MID"), dir->filePath("drop/b.mid"),
+                               dir->filePath("drop/sub/c.kar"), dir->filePath("loose.kar")};
+    QCOMPARE(list, expected);
+    QCOMPARE(GridTexts(win), expected);
+  }
+
+  void ThreeSongsPlayInTurnThenStop() {
+    const QStringList songs = Songs(3);
+    Open(songs);
+    form->OpenPlaylistClick();
+    QVERIFY(form->PlaylistForm);
+    form->BtnAutoPlayListClick();
+    QVERIFY(!form->PlaylistForm);  // starting auto-play closes the playlist window
+    QVERIFY(form->AutoPlay);
+    QCOMPARE(form->BtnAutoPlayList->text(), QString("AutoPlay beenden"));
+    QVERIFY(!form->MenuPlaylist->isEnabled());
+    QVERIFY(!form->MenuOpen->isEnabled());
+    QCOMPARE(Loaded(), songs[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[1], 5000);
+    QVERIFY(Playing.load());
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[2], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->AutoPlay, 5000);
+    QCOMPARE(form->BtnAutoPlayList->text(), QString("Liste abspielen"));
+    QVERIFY(!form->BtnAutoPlayList->isChecked());
+    QVERIFY(form->MenuPlaylist->isEnabled());
+    QVERIFY(form->MenuOpen->isEnabled());
+    QCOMPARE(TransportState.load(), uint8_t{2});
+    QCOMPARE(form->ProgressBar->value(), 0);
+    QCOMPARE(form->StatusText(0), QString("0:00"));
+    QCOMPARE(Loaded(), songs[2]);
+    QVERIFY(messages.empty());
+  }
+
+  void WithLoopTheListStartsAgain() {
+    const QStringList songs = Songs(3);
+    Open(songs);
+    form->LoopBtnClick();
+    form->BtnAutoPlayListClick();
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[2], 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[0], 5000);
+    QVERIFY(form->AutoPlay);
+    QCOMPARE(form->PlaylistIndex, 1);
+    QVERIFY(Playing.load());
+    form->BtnAutoPlayListClick();
+    QVERIFY(!form->AutoPlay);
+    QCOMPARE(TransportState.load(), uint8_t{1});  // a playing song pauses
+  }
+
+  void MissingSecondEntryStopsAutoPlayWithItsName() {
+    QStringList songs = Songs(3);
+    QFile::remove(songs[1]);
+    Open(songs);
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->AutoPlay, 5000);
+    QCOMPARE(messages, std::vector<std::string>{"ERROR - File not found\r\n\r\n" + songs[1].toStdString()});
+    QCOMPARE(form->BtnAutoPlayList->text(), QString("Liste abspielen"));
+    QVERIFY(form->MenuOpen->isEnabled());
+  }
+
+  void InvalidFirstEntryIsReported() {
+    Open({dir->filePath("gone.mid")});
+    form->BtnAutoPlayListClick();
+    QVERIFY(!form->AutoPlay);
+    QCOMPARE(messages, (std::vector<std::string>{
+                           "ERROR - File not found\r\n\r\n" + dir->filePath("gone.mid").toStdString(),
+                           "Sorry, but the Playlist is invalid !"}));
+  }
+};
+
+QTEST_MAIN(TestPlaylist)
+#include "tst_playlist.moc"
