@@ -184,7 +184,7 @@ int TSMF::iReadSong() {
   }
 
   const int lyrics = TTextList::CountNodes(MyTextList.LyricChain);
-  const int returns = TTextList::CountReturns(MyTextList.LyricChain);
+  const int returns = TTextList::CountLineBreaks(MyTextList.LyricChain);
   const int texts = TTextList::CountNodes(MyTextList.TextChain);
   iFindLyrics(lyrics, returns, texts);
 
