@@ -17,10 +17,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", RunInfo},
-    {"stress", RunStress},
-    {"ports", RunPorts},
-    {"play", RunPlay},
+    {"info", RunInfo}, {"stress", RunStress}, {"write", RunWrite}, {"ports", RunPorts}, {"play", RunPlay},
 };
 
 }  // namespace
@@ -30,6 +27,7 @@ void PrintUsage() {
       "Usage: zelbrin-cli COMMAND [ARGS]\n"
       "  info FILE                 read a MIDI file and show what the reader found\n"
       "  stress DIR [--report F]   read every MIDI file below DIR and write a report\n"
+      "  write FILE OUT.mid        read FILE and write the song as a clean standard file\n"
       "  ports                     list the MIDI output and input ports\n"
       "  play FILE [options]       play a MIDI file:\n"
       "        --port N|NAME  output port (default: a hardware port, else the built-in synth)\n"

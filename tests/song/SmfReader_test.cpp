@@ -439,7 +439,7 @@ TEST_F(SmfReader, ReadFileFromDisk) {
 
   const std::string dir = MakeTempDir();
   EXPECT_EQ(song->SMF_ReadFile(dir), kSmfOpenFailed);
-  EXPECT_EQ(messages, (std::vector<std::string>{"Error while FileOpen !  $15"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error while FileOpen !  $15  (Is a directory)"}));
 
   messages.clear();
   const std::string socketPath = dir + "/socket.mid";
