@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "song/Messages.h"
+#include "song/SongTypes.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (std::strcmp(argv[1], command.name) == 0) {
       InstallMessageHook();
+      // A stress run loads thousands of songs; their freed stores serve the next one.
+      zelbrin::KeepStoreMemoryInProcess();
       return command.run(argc - 1, argv + 1);
     }
   }
