@@ -1,7 +1,9 @@
 // zelbrin-cli info FILE: what the reader makes of one file.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -89,8 +91,16 @@ int RunInfo(int argc, char** argv) {
   }
   const std::string path = argv[1];
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fprintf(stderr, "zelbrin-cli: file not found: %s\n", path.c_str());
+  if (stat(path.c_str(), &info) != 0) {
+    std::fprintf(stderr, "zelbrin-cli: %s: %s\n", path.c_str(), std::strerror(errno));
+    return 2;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "zelbrin-cli: %s is a folder, not a MIDI file\n", path.c_str());
+    return 2;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "zelbrin-cli: %s is not a regular file\n", path.c_str());
     return 2;
   }
 

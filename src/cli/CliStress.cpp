@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,17 +69,35 @@ int RunStress(int argc, char** argv) {
     return 2;
   }
 
+  // The report's place is checked before the run, not after it: the temporary report is
+  // created beside it at once.
+  TStressReport report;
+  const std::string tempPath = reportPath.empty() ? std::string() : reportPath + ".tmp";
+  if (!reportPath.empty()) {
+    struct stat target {};
+    if (stat(reportPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      std::fprintf(stderr, "zelbrin-cli: the report %s is a folder\n", reportPath.c_str());
+      return 2;
+    }
+    if (!report.StartTempFile(tempPath)) {
+      std::fprintf(stderr, "zelbrin-cli: cannot write the report beside %s: %s\n", reportPath.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  }
+
   std::signal(SIGINT, RequestStop);
   const bool terminal = isatty(STDERR_FILENO) != 0;
-  const std::string tempPath = reportPath.empty() ? std::string() : reportPath + ".tmp";
   auto song = std::make_unique<TSMF>();
   StressTestRunning = true;
   const uint32_t startTime = timeGetTime();
 
   std::vector<std::string> files;
-  FindFiles(files, folder, ".mid.kar.rmi");
-  TStressReport report;
-  report.Begin(files.size(), folder, StressReportDateTime());
+  std::vector<std::string> skipped;
+  FindFiles(files, folder, ".mid.kar.rmi", &skipped);
+  report.Begin(files.size(), folder, StressReportDateTime(), skipped);
+  for (const std::string& path : skipped)
+    std::fprintf(stderr, "zelbrin-cli: folder skipped: %s\n", path.c_str());
   int exceptions = 0;
   uint32_t lastProgress = startTime - kProgressEveryMs;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -85,13 +105,9 @@ int RunStress(int argc, char** argv) {
       lastProgress = timeGetTime();
       ShowProgress(i, files.size(), startTime, terminal);
     }
-    LoadLog.clear();
     bool exceptionRaised = false;
-    const int result = StressLoadFile(*song, files[i], exceptionRaised);
+    StressTestFile(*song, files[i], report, exceptionRaised);
     if (exceptionRaised) ++exceptions;
-    report.AddFile(result, files[i], LoadLog);
-    // After every file, so that a crash still leaves the progress on disk.
-    if (!tempPath.empty()) report.Save(tempPath);
     if (stopRequested) break;
   }
   if (terminal && !files.empty()) std::fputc('\n', stderr);
@@ -102,7 +118,8 @@ int RunStress(int argc, char** argv) {
     written = WriteText(report.Text(), stdout);
   } else {
     written = report.Save(reportPath);
-    std::remove(tempPath.c_str());
+    // Without a final report the temporary one is all there is: it stays.
+    if (written) report.RemoveTempFile();
   }
   LoadLog.clear();
   StressTestRunning = false;
@@ -112,8 +129,9 @@ int RunStress(int argc, char** argv) {
   for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.replace(at, 2, "\n");
   std::fprintf(stderr, "%s\n", shown.c_str());
   if (!written) {
-    std::fprintf(stderr, "zelbrin-cli: cannot write the report %s\n",
-                 reportPath.empty() ? "to standard output" : reportPath.c_str());
+    std::fprintf(stderr, "zelbrin-cli: cannot write the report %s%s\n",
+                 reportPath.empty() ? "to standard output" : reportPath.c_str(),
+                 reportPath.empty() ? "" : (" (the run so far is in " + tempPath + ")").c_str());
     return 2;
   }
   if (!reportPath.empty()) std::fprintf(stderr, "FileReport was saved as\n%s\n", reportPath.c_str());

@@ -8,6 +8,8 @@ namespace zelbrin::cli {
 int RunInfo(int argc, char** argv);
 /// Reads every MIDI file below a folder and writes the stress-test report.
 int RunStress(int argc, char** argv);
+/// Reads a MIDI file and writes the song again through the writer, to a new file.
+int RunWrite(int argc, char** argv);
 /// Lists the MIDI output ports with their capability lines, and the input ports.
 int RunPorts(int argc, char** argv);
 /// Plays a MIDI file on an output port until the song ends or Ctrl-C.

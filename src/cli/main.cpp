@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "song/Messages.h"
+#include "song/SongTypes.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -19,6 +20,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"stress", RunStress},
+    {"write", RunWrite},
     {"ports", RunPorts},
     {"play", RunPlay},
     {"render", RunRender},
@@ -31,6 +33,7 @@ void PrintUsage() {
       "Usage: zelbrin-cli COMMAND [ARGS]\n"
       "  info FILE                 read a MIDI file and show what the reader found\n"
       "  stress DIR [--report F]   read every MIDI file below DIR and write a report\n"
+      "  write FILE OUT.mid        read FILE and write the song as a clean standard file\n"
       "  ports                     list the MIDI output and input ports\n"
       "  play FILE [options]       play a MIDI file:\n"
       "        --port N|NAME  output port (default: a hardware port, else the built-in synth)\n"
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (std::strcmp(argv[1], command.name) == 0) {
       InstallMessageHook();
+      // A stress run loads thousands of songs; their freed stores serve the next one.
+      zelbrin::KeepStoreMemoryInProcess();
       return command.run(argc - 1, argv + 1);
     }
   }

@@ -13,8 +13,9 @@ std::string LeftPart(const std::string& s, size_t n) {
 }
 
 std::string StripFolder(const std::string& name) {
+  // A name without a folder is all file name: "song.mid" exports as "song_Lyrik.txt".
   const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "" : name.substr(slash + 1);
+  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string BaseName(const std::string& name) {

@@ -6,7 +6,7 @@ namespace zelbrin {
 
 std::string RightPart(const std::string& s, size_t n);
 std::string LeftPart(const std::string& s, size_t n);
-/// The part after the last '/'; empty when there is none.
+/// The part after the last '/'; the whole name when there is none.
 std::string StripFolder(const std::string& name);
 /// StripFolder, cut at the first '.'.
 std::string BaseName(const std::string& name);

@@ -30,12 +30,15 @@ bool HasExtension(const std::string& name, const std::string& extension) {
 // Symbolic links may lead back into a folder already walked; each folder is entered once, known
 // by device and inode, so a link cycle cannot make the walk endless.
 void Walk(std::vector<std::string>& list, const std::string& folder, const std::string& extension,
-          std::set<FolderId>& visited) {
+          std::set<FolderId>& visited, std::vector<std::string>* skipped) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
   if (!visited.insert({info.st_dev, info.st_ino}).second) return;
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) {
+    if (skipped != nullptr) skipped->push_back(folder);
+    return;
+  }
   std::vector<std::string> subfolders;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
@@ -50,7 +53,7 @@ void Walk(std::vector<std::string>& list, const std::string& folder, const std::
     }
   }
   closedir(dir);
-  for (const std::string& subfolder : subfolders) Walk(list, subfolder, extension, visited);
+  for (const std::string& subfolder : subfolders) Walk(list, subfolder, extension, visited, skipped);
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -67,12 +70,13 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 void FindFilesInFolder(std::vector<std::string>& list, const std::string& folder,
-                       const std::string& extension) {
+                       const std::string& extension, std::vector<std::string>* skipped) {
   std::set<FolderId> visited;
-  Walk(list, folder, extension, visited);
+  Walk(list, folder, extension, visited, skipped);
 }
 
-int32_t FindFiles(std::vector<std::string>& list, std::string path, const std::string& extensions) {
+int32_t FindFiles(std::vector<std::string>& list, std::string path, const std::string& extensions,
+                  std::vector<std::string>* skipped) {
   if (path.empty()) return -1;
   list.clear();
   std::vector<std::string> single;
@@ -84,7 +88,9 @@ int32_t FindFiles(std::vector<std::string>& list, std::string path, const std::s
     start = end + 1;
   }
   if (path.back() != '/') path += '/';
-  for (const std::string& extension : single) FindFilesInFolder(list, path, extension);
+  // Each extension walks the tree again; a folder that cannot be read is named once.
+  for (size_t i = 0; i < single.size(); ++i)
+    FindFilesInFolder(list, path, single[i], i == 0 ? skipped : nullptr);
   std::sort(list.begin(), list.end(), LessIgnoringCase);
   return static_cast<int32_t>(list.size());
 }

@@ -21,13 +21,38 @@ bool IsTagOrBreak(const std::string& text) {
   return !text.empty() && (text[0] == '@' || text[0] == '\r');
 }
 
+bool IsKaraokeTag(const std::string& text) {
+  return text.size() > 1 && text[0] == '@' && std::string("KVLTIW").find(text[1]) != std::string::npos;
+}
+
+// Karaoke syllables without the mark line: a tag line (a title, say) somewhere among the texts,
+// and lines started by the karaoke marks '/' (new line) or '\' (new verse).
+bool HasKaraokeSyntax(R_TEXT_NODE* node) {
+  TTextList::FindFirst(node);
+  bool tag = false;
+  bool lineMark = false;
+  for (; node != nullptr && !(tag && lineMark); node = node->Next) {
+    tag = tag || IsKaraokeTag(node->Text);
+    lineMark = lineMark || (!node->Text.empty() && (node->Text[0] == '/' || node->Text[0] == '\\'));
+  }
+  return tag && lineMark;
+}
+
+bool HasKarExtension(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+  std::string extension = name.substr(dot);
+  for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return extension == ".KAR";
+}
+
 }  // namespace
 
 void TSMF::iFindLyrics(int L, int R, int T) {
   TTextList& texts = MyTextList;
 
   bool karaoke = false;
-  if (MIDIfileFormat == 1) {
+  {
     R_TEXT_NODE* node = texts.TextChain;
     TTextList::FindFirst(node);
     // The mark may follow other tag lines, never a line of song text.
@@ -39,18 +64,25 @@ void TSMF::iFindLyrics(int L, int R, int T) {
       if (!IsTagOrBreak(node->Text)) break;
     }
   }
+  // Files without the mark: syllables in text events while no lyric event exists, either in
+  // karaoke syntax or in a file that calls itself a karaoke file by its name.
+  if (!karaoke && texts.LyricChain == nullptr && texts.TextChain != nullptr)
+    karaoke = HasKaraokeSyntax(texts.TextChain) || HasKarExtension(FileName);
 
   if (karaoke) {
     std::swap(texts.TextChain, texts.LyricChain);
     TTextList::RepairLyricChain(texts.LyricChain);
     TTextList::FindFirst(texts.LyricChain);
     texts.ReadKaraokeTags();
+    TTextList::SplitLineBreaks(texts.LyricChain);
     return;
   }
 
+  // R counts the lines that begin or end with a break: the punctuation rule is for lyrics that
+  // carry no line breaks at all.
   if (L > kLyricsWorthRepair && L > T && R == 0) {
     TTextList::RepairLyricChain(texts.LyricChain);
-    if (TTextList::CountReturns(texts.LyricChain) == 0) {
+    if (TTextList::CountLineBreaks(texts.LyricChain) == 0) {
       try {
         TTextList::AddLineBreaks(texts.LyricChain);
       } catch (...) {
@@ -63,6 +95,7 @@ void TSMF::iFindLyrics(int L, int R, int T) {
     texts.TextChain = nullptr;
     TTextList::RepairLyricChain(texts.LyricChain);
   }
+  TTextList::SplitLineBreaks(texts.LyricChain);
 }
 
 }  // namespace zelbrin

@@ -71,7 +71,9 @@ int OpenFailed(int error) {
   if (error == ENXIO || error == ENODEV) {
     ShowMessage("The system cannot find the specified device");
   } else {
-    ShowMessage("Error while FileOpen !  $" + HexText(static_cast<uint32_t>(error) & 0xFF, 2));
+    // The number alone tells a user nothing; the system's wording follows it.
+    ShowMessage("Error while FileOpen !  $" + HexText(static_cast<uint32_t>(error) & 0xFF, 2) + "  (" +
+                std::strerror(error) + ")");
   }
   return kSmfOpenFailed;
 }
@@ -184,7 +186,7 @@ int TSMF::iReadSong() {
   }
 
   const int lyrics = TTextList::CountNodes(MyTextList.LyricChain);
-  const int returns = TTextList::CountReturns(MyTextList.LyricChain);
+  const int returns = TTextList::CountLineBreaks(MyTextList.LyricChain);
   const int texts = TTextList::CountNodes(MyTextList.TextChain);
   iFindLyrics(lyrics, returns, texts);
 

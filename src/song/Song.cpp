@@ -9,7 +9,6 @@ namespace zelbrin {
 
 TSMF::TSMF() {
   StressTestRunning = false;
-  KeepStoreMemoryInProcess();
 }
 
 TSMF::~TSMF() {

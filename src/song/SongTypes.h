@@ -88,7 +88,8 @@ void iFreeTrack(R_ONE_TRACK& store);
 /// Enlarges the storage, keeping WritePos and PlayPos on their entries; false when out of memory.
 bool iGrowTrack(R_ONE_TRACK& store);
 int iInitTempoList(R_ONE_TRACK& store, uint32_t bytes);
-/// Keeps freed store memory in the process for the next song (once per process; the song does it).
+/// Keeps freed store memory in the process for the next song. It changes the allocator for the
+/// whole process, so only a program's main calls it, never the library itself.
 void KeepStoreMemoryInProcess();
 
 }  // namespace zelbrin

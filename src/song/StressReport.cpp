@@ -1,8 +1,11 @@
 #include "song/StressReport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
+#include "song/TextEncoding.h"
 #include "song/TickTime.h"
 
 namespace zelbrin {
@@ -27,31 +31,68 @@ std::string UpperCase(std::string text) {
 
 }  // namespace
 
-void TStressReport::Begin(size_t fileCount, const std::string& folder, const std::string& dateTime) {
-  lines_.push_back(kByteOrderMark + kDashes);
-  lines_.emplace_back();
-  lines_.push_back("Testing " + std::to_string(fileCount) + " MIDI Files in Path = " + folder);
-  lines_.emplace_back();
-  lines_.push_back("FileReport created " + dateTime + " in Release Mode.");
-  lines_.push_back(kDashes);
-  lines_.emplace_back();
-  lines_.emplace_back();
+TStressReport::~TStressReport() {
+  if (temp_ != nullptr) std::fclose(temp_);
+}
+
+void TStressReport::Add(std::string line) {
+  if (temp_ != nullptr) {
+    // One write per line; a failing disk leaves the temporary report as far as it got.
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), temp_);
+    line.resize(line.size() - 2);
+  }
+  lines_.push_back(std::move(line));
+}
+
+void TStressReport::Begin(size_t fileCount, const std::string& folder, const std::string& dateTime,
+                          const std::vector<std::string>& skippedFolders) {
+  Add(kByteOrderMark + kDashes);
+  Add({});
+  Add("Testing " + std::to_string(fileCount) + " MIDI Files in Path = " + ConvertToUTF8(folder));
+  Add({});
+  Add("FileReport created " + dateTime + " in Release Mode.");
+  Add(kDashes);
+  for (const std::string& skipped : skippedFolders)
+    Add("Folder skipped (cannot be read):  " + ConvertToUTF8(skipped));
+  Add({});
+  Add({});
 }
 
 void TStressReport::AddFile(int result, const std::string& path, const std::vector<std::string>& log) {
-  if (log.empty()) return;
-  lines_.push_back(StressStatusLine(result, path));
+  if (log.empty() && result >= 0) return;
+  Add(StressStatusLine(result, ConvertToUTF8(path)));
   for (const std::string& line : log) {
-    if (!line.empty()) lines_.push_back("  " + line);
+    if (!line.empty()) Add("  " + ConvertToUTF8(line));
   }
-  lines_.emplace_back();
+  Add({});
+  if (temp_ != nullptr) std::fflush(temp_);
 }
 
 std::string TStressReport::Finish(int exceptions, int64_t seconds) {
   const std::string summary = StressSummary(exceptions, seconds);
-  lines_.push_back("\r\n" + kDashes);
-  if (!summary.empty()) lines_.push_back(summary);
+  Add("\r\n" + kDashes);
+  if (!summary.empty()) Add(summary);
   return summary;
+}
+
+bool TStressReport::StartTempFile(const std::string& path) {
+  RemoveTempFile();
+  temp_ = std::fopen(path.c_str(), "wb");
+  if (temp_ == nullptr) return false;
+  tempPath_ = path;
+  const std::string text = Text();
+  std::fwrite(text.data(), 1, text.size(), temp_);
+  std::fflush(temp_);
+  return true;
+}
+
+void TStressReport::RemoveTempFile() {
+  if (temp_ == nullptr) return;
+  std::fclose(temp_);
+  temp_ = nullptr;
+  std::remove(tempPath_.c_str());
+  tempPath_.clear();
 }
 
 std::string TStressReport::Text() const {
@@ -61,11 +102,28 @@ std::string TStressReport::Text() const {
 }
 
 bool TStressReport::Save(const std::string& path) const {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
   const std::string text = Text();
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    ok = chmod(temp.c_str(), 0666 & ~mask) == 0;
+  }
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
 }
 
 std::string StressStatusLine(int result, const std::string& path) {
@@ -117,14 +175,47 @@ int StressLoadFile(TSMF& song, const std::string& path, bool& exceptionRaised) {
   }
   if (!IsAcceptedMidiFileName(path)) {
     ShowMessage("DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + path);
+    LoadLog.push_back("File Error:  not the name of a MIDI file");
     return -1;
   }
+  const size_t logged = LoadLog.size();
+  int result = kStressException;
   try {
-    return song.LoadSong(path);
+    result = song.LoadSong(path);
   } catch (...) {
     exceptionRaised = true;
   }
-  return kStressException;
+  if (result < 0 && LoadLog.size() == logged) LoadLog.push_back(StressFailureReason(result, path));
+  return result;
+}
+
+int StressTestFile(TSMF& song, const std::string& path, TStressReport& report, bool& exceptionRaised) {
+  LoadLog.clear();
+  const int result = StressLoadFile(song, path, exceptionRaised);
+  report.AddFile(result, path, LoadLog);
+  return result;
+}
+
+std::string StressFailureReason(int result, const std::string& path) {
+  switch (result) {
+    case kSmfOpenFailed: {
+      const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      const int error = fd < 0 ? errno : 0;
+      if (fd >= 0) close(fd);
+      return std::string("File Error:  the file could not be opened") +
+             (error != 0 ? std::string(":  ") + std::strerror(error) : std::string());
+    }
+    case kSmfEmptyImage:
+      return "File Error:  the file is empty (0 bytes)";
+    case kSmfFormatRefused:
+      return "File Error:  MIDI file format 2 is not read";
+    case kSmfTooManyTracks:
+      return "File Error:  more than 255 tracks";
+    case kStressException:
+      return "Exception while the file was loaded";
+    default:
+      return "File Error:  the file could not be read (result " + std::to_string(result) + ")";
+  }
 }
 
 }  // namespace zelbrin

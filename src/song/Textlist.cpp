@@ -7,6 +7,7 @@
 #include "song/FileNames.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
+#include "song/TextEncoding.h"
 
 namespace zelbrin {
 
@@ -22,6 +23,28 @@ R_TEXT_NODE* InsertReturn(R_TEXT_NODE* from, uint32_t ticks) {
   R_TEXT_NODE* reference = from;
   TTextList::InsertNode(reference, "\r", ticks);
   return reference;
+}
+
+bool IsBreakChar(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Links a new node with text and ticks in front of or behind `at`; nullptr without memory.
+R_TEXT_NODE* LinkNode(R_TEXT_NODE* at, const std::string& text, uint32_t ticks, bool before) {
+  R_TEXT_NODE* node = new (std::nothrow) R_TEXT_NODE{ticks, 0, text, nullptr, nullptr};
+  if (node == nullptr) return nullptr;
+  if (before) {
+    node->Prev = at->Prev;
+    node->Next = at;
+    if (at->Prev != nullptr) at->Prev->Next = node;
+    at->Prev = node;
+  } else {
+    node->Next = at->Next;
+    node->Prev = at;
+    if (at->Next != nullptr) at->Next->Prev = node;
+    at->Next = node;
+  }
+  return node;
 }
 
 std::string DateTimeText() {
@@ -43,17 +66,25 @@ std::string SaveChain(R_TEXT_NODE* chain, const std::string& baseName, const std
     ShowMessage("Error while FileCreate !");
     return "";
   }
-  out << StripFolder(fileName) << "   " << DateTimeText() << kLineBreak << kLineBreak;
+  std::string body;
   R_TEXT_NODE* node = chain;
   TTextList::FindFirst(node);
   for (; node != nullptr; node = node->Next) {
     if (RightPart(node->Text, 1) == ".") {
-      out << node->Text << kLineBreak;
+      body += node->Text + kLineBreak;
     } else if (node->Text == "\r") {
-      out << kLineBreak;
+      body += kLineBreak;
     } else {
-      out << node->Text;
+      body += node->Text;
     }
+  }
+  // The texts are Windows-1252 bytes as the file holds them; an editor here expects UTF-8.
+  out << ConvertToUTF8(StripFolder(fileName)) << "   " << DateTimeText() << kLineBreak << kLineBreak
+      << ConvertToUTF8(body);
+  out.flush();
+  if (!out) {
+    ShowMessage("Error while FileCreate !");
+    return "";
   }
   return baseName;
 }
@@ -139,6 +170,39 @@ int TTextList::CountReturns(R_TEXT_NODE* chain) {
   return count;
 }
 
+/// Number of nodes whose text begins or ends with a carriage return or a line feed.
+int TTextList::CountLineBreaks(R_TEXT_NODE* chain) {
+  FindFirst(chain);
+  int count = 0;
+  for (; chain != nullptr; chain = chain->Next) {
+    const std::string& text = chain->Text;
+    if (!text.empty() && (IsBreakChar(text.front()) || IsBreakChar(text.back()))) ++count;
+  }
+  return count;
+}
+
+/// Gives every line break at the start or end of a text a "\r" node of its own.
+void TTextList::SplitLineBreaks(R_TEXT_NODE*& chain) {
+  R_TEXT_NODE* node = chain;
+  FindFirst(node);
+  while (node != nullptr) {
+    std::string& text = node->Text;
+    const size_t first = text.find_first_not_of("\r\n");
+    if (first == std::string::npos) {
+      if (!text.empty()) text = "\r";
+      node = node->Next;
+      continue;
+    }
+    const size_t end = text.find_last_not_of("\r\n") + 1;
+    const bool leading = first > 0;
+    const bool trailing = end < text.size();
+    text = text.substr(first, end - first);
+    if (leading) LinkNode(node, "\r", node->AbsTicks, true);
+    if (trailing && LinkNode(node, "\r", node->AbsTicks, false) != nullptr) node = node->Next;
+    node = node->Next;
+  }
+}
+
 /// Frees every node of the chain; the reference becomes nil.
 void TTextList::DestroyChain(R_TEXT_NODE*& reference) {
   R_TEXT_NODE* node = reference;
@@ -168,8 +232,9 @@ void TTextList::RepairLyricChain(R_TEXT_NODE*& chain) {
     std::string& text = node->Text;
     if (BeginsWith(text, '/') || BeginsWith(text, '\\')) {
       text.front() = ' ';
-      // The break belongs before the word, so it takes the previous word's tick.
-      if (node->Prev != nullptr) node = InsertReturn(node, node->Prev->AbsTicks);
+      // The break belongs right before the word, with the previous word's tick; inserted by
+      // ticks it would land behind the word when both share a tick, splitting the word's line.
+      if (node->Prev != nullptr) LinkNode(node, "\r", node->Prev->AbsTicks, true);
     } else if (BeginsWith(text, '@')) {
       node = InsertReturn(node, node->AbsTicks);
     } else if (text == "\n" || text == "\x11") {
@@ -209,6 +274,7 @@ void TTextList::AddLineBreaks(R_TEXT_NODE*& chain) {
 void TTextList::ReadKaraokeTags() {
   TKaraokeFileTags& tags = KaraokeTags;
   R_TEXT_NODE*& chain = LyricChain;
+  std::string title;  // the title lines without their "@T"
   if (FindFirst(chain)) {
     // The first node is the head of the tag block whatever it holds (the mark may follow another
     // line); behind it, the block runs on while tag and line-break nodes follow.
@@ -230,6 +296,8 @@ void TTextList::ReadKaraokeTags() {
             // Appended in place: a file with many title lines must not copy the title each time.
             if (!tags.TTag.empty()) tags.TTag += " - ";
             tags.TTag += text;
+            if (!title.empty()) title += " - ";
+            title.append(text, 2, std::string::npos);
             break;
           case 'I':
             tags.ITags.push_back(text);
@@ -248,10 +316,17 @@ void TTextList::ReadKaraokeTags() {
       DeleteNode(handled);
     } while (BeginsWith(chain->Text, '@') || BeginsWith(chain->Text, '\r'));
   }
-  // An empty chain would otherwise take an empty title node.
-  if (!tags.TTag.empty()) AddLyric(tags.TTag, 0);
-  AddLyric("\r", 0);
-  AddLyric("\r", 0);
+  // The title and an empty line open the lyrics, in front of a first syllable at tick 0 as well.
+  R_TEXT_NODE* first = chain;
+  if (!FindFirst(first)) {
+    if (!title.empty()) AddLyric(title, 0);
+    AddLyric("\r", 0);
+    AddLyric("\r", 0);
+    return;
+  }
+  if (!title.empty()) LinkNode(first, title, 0, true);
+  LinkNode(first, "\r", 0, true);
+  LinkNode(first, "\r", 0, true);
 }
 
 /// Empties the four tag texts and both tag lists.

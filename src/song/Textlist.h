@@ -54,12 +54,18 @@ class TTextList {
   static bool FindLast(R_TEXT_NODE*& reference);
   static int CountNodes(R_TEXT_NODE* chain);
   static int CountReturns(R_TEXT_NODE* chain);
+  /// Number of nodes whose text begins or ends with CR or LF: the lyrics' own line breaks.
+  static int CountLineBreaks(R_TEXT_NODE* chain);
   static void DestroyChain(R_TEXT_NODE*& reference);
   void DestroyAllChains();
 
   static void RepairLyricChain(R_TEXT_NODE*& chain);
   static void AddLineBreaks(R_TEXT_NODE*& chain);
-  /// Moves the leading @-lines of LyricChain into KaraokeTags and opens the lyrics with the title.
+  /// Turns CR and LF at the start or end of a text into "\r" nodes of their own at its tick, so
+  /// that a line break is always a node that ends in CR and carries no word.
+  static void SplitLineBreaks(R_TEXT_NODE*& chain);
+  /// Moves the leading @-lines of LyricChain into KaraokeTags and opens the lyrics with the title
+  /// (the @T lines without their prefix, joined by " - ") and an empty line, in front of all.
   void ReadKaraokeTags();
   void ClearKaraokeTags();
 

@@ -1,11 +1,18 @@
 #include "song/StressReport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "song/FindFiles.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
@@ -128,7 +135,8 @@ TEST_F(StressLoad, InvalidNamesAreShownEvenDuringTheRun) {
     EXPECT_EQ(StressLoadFile(*song, path, exception), -1) << name;
     EXPECT_EQ(messages,
               std::vector<std::string>{"DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + path});
-    EXPECT_TRUE(LoadLog.empty());
+    EXPECT_EQ(LoadLog, std::vector<std::string>{"File Error:  not the name of a MIDI file"});
+    LoadLog.clear();
   }
 }
 
@@ -143,6 +151,82 @@ TEST_F(StressLoad, ReadableFileGivesTheReadersResult) {
   EXPECT_FALSE(exception);
   EXPECT_EQ(StressLoadFile(*song, bad, exception), kSmfNoHeader);
   EXPECT_FALSE(LoadLog.empty());  // the reader says why
+}
+
+// Every file that could not be read shows up with a reason, unreadable folders are named, and
+// names that are not UTF-8 are converted: the report declares UTF-8.
+TEST_F(StressLoad, EveryFailureAndSkippedFolderIsReported) {
+  const std::string dir = test::MakeTempDir();
+  const auto write = [&](const std::string& name, const test::Bytes& bytes) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  test::TrackBuilder track;
+  track.NoteOn(0, 0, 60, 100).EndOfTrack();
+  write("empty.mid", {});
+  write("format2.mid", test::SmfBuilder(2, 96).AddTrack(track).Build());
+  write("clean.mid", test::SmfBuilder(1, 96).AddTrack(track).Build());
+  write("caf\xE9.mid", {});
+  write("locked.mid", test::SmfBuilder(1, 96).AddTrack(track).Build());
+  chmod((dir + "/locked.mid").c_str(), 0);
+  mkdir((dir + "/closed").c_str(), 0);
+  const bool root = geteuid() == 0;  // root reads whatever the rights say
+
+  std::vector<std::string> files;
+  std::vector<std::string> skipped;
+  FindFiles(files, dir, ".mid", &skipped);
+  TStressReport report;
+  ASSERT_TRUE(report.StartTempFile(dir + "/report.tmp"));
+  report.Begin(files.size(), dir, "now", skipped);
+  for (const std::string& path : files) {
+    bool exception = false;
+    StressTestFile(*song, path, report, exception);
+  }
+  const std::string text = report.Text();
+  EXPECT_EQ(text.find("clean.mid"), std::string::npos);
+  EXPECT_NE(text.find("Bad Error -1020 on  LoadFile():  " + dir +
+                      "/empty.mid\r\n"
+                      "  File Error:  the file is empty (0 bytes)\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Bad Error -1023 on  LoadFile():  " + dir +
+                      "/format2.mid\r\n"
+                      "  File Error:  MIDI file format 2 is not read\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(dir + "/caf\xC3\xA9.mid"), std::string::npos);
+  if (!root) {
+    EXPECT_NE(text.find("Folder skipped (cannot be read):  " + dir + "/closed/"), std::string::npos);
+    EXPECT_NE(text.find("Bad Error -2 on  LoadFile():  " + dir +
+                        "/locked.mid\r\n"
+                        "  File Error:  the file could not be opened:  Permission denied\r\n"),
+              std::string::npos);
+  }
+  // The temporary report holds the same lines, appended as they came.
+  std::ifstream in(dir + "/report.tmp", std::ios::binary);
+  const std::string temp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(temp, text);
+  report.RemoveTempFile();
+  EXPECT_NE(access((dir + "/report.tmp").c_str(), F_OK), 0);
+  chmod((dir + "/closed").c_str(), 0755);
+}
+
+TEST(StressReport, SaveReplacesAFileOnlyWithAWholeReport) {
+  const std::string dir = test::MakeTempDir();
+  TStressReport report;
+  report.Begin(0, "leer", "now");
+  const std::string path = dir + "/report.txt";
+  { std::ofstream(path) << "old"; }
+  ASSERT_TRUE(report.Save(path));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            report.Text());
+  // A target that cannot be written leaves nothing behind in its folder.
+  EXPECT_FALSE(report.Save(dir + "/missing/report.txt"));
+  EXPECT_FALSE(report.Save(dir));
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 }  // namespace

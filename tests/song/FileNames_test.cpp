@@ -24,7 +24,7 @@ TEST(FileNames, FolderBaseAndExtension) {
       {"/home/lieder/mein.lied.kar", "mein.lied.kar", "mein"},
       {"/home/a.b/song", "song", "song"},
       {"relative/x.mid", "x.mid", "x"},
-      {"noFolder.mid", "", ""},
+      {"noFolder.mid", "noFolder.mid", "noFolder"},
       {"/folder/", "", ""},
       {"/.hidden", ".hidden", ""},
       {"", "", ""},

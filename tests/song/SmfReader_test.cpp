@@ -337,7 +337,7 @@ TEST_F(SmfReader, KaraokeFilesShowTheirTextsAsLyrics) {
       {1, {"@KMIDI KARAOKE FILE tm", "Hello"}, true},
       {1, {"Hello", "@KMIDI KARAOKE FILE"}, false},
       {1, {"@KMIDI KARAOKE FILE ", "Hello"}, false},
-      {0, {"@KMIDI KARAOKE FILE", "Hello"}, false},
+      {0, {"@KMIDI KARAOKE FILE", "Hello"}, true},  // format 0 as well
   };
   for (const Case& c : cases) {
     TrackBuilder track;
@@ -439,7 +439,7 @@ TEST_F(SmfReader, ReadFileFromDisk) {
 
   const std::string dir = MakeTempDir();
   EXPECT_EQ(song->SMF_ReadFile(dir), kSmfOpenFailed);
-  EXPECT_EQ(messages, (std::vector<std::string>{"Error while FileOpen !  $15"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Error while FileOpen !  $15  (Is a directory)"}));
 
   messages.clear();
   const std::string socketPath = dir + "/socket.mid";
@@ -453,6 +453,65 @@ TEST_F(SmfReader, ReadFileFromDisk) {
   EXPECT_EQ(messages, (std::vector<std::string>{"The system cannot find the specified device"}));
   close(fd);
   unlink(socketPath.c_str());
+}
+
+// Lyric lines that end in CR or LF (the usual way) keep those breaks, each as a node of its own,
+// and get no blanks from the punctuation rule.
+TEST_F(SmfReader, TrailingLineBreaksOfLyricsAreKept) {
+  for (const char* end : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    TrackBuilder track;
+    for (int i = 0; i < 60; ++i) track.Lyric(10, i % 4 == 3 ? "word" + std::string(end) : std::string("la"));
+    ASSERT_EQ(ReadTracks({track.EndOfTrack()}), kSmfOk);
+    const std::vector<std::string> lyrics = Texts(song->MyTextList.LyricChain);
+    ASSERT_EQ(lyrics.size(), 75u);
+    EXPECT_EQ(std::vector<std::string>(lyrics.begin(), lyrics.begin() + 5),
+              (std::vector<std::string>{"la", "la", "la", "word", "\r"}));
+  }
+}
+
+TEST_F(SmfReader, KaraokeFilesWithoutTheMarkLine) {
+  const auto texts = [](std::initializer_list<const char*> lines) {
+    TrackBuilder track;
+    for (const char* line : lines) track.Text(10, line);
+    return SmfBuilder(1, 96).AddTrack(track.NoteOn(0, 0, 60, 1).EndOfTrack()).Build();
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* name;
+    std::vector<std::string> lyrics;
+  };
+  const std::vector<Case> cases = {
+      {"tags and line marks",
+       texts({"Info", "@TLied", "/Eins", "zwei"}),
+       "lied.mid",
+       {"Lied", "\r", "\r", " Eins", "zwei"}},
+      {"a .kar name", texts({"Hal", "lo"}), "lied.KAR", {"\r", "\r", "lo"}},
+      {"neither: texts stay texts", texts({"@TLied", "Eins"}), "lied.mid", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Read(c.bytes, c.name), kSmfOk);
+    EXPECT_EQ(Texts(song->MyTextList.LyricChain), c.lyrics);
+  }
+}
+
+// The karaoke path end to end, on a real file: its syllables are text events, it has 28 of them
+// and no "@KMIDI KARAOKE FILE" line.
+TEST_F(SmfReader, RealKaraokeFileShowsTitleThenSyllablesWithLineBreaks) {
+  const std::string path =
+      std::string(ZELBRIN_CORPUS_DIR) + "/jazz-soft+test-midi-files/midi/test-karaoke-kar.mid";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus file " << path;
+  ASSERT_EQ(song->LoadSong(path), kSmfOk);
+  ASSERT_TRUE(song->HasLyrics());
+  const std::vector<std::string> lyrics = Texts(song->MyTextList.LyricChain);
+  ASSERT_GE(lyrics.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(lyrics.begin(), lyrics.begin() + 6),
+            (std::vector<std::string>{"Mary Was A Little Lame", "\r", "\r", " Ma", "ry ", "was "}));
+  EXPECT_EQ(song->MyTextList.KaraokeTags.TTag, "@TMary Was A Little Lame");
+  EXPECT_GE(std::count(lyrics.begin(), lyrics.end(), "\r"), 6);
+  EXPECT_EQ(lyrics.back(), "she!");
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST(TextlistRepair, SlashBackslashAtAndLineFeedBecomeLineBreaks) {
                                                       {400, "word"},
                                                       {400, "\r"},  // before the later word
                                                       {480, " next"},
+                                                      {480, "\r"},  // same tick: still in front of the word
                                                       {480, " same"},
-                                                      {480, "\r"},  // same tick: behind the word
                                                       {500, "@Tag"},
                                                       {500, "\r"},
                                                       {600, "\r"},
@@ -209,7 +209,7 @@ TEST_F(TextlistKaraoke, TagLinesMoveIntoTheTagsAndTheTitleOpensTheLyrics) {
   EXPECT_EQ(tags.WTags, (std::vector<std::string>{"@WWarn"}));
   EXPECT_EQ(LoadLog, (std::vector<std::string>{"Unknown Karaoke Tag:  @XOdd", "Unknown Karaoke Tag:  @"}));
   EXPECT_EQ(Walk(list.LyricChain),
-            (std::vector<Node>{{0, "@TSong - @TArtist"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}, {500, "lo"}}));
+            (std::vector<Node>{{0, "Song - Artist"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}, {500, "lo"}}));
 
   list.ClearKaraokeTags();
   EXPECT_TRUE(tags.KTag.empty() && tags.VTag.empty() && tags.LTag.empty() && tags.TTag.empty());
@@ -222,14 +222,14 @@ TEST_F(TextlistKaraoke, FirstLineLeavesWhateverItHoldsAndTheLastNodeStays) {
   afterAnotherLine.ReadKaraokeTags();
   EXPECT_EQ(afterAnotherLine.KaraokeTags.KTag, "@KMIDI KARAOKE FILE");
   EXPECT_EQ(Walk(afterAnotherLine.LyricChain),
-            (std::vector<Node>{{0, "@TT"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}));
+            (std::vector<Node>{{0, "T"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}));
 
   TTextList onlyTags;
   Build(onlyTags, {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}});
   onlyTags.ReadKaraokeTags();
   EXPECT_EQ(onlyTags.KaraokeTags.TTag, "@TTitle");
   EXPECT_EQ(Walk(onlyTags.LyricChain),
-            (std::vector<Node>{{0, "@TTitle"}, {0, "@TTitle"}, {0, "\r"}, {0, "\r"}}));
+            (std::vector<Node>{{0, "Title"}, {0, "\r"}, {0, "\r"}, {0, "@TTitle"}}));
 
   TTextList empty;  // no title: no empty title node either
   empty.ReadKaraokeTags();
@@ -263,31 +263,36 @@ class TextlistSave : public ::testing::Test {
 
 TEST_F(TextlistSave, WritesHeaderThenTextsWithBreaksAfterFullStopsAndBreakNodes) {
   TTextList list;
-  Build(
-      list,
-      {{0, "Title"}, {0, "\r"}, {0, "\r"}, {10, "Hel"}, {20, "lo "}, {30, "world."}, {40, "."}, {50, "end"}});
+  Build(list, {{0, "Title"},
+               {0, "\r"},
+               {0, "\r"},
+               {10, "Hel"},
+               {20, "lo "},
+               {30, "w\xF6rld."},  // Windows-1252, as files hold it
+               {40, "."},
+               {50, "end"}});
   list.AddText("Text.", 0);
 
+  // A base name without a folder, as BaseName gives for "mein.mid".
   EXPECT_EQ(list.SaveLyricList("mein"), "mein");
   EXPECT_EQ(list.SaveTextList("mein"), "mein");
   EXPECT_TRUE(messages_.empty());
 
   const std::string lyrics = Read("mein_Lyrik.txt");
-  // The header names the file only when it has a folder part, which files saved here never have.
   const size_t header = lyrics.find("\r\n\r\n");
   ASSERT_NE(header, std::string::npos);
-  EXPECT_EQ(lyrics.substr(0, 3), "   ");
-  EXPECT_GE(header, 3u + 10u);  // some date and time follows
-  EXPECT_EQ(lyrics.substr(header + 4), "Title\r\n\r\nHello world.\r\n.end");
+  EXPECT_EQ(lyrics.substr(0, 17), "mein_Lyrik.txt   ");
+  EXPECT_GE(header, 17u + 10u);  // some date and time follows
+  EXPECT_EQ(lyrics.substr(header + 4), "Title\r\n\r\nHello w\xC3\xB6rld.\r\n.end");
   EXPECT_EQ(Read("mein_Text.txt").substr(Read("mein_Text.txt").find("\r\n\r\n") + 4), "Text.\r\n");
 }
 
 TEST_F(TextlistSave, ReplacesAnOldFileAndReportsOneThatCannotBeCreated) {
   TTextList list;
   list.AddLyric("neu", 0);
-  { std::ofstream("alt_Lyrik.txt") << std::string(1000, 'x'); }
+  { std::ofstream("alt_Lyrik.txt") << std::string(1000, 'q'); }
   ASSERT_EQ(list.SaveLyricList("alt"), "alt");
-  EXPECT_EQ(Read("alt_Lyrik.txt").find('x'), std::string::npos);
+  EXPECT_EQ(Read("alt_Lyrik.txt").find('q'), std::string::npos);
 
   std::filesystem::create_directory("busy_Text.txt");
   list.AddText("t", 0);

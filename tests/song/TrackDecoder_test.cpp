@@ -246,7 +246,8 @@ TEST_F(TrackDecoder, MetaTexts) {
                             .Meta(0, 0x04, "Other")
                             .EndOfTrack()}),
             0);
-  EXPECT_EQ(Texts(song->MyTextList.LyricChain), (std::vector<std::string>{"la\r", "lu\n"}));
+  // The decoder keeps the breaks; the lyrics then give each its own node.
+  EXPECT_EQ(Texts(song->MyTextList.LyricChain), (std::vector<std::string>{"la", "\r", "lu", "\r"}));
   EXPECT_TRUE(Texts(song->MyTextList.TextChain).empty());
   EXPECT_EQ(song->Copyright, "(c) Someone 1999");
   EXPECT_EQ(Texts(song->MyTextList.MarkerChain), (std::vector<std::string>{"Verse"}));

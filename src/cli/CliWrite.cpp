@@ -1,0 +1,58 @@
+// zelbrin-cli write FILE OUT.mid: the song read from FILE, written again by the writer.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cli/Commands.h"
+#include "song/LoadLog.h"
+#include "song/ReadWriteSMF.h"
+#include "song/SmfWriter.h"
+
+namespace zelbrin::cli {
+
+int RunWrite(int argc, char** argv) {
+  if (argc != 3) {
+    PrintUsage();
+    return 2;
+  }
+  const std::string in = argv[1];
+  const std::string out = argv[2];
+  struct stat source {};
+  if (stat(in.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) {
+    const int error = errno;
+    std::fprintf(stderr, "zelbrin-cli: cannot read %s: %s\n", in.c_str(),
+                 S_ISDIR(source.st_mode) ? "is a folder" : std::strerror(error));
+    return 2;
+  }
+  // The same file under another name, a link included, would be replaced by its own copy.
+  struct stat target {};
+  if (stat(out.c_str(), &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+    std::fprintf(stderr, "zelbrin-cli: %s is the file being read; choose another output\n", out.c_str());
+    return 2;
+  }
+
+  auto song = std::make_unique<TSMF>();
+  LoadLog.clear();
+  StressTestRunning = true;
+  const int result = song->LoadSong(in);
+  StressTestRunning = false;
+  for (const std::string& line : LoadLog) std::fprintf(stderr, "  %s\n", line.c_str());
+  LoadLog.clear();
+  if (song->NumTracks == 0) {
+    std::fprintf(stderr, "zelbrin-cli: %s: nothing to write (reader result %d)\n", in.c_str(), result);
+    return 2;
+  }
+  const int error = WriteSmfImageFile(*song, out);
+  if (error != 0) {
+    std::fprintf(stderr, "zelbrin-cli: cannot write %s: %s\n", out.c_str(), std::strerror(error));
+    return 2;
+  }
+  std::fprintf(stderr, "%s written: %u tracks (reader result %d)\n", out.c_str(), song->NumTracks, result);
+  return 0;
+}
+
+}  // namespace zelbrin::cli
