@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
-# Fuzzes the file reader for a number of seconds (default 600) in a clang build of its own;
-# further arguments go to libFuzzer (e.g. -max_len=1000000 to look for slow large inputs).
-# Seeds: the shared corpus of real MIDI files and the regression inputs in tests/song/fixtures.
-# New inputs collect in build-fuzz/fuzz-corpus, inputs that fail in build-fuzz/fuzz-artifacts.
-# Not part of CI.
+# Fuzzes the file reader in a clang build of its own. Not part of CI.
+#   scripts/fuzz.sh [reader|roundtrip] [SECONDS] [libFuzzer options...]
+# reader (default): any bytes must end in a result code; roundtrip: read, write, read again must
+# keep every channel event and SysEx message. SECONDS defaults to 600.
+# Seeds come from two folders, and the run refuses to start when both are missing or empty:
+#   ../shared/corpus      real MIDI files from other projects (beside the project, never copied in)
+#   tests/song/fixtures   every input that fuzzing ever found failing, kept as a regression fixture
+# New inputs collect in build-fuzz/fuzz-corpus-TARGET, failing ones in build-fuzz/fuzz-artifacts:
+# copy each of those into tests/song/fixtures once the fault is mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+TARGET=reader
+if [ "${1:-}" = reader ] || [ "${1:-}" = roundtrip ]; then
+  TARGET=$1
+  shift
+fi
 RUN_SECONDS=${1:-600}
 BUILD=${ZELBRIN_FUZZ_BUILD:-$ROOT/build-fuzz}
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELBRIN_FUZZ=ON -DZELBRIN_CORE_ONLY=ON -DZELBRIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target fuzz_reader
-
-CORPUS="$BUILD/fuzz-corpus"
-ARTIFACTS="$BUILD/fuzz-artifacts"
-mkdir -p "$CORPUS" "$ARTIFACTS"
 SEEDS=()
 for dir in "$ROOT/../shared/corpus" "$ROOT/tests/song/fixtures"; do
-  if [ -d "$dir" ]; then SEEDS+=("$dir"); fi
+  if [ -d "$dir" ] && [ -n "$(find "$dir" -type f -print -quit)" ]; then SEEDS+=("$dir"); fi
 done
+if [ ${#SEEDS[@]} -eq 0 ]; then
+  echo "fuzz.sh: no seeds: neither ../shared/corpus nor tests/song/fixtures holds a file" >&2
+  exit 2
+fi
+echo "fuzz.sh: seeds from ${SEEDS[*]}" >&2
 
-exec "$BUILD/fuzz/fuzz_reader" "$CORPUS" "${SEEDS[@]}" \
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELBRIN_FUZZ=ON -DZELBRIN_CORE_ONLY=ON -DZELBRIN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --target "fuzz_$TARGET"
+
+CORPUS="$BUILD/fuzz-corpus-$TARGET"
+ARTIFACTS="$BUILD/fuzz-artifacts"
+mkdir -p "$CORPUS" "$ARTIFACTS"
+exec "$BUILD/fuzz/fuzz_$TARGET" "$CORPUS" "${SEEDS[@]}" \
   -max_total_time="$RUN_SECONDS" -timeout=5 -rss_limit_mb=2048 \
-  -artifact_prefix="$ARTIFACTS/" -print_final_stats=1 "${@:2}"
+  -artifact_prefix="$ARTIFACTS/$TARGET-" -print_final_stats=1 "${@:2}"

@@ -116,16 +116,29 @@ void IniFile::EraseSection(const QString& section) {
   std::erase_if(sections, [&](const Section& s) { return !s.name.isEmpty() && s.name == section; });
 }
 
-QString SettingsFilePath() {
+bool IsSystemProgramFolder(const QString& folder) {
+  const QString clean = QDir::cleanPath(folder);
+  return clean == QStringLiteral("/usr") || clean.startsWith(QStringLiteral("/usr/")) ||
+         clean == QStringLiteral("/bin") || clean == QStringLiteral("/sbin") ||
+         clean.startsWith(QStringLiteral("/opt/"));
+}
+
+QString ProgramDataFolder() {
   const QString exeFolder = QCoreApplication::applicationDirPath();
   const QFileInfo folder(exeFolder);
-  if (!exeFolder.isEmpty() && folder.isDir() && folder.isWritable())
-    return QDir(exeFolder).filePath(QStringLiteral("Zelbrin.ini"));
+  // An installed program runs from a folder the package manager owns; even root must not put
+  // user data there.
+  if (!exeFolder.isEmpty() && folder.isDir() && folder.isWritable() && !IsSystemProgramFolder(exeFolder))
+    return QDir(exeFolder).absolutePath();
   QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
   const QString dir = config + QStringLiteral("/Zelbrin");
   QDir().mkpath(dir);
-  return dir + QStringLiteral("/Zelbrin.ini");
+  return dir;
+}
+
+QString SettingsFilePath() {
+  return QDir(ProgramDataFolder()).filePath(QStringLiteral("Zelbrin.ini"));
 }
 
 }  // namespace zelbrin

@@ -35,8 +35,12 @@ class IniFile {
   std::vector<Section> sections;
 };
 
-/// The settings file "Zelbrin.ini": beside the executable when that folder is writable,
-/// otherwise in $XDG_CONFIG_HOME/Zelbrin/ (created when needed).
+/// True for the folders an installed program runs from (/usr/..., /opt/..., /bin, /sbin).
+bool IsSystemProgramFolder(const QString& folder);
+/// Where the program keeps its files "beside the executable": the executable's folder when it
+/// is writable and not a system folder, otherwise $XDG_CONFIG_HOME/Zelbrin/ (created).
+QString ProgramDataFolder();
+/// The settings file "Zelbrin.ini" in ProgramDataFolder().
 QString SettingsFilePath();
 
 }  // namespace zelbrin

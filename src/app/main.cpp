@@ -16,6 +16,8 @@ using namespace zelbrin;
 int main(int argc, char** argv) {
   ZelbrinApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Zelbrin"));
+  // Lets Wayland desktops match the window to its launcher and icon.
+  app.setDesktopFileName(QStringLiteral("org.zelbrin.Zelbrin"));
 
   std::vector<std::string> arguments(argv, argv + argc);
   QStringList handedOver;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/SongFileCheck.h"
+#include "cli/SongOptions.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
 #include "engine/PortCaps.h"
@@ -22,44 +24,19 @@ namespace zelbrin::cli {
 
 namespace {
 
+// The signal that ended playing, 0 while none did.
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) {
-  interrupted = 1;
+void OnInterrupt(int signal) {
+  interrupted = signal;
 }
 
 struct PlayOptions {
   std::string file;
   std::string port;  // number or name; empty: the start-up choice
-  int transpose = 0;
-  std::vector<int> mute;
-  std::vector<int> solo;
+  TrackChoices tracks;
   bool loop = false;
 };
-
-bool ParseInt(const char* text, int low, int high, int& value) {
-  char* end = nullptr;
-  const long parsed = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || parsed < low || parsed > high) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
-
-bool ParseTrackList(const char* text, std::vector<int>& tracks) {
-  std::string list(text);
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t comma = list.find(',', start);
-    const std::string item =
-        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    int track = 0;
-    if (!ParseInt(item.c_str(), 1, kMaxTracks, track)) return false;
-    tracks.push_back(track);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return true;
-}
 
 bool ParseOptions(int argc, char** argv, PlayOptions& options) {
   for (int i = 1; i < argc; ++i) {
@@ -68,17 +45,17 @@ bool ParseOptions(int argc, char** argv, PlayOptions& options) {
     if (arg == "--port" && hasValue) {
       options.port = argv[++i];
     } else if (arg == "--transpose" && hasValue) {
-      if (!ParseInt(argv[++i], -12, 12, options.transpose)) {
+      if (!ParseInt(argv[++i], -12, 12, options.tracks.transpose)) {
         std::fprintf(stderr, "zelbrin-cli: --transpose takes a number from -12 to 12\n");
         return false;
       }
     } else if (arg == "--mute" && hasValue) {
-      if (!ParseTrackList(argv[++i], options.mute)) {
+      if (!ParseTrackList(argv[++i], options.tracks.mute)) {
         std::fprintf(stderr, "zelbrin-cli: --mute takes track numbers such as 2,3\n");
         return false;
       }
     } else if (arg == "--solo" && hasValue) {
-      if (!ParseTrackList(argv[++i], options.solo)) {
+      if (!ParseTrackList(argv[++i], options.tracks.solo)) {
         std::fprintf(stderr, "zelbrin-cli: --solo takes track numbers such as 4\n");
         return false;
       }
@@ -150,12 +127,8 @@ int RunPlay(int argc, char** argv) {
     PrintUsage();
     return 2;
   }
-  if (FILE* probe = std::fopen(options.file.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    std::fprintf(stderr, "zelbrin-cli: cannot open \"%s\"\n", options.file.c_str());
-    return 2;
-  }
+  // The file first: a bad file must not be reported as a missing audio device.
+  if (!CheckSongFile(options.file)) return 2;
 
   PostQueue posts;
   TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
@@ -196,18 +169,7 @@ int RunPlay(int argc, char** argv) {
   if (result > 0) std::fprintf(stderr, "Read with recoverable problems (result %d)\n", result);
 
   TSMF& song = engine.Song;
-  song.Transpose.store(static_cast<int8_t>(options.transpose));
-  for (int n = 1; n <= song.NumTracks; ++n) {
-    song.Tracks[n].Mute.store(false);
-    song.Tracks[n].Solo.store(false);
-  }
-  for (int t : options.mute) {
-    if (t <= song.NumTracks) song.Tracks[t].Mute.store(true);
-  }
-  for (int t : options.solo) {
-    if (t <= song.NumTracks) song.Tracks[t].Solo.store(true);
-  }
-  AnySolo.store(!options.solo.empty());
+  if (!ApplyTrackChoices(song, options.tracks)) return 2;
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
@@ -236,7 +198,8 @@ int RunPlay(int argc, char** argv) {
   TransportState.store(1);
   engine.PlayPause();
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return 0;
+  // As shells report a program ended by a signal, so that scripts tell it from a finished song.
+  return interrupted != 0 ? 128 + interrupted : 0;
 }
 
 }  // namespace zelbrin::cli

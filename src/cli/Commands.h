@@ -13,6 +13,9 @@ int RunPorts(int argc, char** argv);
 /// Plays a MIDI file on an output port until the song ends or Ctrl-C.
 int RunPlay(int argc, char** argv);
 
+/// Renders a MIDI file through the built-in synth into a WAV file.
+int RunRender(int argc, char** argv);
+
 /// Prints the usage text to standard error.
 void PrintUsage();
 /// Shows the song's messages on standard error, one line per message, without waiting.

@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"stress", RunStress},
     {"ports", RunPorts},
     {"play", RunPlay},
+    {"render", RunRender},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/DueEvents.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
 #include "platform/MmTimer.h"
@@ -79,16 +80,6 @@ void TSendThread::Execute() {
 
 namespace {
 
-// Channel-10 note messages are percussion: transposing them would change the instrument.
-inline uint32_t Transposed(uint32_t message, int8_t transpose) {
-  const uint32_t status = message & 0xFF;
-  if (status >= 0x80 && status <= 0x9F && status != 0x89 && status != 0x99) {
-    const uint32_t note = ((message >> 8) + static_cast<uint32_t>(static_cast<int32_t>(transpose))) & 0xFF;
-    message = (message & 0xFFFF00FF) | (note << 8);
-  }
-  return message;
-}
-
 void Tick(TMidiEngine& engine) {
   const int64_t now = timeGetTime();
   const int64_t elapsed = now - static_cast<int64_t>(StartTime.load(std::memory_order_acquire));
@@ -98,37 +89,16 @@ void Tick(TMidiEngine& engine) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
   if (song != nullptr && song->NumTracks >= 1) {
-    const int8_t transpose = song->Transpose.load(std::memory_order_relaxed);
-    const bool anySolo = AnySolo.load(std::memory_order_relaxed);
-    uint16_t ended = 0;
-    for (int j = 1; j <= song->NumTracks; ++j) {
-      R_ONE_TRACK& track = song->Tracks[j];
-      R_MIDI_EVENT* pos = track.PlayPos.load(std::memory_order_acquire);
-      if (pos == nullptr) {
-        // A track without storage has nothing left to play.
-        ++ended;
-        continue;
-      }
-      const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
-                           track.Solo.load(std::memory_order_relaxed);
-      while (pos->Message != 0 && static_cast<int64_t>(pos->AbsTime) <= elapsed) {
-        if (audible) engine.SendShortMsg(out, Transposed(pos->Message, transpose));
-        ++pos;
-      }
-      track.PlayPos.store(pos, std::memory_order_release);
-      if (pos->Message == 0) ++ended;
-    }
-    if (ended == song->NumTracks) {
+    const bool ended =
+        SendDueTrackEvents(*song, elapsed, [&](uint32_t message) { engine.SendShortMsg(out, message); });
+    if (ended) {
       Playing.store(false, std::memory_order_seq_cst);
       engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, 0);
     }
   }
-
-  R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
-  if (node != nullptr && static_cast<int64_t>(node->AbsTime) <= elapsed) {
-    engine.SendLongMsg(out, node->Data, node->Size);
+  if (SendDueSysEx(elapsed,
+                   [&](const uint8_t* data, uint32_t size) { engine.SendLongMsg(out, data, size); })) {
     engine.Post(WM_ENGINE_STATUS, kStatusSysExSent, 0);
-    SysExCursor.store(node->Next, std::memory_order_release);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/AlsaSequencer_p.h"
 #include "platform/LibraryLog.h"
 #include "platform/MsClock.h"
+#include "platform/PortHandles_p.h"
 #include "platform/ShortMessage_p.h"
 
 namespace zelbrin {
@@ -22,14 +23,6 @@ namespace {
 
 constexpr size_t kNameLimit = 31;
 constexpr size_t kMaxPorts = 255;
-
-// As in the virtual system: the device in the low byte, a serial above it.
-constexpr uint32_t kDeviceBits = 8;
-constexpr uint32_t kDeviceMask = (1u << kDeviceBits) - 1;
-
-uint32_t DeviceOf(MidiHandle handle) {
-  return (handle & kDeviceMask) - 1;
-}
 
 // The coder keeps running-status state between calls, so every thread that sends or receives
 // gets one of its own rather than sharing one under a lock on the real-time path.
@@ -95,14 +88,8 @@ struct Output {
 struct Input {
   PortAddress source;
   std::string name;
-  std::atomic<MidiHandle> handle{0};
   std::atomic<int> ownPort{-1};
-  // Held while a callback runs, so that stop and close return only when none is running.
-  std::mutex mutex;
-  MidiInCallback callback = nullptr;
-  uintptr_t instance = 0;
-  bool started = false;
-  uint32_t startMs = 0;
+  InputCallback callback;
 };
 
 class AlsaMidiSystem : public MidiSystem {
@@ -155,7 +142,7 @@ class AlsaMidiSystem : public MidiSystem {
       return ResultOf(err);
     }
     output.ownPort.store(port, std::memory_order_relaxed);
-    handle = NewHandle(device);
+    handle = NewPortHandle(nextSerial, device);
     output.handle.store(handle, std::memory_order_release);
     return MMSYSERR_NOERROR;
   }
@@ -193,14 +180,10 @@ class AlsaMidiSystem : public MidiSystem {
     Output* output = FindOutput(handle);
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     uint32_t result = MMSYSERR_NOERROR;
-    for (uint32_t channel = 0; channel < 16; ++channel) {
-      // Sustain pedal up (64), then All Notes Off (123): notes turned off under a held pedal
-      // would keep sounding.
-      for (uint32_t controller : {64u, 123u}) {
-        snd_seq_event_t event;
-        PackedToSeqEvent((0xB0 | channel) | controller << 8, event);
-        if (const uint32_t code = Send(*output, event)) result = code;
-      }
+    for (uint32_t message : PortResetMessages()) {
+      snd_seq_event_t event;
+      PackedToSeqEvent(message, event);
+      if (const uint32_t code = Send(*output, event)) result = code;
     }
     return result;
   }
@@ -235,7 +218,7 @@ class AlsaMidiSystem : public MidiSystem {
     if (callback == nullptr) return MMSYSERR_INVALPARAM;
     Input& input = *inputs[device];
     std::lock_guard setup(setupMutex);
-    if (input.handle.load(std::memory_order_relaxed) != 0) return MMSYSERR_ALLOCATED;
+    if (input.callback.Handle() != 0) return MMSYSERR_ALLOCATED;
     if (const uint32_t code = StartInputThread()) return code;
     const int port = snd_seq_create_simple_port(
         seq, ("In " + std::to_string(device)).c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
@@ -245,33 +228,24 @@ class AlsaMidiSystem : public MidiSystem {
       snd_seq_delete_simple_port(seq, port);
       return ResultOf(err);
     }
-    std::lock_guard lock(input.mutex);
-    input.callback = callback;
-    input.instance = instance;
-    input.started = false;
     input.ownPort.store(port, std::memory_order_relaxed);
-    handle = NewHandle(device);
-    input.handle.store(handle, std::memory_order_release);
-    callback(handle, MIM_OPEN, instance, 0, 0);
+    const MidiHandle fresh = NewPortHandle(nextSerial, device);
+    input.callback.Open(fresh, callback, instance);
+    handle = fresh;
     return MMSYSERR_NOERROR;
   }
 
   uint32_t InStart(MidiHandle handle) override {
     Input* input = FindInput(handle);
     if (input == nullptr) return MMSYSERR_INVALHANDLE;
-    std::lock_guard lock(input->mutex);
-    if (!input->started) {
-      input->started = true;
-      input->startMs = timeGetTime();
-    }
+    input->callback.Start(timeGetTime());
     return MMSYSERR_NOERROR;
   }
 
   uint32_t InStop(MidiHandle handle) override {
     Input* input = FindInput(handle);
     if (input == nullptr) return MMSYSERR_INVALHANDLE;
-    std::lock_guard lock(input->mutex);
-    input->started = false;
+    input->callback.Stop();
     return MMSYSERR_NOERROR;
   }
 
@@ -279,15 +253,8 @@ class AlsaMidiSystem : public MidiSystem {
     Input* input = FindInput(handle);
     if (input == nullptr) return MMSYSERR_INVALHANDLE;
     std::lock_guard setup(setupMutex);
-    int port = -1;
-    {
-      std::lock_guard lock(input->mutex);
-      if (input->handle.load(std::memory_order_relaxed) != handle) return MMSYSERR_INVALHANDLE;
-      input->started = false;
-      input->callback(handle, MIM_CLOSE, input->instance, 0, 0);
-      input->handle.store(0, std::memory_order_release);
-      port = input->ownPort.exchange(-1, std::memory_order_relaxed);
-    }
+    if (!input->callback.Close(handle)) return MMSYSERR_INVALHANDLE;
+    const int port = input->ownPort.exchange(-1, std::memory_order_relaxed);
     return ResultOf(snd_seq_delete_simple_port(seq, port));
   }
 
@@ -345,26 +312,18 @@ class AlsaMidiSystem : public MidiSystem {
     return caps;
   }
 
-  MidiHandle NewHandle(uint32_t device) {
-    MidiHandle handle = 0;
-    while ((handle >> kDeviceBits) == 0) {
-      handle = (nextSerial.fetch_add(1, std::memory_order_relaxed) << kDeviceBits) | (device + 1);
-    }
-    return handle;
-  }
-
   Output* FindOutput(MidiHandle handle) const {
-    const uint32_t device = DeviceOf(handle);
+    const uint32_t device = DeviceOfHandle(handle);
     if (handle == 0 || device >= outputs.size()) return nullptr;
     Output* output = outputs[device].get();
     return output->handle.load(std::memory_order_acquire) == handle ? output : nullptr;
   }
 
   Input* FindInput(MidiHandle handle) const {
-    const uint32_t device = DeviceOf(handle);
+    const uint32_t device = DeviceOfHandle(handle);
     if (handle == 0 || device >= inputs.size()) return nullptr;
     Input* input = inputs[device].get();
-    return input->handle.load(std::memory_order_acquire) == handle ? input : nullptr;
+    return input->callback.Handle() == handle ? input : nullptr;
   }
 
   uint32_t Send(const Output& output, snd_seq_event_t& event) {
@@ -414,10 +373,7 @@ class AlsaMidiSystem : public MidiSystem {
     if (!SeqEventToPacked(event, packed)) return;
     for (const auto& input : inputs) {
       if (input->ownPort.load(std::memory_order_relaxed) != event.dest.port) continue;
-      std::lock_guard lock(input->mutex);
-      const MidiHandle handle = input->handle.load(std::memory_order_relaxed);
-      if (handle == 0 || !input->started) return;
-      input->callback(handle, MIM_DATA, input->instance, packed, timeGetTime() - input->startMs);
+      input->callback.Deliver(packed, timeGetTime());
       return;
     }
   }

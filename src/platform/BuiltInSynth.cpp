@@ -1,6 +1,9 @@
 #include "platform/BuiltInSynth.h"
 
 #include <fluidsynth.h>
+#ifdef ZELBRIN_HAVE_SDL2
+#include <SDL.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -29,6 +32,19 @@ std::vector<std::string> AvailableDrivers(fluid_settings_t* settings) {
                                   static_cast<std::vector<std::string>*>(data)->push_back(option);
                                 });
   return names;
+}
+
+// FluidSynth's SDL2 driver only works once the program has started SDL's audio.
+bool PrepareDriver(const std::string& name) {
+#ifdef ZELBRIN_HAVE_SDL2
+  if (name == "sdl2") {
+    static const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!started) LogLibraryLine(std::string("SDL2: ") + SDL_GetError());
+    return started;
+  }
+#endif
+  (void)name;
+  return true;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -71,7 +87,7 @@ struct BuiltInSynthSystem::Impl {
     for (const std::string& name : order) {
       LibraryLogCapture capture;
       fluid_settings_setstr(settings, "audio.driver", name.c_str());
-      driver = new_fluid_audio_driver(settings, synth);
+      driver = PrepareDriver(name) ? new_fluid_audio_driver(settings, synth) : nullptr;
       if (driver != nullptr) {
         driverName = name;
         return true;

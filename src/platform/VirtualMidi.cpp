@@ -5,20 +5,25 @@
 #include <thread>
 
 #include "platform/MsClock.h"
+#include "platform/PortHandles_p.h"
 
 namespace zelbrin {
 namespace {
 
 constexpr size_t kOpCount = 6;
 
-// A handle carries its device in the low byte, so that a send finds its port without a lookup
-// table; the serial above it keeps handles unique across opens, inputs and outputs.
-constexpr uint32_t kDeviceBits = 8;
-constexpr uint32_t kDeviceMask = (1u << kDeviceBits) - 1;
-
 uint32_t DeviceOf(MidiHandle handle) {
-  return (handle & kDeviceMask) - 1;
+  return DeviceOfHandle(handle);
 }
+
+// Messages injected on a thread that is already delivering one wait here and follow when that
+// delivery is over, as an echo through a real port arrives after the callback that caused it.
+struct PendingInjections {
+  bool delivering = false;
+  size_t count = 0;
+  std::pair<uint32_t, uint32_t> queue[64];  // device, packed
+};
+thread_local PendingInjections pending;
 
 }  // namespace
 
@@ -60,13 +65,8 @@ struct VirtualMidiSystem::Output {
 
 struct VirtualMidiSystem::Input {
   std::string name;
-  std::atomic<MidiHandle> handle{0};
   std::atomic<uint32_t> failures[kOpCount] = {};
-  // Held while a callback runs, so that stop and close return only when no callback is running.
-  mutable std::mutex mutex;
-  MidiInCallback callback = nullptr;
-  uintptr_t instance = 0;
-  bool started = false;
+  InputCallback callback;
   int32_t group = -1;
 };
 
@@ -115,12 +115,7 @@ uint32_t VirtualMidiSystem::Failure(VirtualOp op, uint32_t device) const {
 }
 
 MidiHandle VirtualMidiSystem::NewHandle(uint32_t device) {
-  MidiHandle handle = 0;
-  while (handle == 0) {
-    handle = (nextSerial.fetch_add(1, std::memory_order_relaxed) << kDeviceBits) | (device + 1);
-    if ((handle >> kDeviceBits) == 0) handle = 0;  // the serial wrapped to 0
-  }
-  return handle;
+  return NewPortHandle(nextSerial, device);
 }
 
 VirtualMidiSystem::Output* VirtualMidiSystem::FindOutput(MidiHandle handle) const {
@@ -134,7 +129,7 @@ VirtualMidiSystem::Input* VirtualMidiSystem::FindInput(MidiHandle handle) const 
   const uint32_t device = DeviceOf(handle);
   if (handle == 0 || device >= inputs.size()) return nullptr;
   Input* input = inputs[device].get();
-  return input->handle.load(std::memory_order_acquire) == handle ? input : nullptr;
+  return input->callback.Handle() == handle ? input : nullptr;
 }
 
 uint32_t VirtualMidiSystem::Record(MidiHandle handle, RecordedKind kind, uint32_t packed, const uint8_t* data,
@@ -210,21 +205,31 @@ bool VirtualMidiSystem::OutIsOpen(uint32_t device) const {
 
 bool VirtualMidiSystem::Inject(uint32_t device, uint32_t packed, uint32_t timestampMs) {
   Input& input = *inputs.at(device);
-  std::lock_guard lock(input.mutex);
-  const MidiHandle handle = input.handle.load(std::memory_order_relaxed);
-  if (handle == 0 || !input.started) return false;
-  input.callback(handle, MIM_DATA, input.instance, packed, timestampMs);
-  return true;
+  if (pending.delivering) {
+    if (pending.count == std::size(pending.queue)) return false;
+    pending.queue[pending.count++] = {device, packed};
+    return true;
+  }
+  pending.delivering = true;
+  const bool delivered = input.callback.Deliver(packed, timestampMs);
+  // What the callback caused, in order; a loop stops after kMaxEchoDepth rounds.
+  for (int round = 0; round < kMaxEchoDepth && pending.count > 0; ++round) {
+    const auto [next, message] = pending.queue[0];
+    std::copy(pending.queue + 1, pending.queue + pending.count, pending.queue);
+    --pending.count;
+    inputs[next]->callback.Deliver(message, timestampMs);
+  }
+  pending.count = 0;
+  pending.delivering = false;
+  return delivered;
 }
 
 bool VirtualMidiSystem::InIsOpen(uint32_t device) const {
-  return inputs.at(device)->handle.load(std::memory_order_acquire) != 0;
+  return inputs.at(device)->callback.Handle() != 0;
 }
 
 bool VirtualMidiSystem::InIsStarted(uint32_t device) const {
-  const Input& input = *inputs.at(device);
-  std::lock_guard lock(input.mutex);
-  return input.started;
+  return inputs.at(device)->callback.Started();
 }
 
 uint32_t VirtualMidiSystem::OutCount() {
@@ -259,13 +264,7 @@ uint32_t VirtualMidiSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
   const uint32_t result = Record(handle, RecordedKind::Short, packed, nullptr, 0);
   const Output* output = FindOutput(handle);
   if (result == MMSYSERR_NOERROR && output != nullptr && output->echoTo >= 0) {
-    // The echo arrives on the sender's thread; a loop would otherwise recurse without end.
-    thread_local int depth = 0;
-    if (depth < kMaxEchoDepth) {
-      ++depth;
-      Inject(static_cast<uint32_t>(output->echoTo), packed, 0);
-      --depth;
-    }
+    Inject(static_cast<uint32_t>(output->echoTo), packed, 0);
   }
   return result;
 }
@@ -304,15 +303,8 @@ uint32_t VirtualMidiSystem::InOpen(MidiHandle& handle, uint32_t device, MidiInCa
   if (device >= inputs.size()) return MMSYSERR_BADDEVICEID;
   if (callback == nullptr) return MMSYSERR_INVALPARAM;
   if (const uint32_t code = Failure(VirtualOp::InOpen, device)) return code;
-  Input& input = *inputs[device];
-  std::lock_guard lock(input.mutex);
-  if (input.handle.load(std::memory_order_relaxed) != 0) return MMSYSERR_ALLOCATED;
-  input.callback = callback;
-  input.instance = instance;
-  input.started = false;
   const MidiHandle fresh = NewHandle(device);
-  input.handle.store(fresh, std::memory_order_release);
-  callback(fresh, MIM_OPEN, instance, 0, 0);
+  if (!inputs[device]->callback.Open(fresh, callback, instance)) return MMSYSERR_ALLOCATED;
   handle = fresh;
   return MMSYSERR_NOERROR;
 }
@@ -321,8 +313,8 @@ uint32_t VirtualMidiSystem::InStart(MidiHandle handle) {
   Input* input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   if (const uint32_t code = Failure(VirtualOp::InStart, DeviceOf(handle))) return code;
-  std::lock_guard lock(input->mutex);
-  input->started = true;
+  // Injected messages carry their own time stamps.
+  input->callback.Start(0);
   return MMSYSERR_NOERROR;
 }
 
@@ -330,8 +322,7 @@ uint32_t VirtualMidiSystem::InStop(MidiHandle handle) {
   Input* input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   if (const uint32_t code = Failure(VirtualOp::InStop, DeviceOf(handle))) return code;
-  std::lock_guard lock(input->mutex);
-  input->started = false;
+  input->callback.Stop();
   return MMSYSERR_NOERROR;
 }
 
@@ -339,12 +330,7 @@ uint32_t VirtualMidiSystem::InClose(MidiHandle handle) {
   Input* input = FindInput(handle);
   if (input == nullptr) return MMSYSERR_INVALHANDLE;
   if (const uint32_t code = Failure(VirtualOp::InClose, DeviceOf(handle))) return code;
-  std::lock_guard lock(input->mutex);
-  if (input->handle.load(std::memory_order_relaxed) != handle) return MMSYSERR_INVALHANDLE;
-  input->started = false;
-  input->callback(handle, MIM_CLOSE, input->instance, 0, 0);
-  input->handle.store(0, std::memory_order_release);
-  return MMSYSERR_NOERROR;
+  return input->callback.Close(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 }  // namespace zelbrin

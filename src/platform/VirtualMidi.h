@@ -45,7 +45,8 @@ class VirtualMidiSystem : public MidiSystem {
   uint32_t AddInput(const std::string& name);
 
   /// Makes output pass every short message it receives on to input, as "Midi Through" does;
-  /// both become one group. An echo feeding itself stops after kMaxEchoDepth rounds.
+  /// both become one group. The echo arrives after the callback that caused it, on the same
+  /// thread; an echo feeding itself stops after kMaxEchoDepth rounds.
   void SetEcho(uint32_t output, uint32_t input);
   static constexpr int kMaxEchoDepth = 50;
 

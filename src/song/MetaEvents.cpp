@@ -28,7 +28,8 @@ void TrimBlanks(std::string& text) {
 void AddTimeSignature(R_ONE_TRACK& list, uint32_t tick, uint32_t timeSig) {
   if (list.FirstEvent == nullptr) return;
   // The entry and the zero entry behind it must fit.
-  if ((uint64_t{list.NumMIDImessages} + 2) * sizeof(R_MIDI_EVENT) > list.MemSize && !iGrowTrack(list)) return;
+  if (!StoreHolds(list, uint64_t{list.NumMIDImessages} + 2, sizeof(R_MIDI_EVENT)) && !iGrowTrack(list))
+    return;
   R_MIDI_EVENT* entry = list.WritePos;
   entry->AbsTicks = tick;
   entry->AbsTime = 0;
@@ -41,12 +42,7 @@ void AddTimeSignature(R_ONE_TRACK& list, uint32_t tick, uint32_t timeSig) {
 
 }  // namespace
 
-bool TSMF::iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text) {
-  bool eof = false;
-  return iReadMetaTextChecked(aPByte, type, text, eof);
-}
-
-bool TSMF::iReadMetaTextChecked(const uint8_t*& aPByte, uint8_t type, std::string& text, bool& eof) {
+bool TSMF::iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text, bool& eof) {
   const uint8_t* const last = FileImageLast;
   text.clear();
   eof = false;
@@ -103,7 +99,7 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
     case 0x05:
     case 0x06:
     case 0x07:
-      iReadMetaTextChecked(aPByte, type, text, eof);
+      iReadMetaText(aPByte, type, text, eof);
       if (eof) return kSmfUnexpectedEof;
       if (!text.empty()) {
         if (type == 0x01) MyTextList.AddText(text, tick);
@@ -114,7 +110,7 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
       return 0;
 
     case 0x02:
-      iReadMetaTextChecked(aPByte, type, text, eof);
+      iReadMetaText(aPByte, type, text, eof);
       if (eof) return kSmfUnexpectedEof;
       if (!text.empty()) {
         if (Copyright.empty()) {
@@ -126,7 +122,7 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
       return 0;
 
     case 0x03:
-      iReadMetaTextChecked(aPByte, type, text, eof);
+      iReadMetaText(aPByte, type, text, eof);
       if (eof) return kSmfUnexpectedEof;
       if (!text.empty()) {
         if (MIDIfileFormat == 0) {
@@ -141,7 +137,7 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
       return 0;
 
     case 0x04:
-      iReadMetaTextChecked(aPByte, type, text, eof);
+      iReadMetaText(aPByte, type, text, eof);
       if (eof) return kSmfUnexpectedEof;
       if (!text.empty() && track != nullptr) {
         if (!track->InstrName.empty()) return kSmfSecondInstrument;

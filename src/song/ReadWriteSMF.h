@@ -79,7 +79,9 @@ class TSMF {
   uint8_t iFindProgChange(const R_ONE_TRACK& track) const;
   int iReadTrack(const uint8_t*& aPByte, int N);
   int iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t type);
-  bool iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text);
+  /// Reads a meta event's length and text; false when the length is 0 or the text runs past the
+  /// end of the image (eof then set).
+  bool iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text, bool& eof);
   std::string iFilePosText(const uint8_t* position) const;
 
   // ---- tick-to-time (SongTiming) ----
@@ -90,15 +92,18 @@ class TSMF {
 
  private:
   bool hasLyrics_ = false;
-  friend class SmfReaderAccess;
+  /// A tempo change met in track Track; the tempo map is built from all of them.
+  struct TempoChange {
+    uint32_t AbsTicks;
+    uint32_t Tempo;
+    uint16_t Track;
+  };
+  std::vector<TempoChange> tempoChanges_;
 
-  // ---- reader internals: add members here ----
   /// Steps of SMF_ReadFile behind the file access, on FileImage.
   int iReadSong();
   /// iReadTrack without the exception guard.
   int iDecodeTrack(const uint8_t*& aPByte, int N);
-  /// iReadMetaText that also tells whether the text ran past the end of the image.
-  bool iReadMetaTextChecked(const uint8_t*& aPByte, uint8_t type, std::string& text, bool& eof);
   /// Logs the end of the image inside track N and closes it with an end marker; returns 1001.
   int iUnexpectedEof(const uint8_t*& aPByte, int N);
   /// Program value and derived instrument name of a format-1 track i >= 2.
@@ -109,7 +114,8 @@ class TSMF {
   void iFindLyrics(int L, int R, int T);
   /// Frees the stores from + 1 up to `to`, so that no store beyond NumTracks holds storage.
   void iFreeTracksAbove(int from, int to);
-  // ---- end reader internals ----
+  /// The tempo map from the tempo changes of every track, in tick order.
+  void iBuildTempoMap();
 };
 
 /// Beep, then show text (the decoder's warnings).

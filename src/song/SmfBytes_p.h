@@ -44,16 +44,16 @@ inline uint64_t BytesLeft(const uint8_t* aPByte, const uint8_t* last) {
   return aPByte > last ? 0 : static_cast<uint64_t>(last - aPByte) + 1;
 }
 
-/// Upper-case hexadecimal digits of value, at least `digits` of them.
+/// Upper-case hexadecimal digits of value, at least `digits` of them (at most 16).
 inline std::string HexText(uint64_t value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[16];
+  int n = 0;
   do {
-    out.insert(out.begin(), kDigits[value & 0xF]);
+    text[15 - n++] = kDigits[value & 0xF];
     value >>= 4;
-  } while (value != 0);
-  if (static_cast<int>(out.size()) < digits) out.insert(out.begin(), digits - out.size(), '0');
-  return out;
+  } while (n < 16 && (value != 0 || n < digits));
+  return std::string(text + 16 - n, static_cast<size_t>(n));
 }
 
 }  // namespace zelbrin

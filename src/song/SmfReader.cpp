@@ -49,6 +49,23 @@ std::string UpperExtension(const std::string& name) {
   return UpperAscii(name.substr(dot));
 }
 
+// The start of the "data" chunk of a RIFF file (RIFF, size, form type, then chunks with
+// little-endian sizes, padded to even lengths); the image start when there is none.
+const uint8_t* RiffDataChunk(const uint8_t* image, const uint8_t* last) {
+  constexpr uint64_t kRiffHeader = 12;
+  constexpr uint64_t kChunkHeader = 8;
+  uint64_t at = kRiffHeader;
+  const uint64_t size = BytesLeft(image, last);
+  while (size >= kChunkHeader && at <= size - kChunkHeader) {
+    const uint8_t* chunk = image + at;
+    const uint64_t length =
+        chunk[4] | uint32_t{chunk[5]} << 8 | uint32_t{chunk[6]} << 16 | uint32_t{chunk[7]} << 24;
+    if (std::memcmp(chunk, "data", 4) == 0) return chunk + kChunkHeader;
+    at += kChunkHeader + length + (length & 1);
+  }
+  return image;
+}
+
 int OpenFailed(int error) {
   // A socket or a device without a driver behind it cannot be opened as a file.
   if (error == ENXIO || error == ENODEV) {
@@ -134,6 +151,7 @@ int TSMF::iReadSong() {
   if (result != 0) return result;
 
   Format0TrackNames.clear();
+  tempoChanges_.clear();
   const int declaredTracks = NumTracks;
   for (int i = 1; i <= NumTracks; ++i) {
     const int r = iReadTrack(aPByte, i);
@@ -151,6 +169,7 @@ int TSMF::iReadSong() {
     if (i >= 2) iNameInstrument(i);
   }
   iFreeTracksAbove(NumTracks, declaredTracks);
+  iBuildTempoMap();
 
   if (MIDIfileFormat == 0) iSplitFormat0();
   if (Tracks[1].TrackName.empty()) Tracks[1].TrackName = "MIDI File Format " + std::to_string(MIDIfileFormat);
@@ -188,7 +207,9 @@ int TSMF::iReadHeader(const uint8_t*& aPByte) {
   if (FileImage == nullptr) return kSmfEmptyImage;
   const uint8_t* const last = FileImageLast;
 
-  if (UpperExtension(FileName) == ".RMI" || StartsWith(FileImage, last, "RIFF")) {
+  if (StartsWith(FileImage, last, "RIFF")) aPByte = RiffDataChunk(FileImage, last);
+  if ((UpperExtension(FileName) == ".RMI" || StartsWith(FileImage, last, "RIFF")) &&
+      !StartsWith(aPByte, last, "MThd")) {
     for (int step = 0; step < kMaxRiffSkip && aPByte <= last && !StartsWith(aPByte, last, "MThd"); ++step)
       ++aPByte;
   }

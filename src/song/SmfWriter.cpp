@@ -1,6 +1,9 @@
 // The Standard MIDI File writer: the loaded song back to "Test.mid".
 #include "song/SmfWriter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +11,7 @@
 
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
+#include "song/SmfBytes_p.h"
 
 namespace zelbrin {
 
@@ -15,12 +19,6 @@ namespace {
 
 constexpr uint32_t kEndOfTrackDelta = 100;
 constexpr char kOutputName[] = "Test.mid";
-
-std::string Hex8(uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
 
 void AppendTag(SmfBytes& out, const char (&tag)[5]) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
@@ -36,8 +34,21 @@ uint32_t WritableEventCount(const R_ONE_TRACK& track) {
   return n;
 }
 
+// A gap longer than a delta time can hold is bridged by empty text events, each as far as one
+// delta reaches, so that no item moves; returns the delta left for the item itself.
+uint32_t BridgeGap(SmfBytes& out, uint32_t delta, uint8_t& running) {
+  while (delta > kMaxVarLength) {
+    writeVarLength(out, kMaxVarLength);
+    out.insert(out.end(), {0xFF, 0x01, 0x00});
+    delta -= kMaxVarLength;
+    running = 0;
+  }
+  return delta;
+}
+
 int WriteSysEx(SmfBytes& out, const R_SYSEX_NODE& node, uint32_t delta) {
-  if (node.Data == nullptr || node.Size < 2) return 0;
+  // F0 F7 alone would be read back as nothing; it is not written either.
+  if (node.Data == nullptr || node.Size < 3) return 0;
   const size_t before = out.size();
   writeVarLength(out, delta);
   out.push_back(0xF0);
@@ -89,7 +100,9 @@ void WriteTrackOneItems(const TSMF& song, SmfBytes& out, uint8_t& running, uint3
              Source::kSysEx);
     if (source == Source::kNone || tick < lastTick) break;
 
-    const uint32_t delta = tick - lastTick;
+    const uint32_t gap = tick - lastTick;
+    const uint32_t delta = BridgeGap(out, gap, running);
+    if (delta != gap) lastTick = tick - delta;
     int written = 0;
     switch (source) {
       case Source::kEvent:
@@ -119,11 +132,16 @@ void WriteTrackEvents(const R_ONE_TRACK& track, SmfBytes& out, uint8_t& running,
   const uint32_t eventCount = WritableEventCount(track);
   for (uint32_t i = 0; i < eventCount; ++i) {
     const R_MIDI_EVENT& event = track.FirstEvent[i];
-    if (writeMIDIevent(out, event.Message, running, event.AbsTicks - lastTick) > 0) lastTick = event.AbsTicks;
+    const uint32_t gap = event.AbsTicks - lastTick;
+    const uint32_t delta = BridgeGap(out, gap, running);
+    if (delta != gap) lastTick = event.AbsTicks - delta;
+    if (writeMIDIevent(out, event.Message, running, delta) > 0) lastTick = event.AbsTicks;
   }
 }
 
-SmfBytes BuildImage(const TSMF& song) {
+}  // namespace
+
+SmfBytes BuildSmfImage(const TSMF& song) {
   SmfBytes out;
   out.reserve(static_cast<size_t>(song.FileLength) * 2);
   AppendTag(out, "MThd");
@@ -158,7 +176,37 @@ SmfBytes BuildImage(const TSMF& song) {
   return out;
 }
 
-}  // namespace
+int WriteSmfImageFile(const TSMF& song, const std::string& path) {
+  SmfBytes image;
+  try {
+    image = BuildSmfImage(song);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return errno;
+  int error = 0;
+  size_t done = 0;
+  while (error == 0 && done < image.size()) {
+    const ssize_t n = write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  // On disk before the rename, so that a crash cannot leave an empty file under the name.
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  // mkstemp creates the file for its owner alone; the song gets the usual rights.
+  if (error == 0) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (chmod(temp.c_str(), 0666 & ~mask) != 0) error = errno;
+  }
+  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temp.c_str());
+  return error;
+}
 
 int writeVarLength(SmfBytes& out, uint32_t value) {
   if (value > kMaxVarLength) {
@@ -178,7 +226,7 @@ int writeMIDIevent(SmfBytes& out, uint32_t message, uint8_t& runningStatus, uint
   const uint8_t status = static_cast<uint8_t>(message & 0xFF);
   const int length = iStatusLength(status);
   if (length < 0) {
-    ShowMessage("ERROR in \"writeMIDIevent\":  invalid Status Byte!\r" + Hex8(message));
+    ShowMessage("ERROR in \"writeMIDIevent\":  invalid Status Byte!\r" + HexText(message, 8));
     return 0;
   }
   const size_t before = out.size();
@@ -219,7 +267,7 @@ int TSMF::WriteFile(const std::string&) {
   SmfBytes image;
   int error = 0;
   try {
-    image = BuildImage(*this);
+    image = BuildSmfImage(*this);
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }

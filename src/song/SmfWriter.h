@@ -7,6 +7,8 @@
 
 namespace zelbrin {
 
+class TSMF;
+
 using SmfBytes = std::vector<uint8_t>;
 
 /// Largest value a variable-length quantity of four bytes can hold.
@@ -24,6 +26,14 @@ int writeMIDIevent(SmfBytes& out, uint32_t message, uint8_t& runningStatus, uint
 /// Appends delta, FF, type, length and text; writes nothing for an empty text or "-".
 /// Returns the number of bytes written.
 int writeMetaText(SmfBytes& out, const std::string& text, uint32_t delta, uint8_t type);
+
+/// The song as the writer writes it: header and one track chunk per track.
+SmfBytes BuildSmfImage(const TSMF& song);
+
+/// Writes BuildSmfImage(song) to path through a temporary file beside it that is renamed over
+/// path at the end, so that path holds either its old content or the whole song. Returns 0, or
+/// the errno value of the step that failed.
+int WriteSmfImageFile(const TSMF& song, const std::string& path);
 
 /// Appends the low n bytes of value (n at most 4), most significant first; returns n.
 int writeBigEndian(SmfBytes& out, uint32_t value, int n);

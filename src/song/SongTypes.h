@@ -67,6 +67,11 @@ struct R_ONE_TRACK {
   void SetTempoWritePos(R_TEMPO* p) { WritePos = reinterpret_cast<R_MIDI_EVENT*>(p); }
 };
 
+/// Whether `entries` entries of `entrySize` bytes fit into the store's storage.
+inline bool StoreHolds(const R_ONE_TRACK& store, uint64_t entries, size_t entrySize) {
+  return store.FirstEvent != nullptr && entries * entrySize <= store.MemSize;
+}
+
 /// Tracks numbered 1..255.
 class TTrackArray {
  public:

@@ -26,7 +26,7 @@ class StoreAppender {
   /// Writes the end marker at the write position; with advance, the write position moves past it.
   void EndMarker(bool advance) {
     // The marker and the zero entry behind it must fit.
-    if (writePos_ == nullptr || (uint64_t{count_} + 2) * sizeof(R_MIDI_EVENT) > store_.MemSize) return;
+    if (writePos_ == nullptr || !StoreHolds(store_, uint64_t{count_} + 2, sizeof(R_MIDI_EVENT))) return;
     writePos_->AbsTicks = kEndMarkerTicks;
     writePos_->AbsTime = 0;
     writePos_->Message = 0;
@@ -62,7 +62,7 @@ class StoreAppender {
     }
     // Without growth the headroom is still used, as long as the end marker and the zero entry
     // behind it keep their place.
-    return writePos_ != nullptr && (uint64_t{count_} + 3) * sizeof(R_MIDI_EVENT) <= store_.MemSize;
+    return writePos_ != nullptr && StoreHolds(store_, uint64_t{count_} + 3, sizeof(R_MIDI_EVENT));
   }
 
   R_ONE_TRACK& store_;

@@ -3,19 +3,23 @@
 #include <cstring>
 #include <new>
 
+#include "song/SmfBytes_p.h"
+
 namespace zelbrin {
 
 bool TSysExList::AddSysEx(const uint8_t*& cursor, uint32_t ticks, uint32_t len, const uint8_t* last) {
-  if (len < 2) {
-    cursor += len;
-    return false;
-  }
-  // The declared length is not trusted for the copy: the message ends at the first F7, and the
-  // scan never passes the last byte of the image.
-  const uint8_t* eox = cursor;
-  while (eox <= last && *eox != 0xF7) ++eox;
-  if (eox > last) return false;
-  const uint32_t k = static_cast<uint32_t>(eox - cursor);
+  // The message never reaches beyond its declared length: whatever follows it belongs to the
+  // next events. A length beyond the image leaves the cursor just past the last byte.
+  const uint64_t left = cursor > last ? 0 : static_cast<uint64_t>(last - cursor) + 1;
+  const uint64_t window = len < left ? len : left;
+  const uint8_t* const start = cursor;
+  cursor = len < left ? cursor + len : last + 1;
+  if (len < 2 || window == 0) return false;
+  const auto* eox = static_cast<const uint8_t*>(std::memchr(start, 0xF7, window));
+  // No F7 inside the length: not a message that can be sent. F0 F7 alone carries nothing; it is
+  // dropped here so that the writer never has to write one.
+  if (eox == nullptr || eox == start) return false;
+  const uint32_t k = static_cast<uint32_t>(eox - start);
 
   auto* node = new (std::nothrow) R_SYSEX_NODE;
   if (node == nullptr) return false;
@@ -27,21 +31,17 @@ bool TSysExList::AddSysEx(const uint8_t*& cursor, uint32_t ticks, uint32_t len, 
   node->AbsTicks = ticks;
   node->Size = k + 2;
   node->Data[0] = 0xF0;
-  if (k > 0) std::memcpy(node->Data + 1, cursor, k);
+  std::memcpy(node->Data + 1, start, k);
   node->Data[k + 1] = 0xF7;
 
-  if (SysExChain == nullptr) {
-    SysExChain = node;
-    cursor += len;
-  } else {
+  if (SysExChain != nullptr) {
     // Readers keep the reference on the node appended last; link behind whatever it points at.
     node->Prev = SysExChain;
     node->Next = SysExChain->Next;
     if (node->Next != nullptr) node->Next->Prev = node;
     SysExChain->Next = node;
-    SysExChain = node;
-    cursor = eox + 1;
   }
+  SysExChain = node;
   ++numSysExMessages_;
   return true;
 }
@@ -76,13 +76,11 @@ bool TSysExList::FindLast(R_SYSEX_NODE*& reference) {
 }
 
 std::string SysExToHex(const uint8_t* data, uint32_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text = "$";
   if (data == nullptr) return text;
   text.reserve(1 + static_cast<size_t>(count) * 3);
   for (uint32_t i = 0; i < count; ++i) {
-    text += kDigits[data[i] >> 4];
-    text += kDigits[data[i] & 0x0F];
+    text += HexText(data[i], 2);
     text += ' ';
   }
   return text;

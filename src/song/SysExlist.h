@@ -27,8 +27,10 @@ class TSysExList {
   uint32_t NumSysExMessages() const { return numSysExMessages_; }
   R_SYSEX_NODE* SysExChain = nullptr;  // while reading: the node appended last
 
-  /// Appends the message that starts at cursor (the byte after the length); moves the cursor
-  /// past it when one is stored. last is the last byte of the file image.
+  /// Appends the message that starts at cursor (the byte after the length) up to the first F7
+  /// inside the declared length; the cursor moves by len, but never further than one past last,
+  /// the last byte of the file image. False when nothing was stored (no F7 inside the length,
+  /// an empty message, a length below 2, or no memory).
   bool AddSysEx(const uint8_t*& cursor, uint32_t ticks, uint32_t len, const uint8_t* last);
   int DestroyChain();
   static bool FindFirst(R_SYSEX_NODE*& reference);

@@ -60,39 +60,10 @@ const uint8_t* TextEndAfterZero(const uint8_t* metaStart, const uint8_t* dataByt
   return zero == nullptr ? nullptr : zero + 1;
 }
 
-// Tempo meta event, the cursor on its type byte.
-bool ReadTempo(TSMF& song, const uint8_t*& p, const uint8_t* last, uint32_t tick, int N, bool& firstTempoDone,
-               int& result) {
-  R_ONE_TRACK& map = song.TempoList;
-  if (map.FirstEvent != nullptr && (uint64_t{map.NumMIDImessages} + 1) * sizeof(R_TEMPO) >= map.MemSize)
-    iGrowTrack(map);
-  ++p;
-  uint32_t len = 0;
-  uint32_t value = 0;
-  if (!readVarLength(p, last, len) || !readBigEndian(p, last, len, value)) return false;
-  if (N != 1) {
-    result = kSmfForeignTempo;
-    return true;
+bool IsChunkIdAt(const uint8_t* p) {
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] < 0x20 || p[i] > 0x7E) return false;
   }
-  R_TEMPO* first = map.TempoFirst();
-  if (first == nullptr) return true;
-  if (!firstTempoDone) {
-    firstTempoDone = true;
-    // At tick 0 the file's tempo replaces the default one; later, the default covers the start.
-    const uint32_t index = tick == 0 ? 0 : 1;
-    first[index].AbsTicks = tick;
-    first[index].Tempo = value;
-    map.NumMIDImessages = index + 1;
-    map.SetTempoWritePos(first + index + 1);
-    return true;
-  }
-  // The entry and the zero entry behind it must fit (a failed growth leaves the map as it is).
-  if ((uint64_t{map.NumMIDImessages} + 2) * sizeof(R_TEMPO) > map.MemSize) return true;
-  R_TEMPO* entry = map.TempoWritePos();
-  entry->AbsTicks = tick;
-  entry->Tempo = value;
-  map.SetTempoWritePos(entry + 1);
-  ++map.NumMIDImessages;
   return true;
 }
 
@@ -138,8 +109,7 @@ int TSMF::iReadTrack(const uint8_t*& aPByte, int N) {
 }
 
 int TSMF::iUnexpectedEof(const uint8_t*& aPByte, int N) {
-  // The cursor stands where the missing byte would have been read; the position reported is the
-  // one the original reader showed after reading one byte too many and stepping back two.
+  // The position reported is that of the last byte: the one in front of the byte that is missing.
   aPByte = FileImageLast;
   if (StressTestRunning) {
     LoadLog.push_back("ReadWriteSMF line 2526 File Error:  unexpected End of File at " +
@@ -155,9 +125,22 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   const uint8_t* const last = FileImageLast;
   R_ONE_TRACK& track = Tracks[N];
   track.NumBytes = 0;
-  if (TempoList.FirstEvent != nullptr) TempoList.WritePos = TempoList.FirstEvent;
 
   const uint8_t* p = aPByte;
+  // Chunks of other kinds may stand before or between the track chunks; a reader passes over
+  // the ones it does not know.
+  for (;;) {
+    const uint64_t left = BytesLeft(p, last);
+    if (IsTrackChunkAt(p, left, 0) || left < 8 || !IsChunkIdAt(p)) break;
+    const uint32_t length = uint32_t{p[4]} << 24 | uint32_t{p[5]} << 16 | uint32_t{p[6]} << 8 | p[7];
+    if (length > left - 8) break;
+    if (StressTestRunning) {
+      LoadLog.push_back("ReadWriteSMF - unknown chunk \"" + std::string(reinterpret_cast<const char*>(p), 4) +
+                        "\" of " + std::to_string(length) + " bytes skipped in front of Track " +
+                        std::to_string(N) + " at " + iFilePosText(p));
+    }
+    p += 8 + uint64_t{length};
+  }
   const uint64_t left = BytesLeft(p, last);
   uint64_t skip = 0;
   while (skip <= kMaxChunkSkip && !IsTrackChunkAt(p, left, skip)) ++skip;
@@ -177,20 +160,29 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   track.NumBytes = chunkLength;
 
   StoreAppender events(track);
-  int result = 0;
   uint32_t tick = 0;
   uint8_t runningStatus = 0;
   int runningLength = 0;
   uint8_t lastKind = 0;
-  bool firstTempoDone = false;
+  // A data byte above 127 is logged once per track.
+  bool highDataLogged = false;
   // FF of the meta event just read, while a stray data byte behind it may still be taken as the
   // end of a zero-terminated text; cleared once that was tried, so that it is tried once per
   // meta event and the decoding stays linear.
   const uint8_t* lastMeta = nullptr;
   ByteFinder zeros(0x00, last);
-  // SysEx messages end at the next F7; a file without one must not be scanned to its end again
-  // for every SysEx event.
-  ByteFinder eoxFinder(0xF7, last);
+  // Both output back-ends refuse a data byte above 127, and a writer would turn it into a status
+  // byte; the nearest value a data byte can hold is kept instead.
+  const auto dataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
+    if (value < 0x80) return value;
+    if (!highDataLogged && StressTestRunning) {
+      LoadLog.push_back("ReadWriteSMF - data byte $" + HexText(value, 2) + " above 127 in Track " +
+                        std::to_string(N) + " at " + iFilePosText(at) +
+                        " stored as 127 (logged once per track)");
+    }
+    highDataLogged = true;
+    return 0x7F;
+  };
   const auto endOfFile = [&] {
     events.Flush();
     aPByte = p;
@@ -212,7 +204,8 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         uint32_t message = runningStatus | uint32_t{b} << 8;
         if (runningLength == 3) {
           if (p > last) return endOfFile();
-          message |= uint32_t{*p++} << 16;
+          message |= dataByte(*p, p) << 16;
+          ++p;
         }
         lastKind = kKindChannel;
         events.Append(tick, message);
@@ -247,8 +240,8 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
       runningStatus = b;
       runningLength = iStatusLength(b);
       if (BytesLeft(p, last) < static_cast<uint64_t>(runningLength - 1)) return endOfFile();
-      uint32_t message = b | uint32_t{p[0]} << 8;
-      if (runningLength == 3) message |= uint32_t{p[1]} << 16;
+      uint32_t message = b | dataByte(p[0], p) << 8;
+      if (runningLength == 3) message |= dataByte(p[1], p + 1) << 16;
       p += runningLength - 1;
       lastKind = kKindChannel;
       events.Append(tick, message);
@@ -260,18 +253,34 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         lastKind = kKindSysEx;
         uint32_t len = 0;
         if (!readVarLength(p, last, len)) return endOfFile();
-        // Without an F7 ahead nothing would be stored and the cursor would stay.
-        if (len < 2 || eoxFinder.From(p) != nullptr) MySysExList.AddSysEx(p, tick, len, last);
-        // A declared length beyond the image moves the cursor past it; the next read ends the track.
-        if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(last) + 1) p = last + 1;
+        const uint8_t* const message = p;
+        // The cursor moves by the declared length (never past the image); a message without an
+        // F7 inside it is not kept, and the next event is read where the length says.
+        if (!MySysExList.AddSysEx(p, tick, len, last) && len >= 2 && StressTestRunning &&
+            BytesLeft(message, last) >= len) {
+          LoadLog.push_back("ReadWriteSMF - SysEx event of " + std::to_string(len) +
+                            " bytes without F7 in Track " + std::to_string(N) + " at " +
+                            iFilePosText(message) + " dropped");
+        }
         break;
       }
-      case 0xF7:
-        // Continuation packets are not supported: the track ends here, without an end marker.
+      case 0xF7: {
+        // An escape event carries bytes to be sent as they stand (a SysEx continuation packet);
+        // they are not kept, but the events behind them are read on.
         lastKind = kKindEscape;
-        ReportError("TSMF.iReadTrack() Fatal Error:  Couldn't process EOX !");
-        aPByte = p;
-        return result;
+        uint32_t len = 0;
+        if (!readVarLength(p, last, len)) return endOfFile();
+        if (len > BytesLeft(p, last)) {
+          p = last + 1;
+          return endOfFile();
+        }
+        if (StressTestRunning) {
+          LoadLog.push_back("ReadWriteSMF - escape event ($F7) of " + std::to_string(len) +
+                            " bytes in Track " + std::to_string(N) + " at " + iFilePosText(p) + " skipped");
+        }
+        p += len;
+        break;
+      }
       case 0xFF: {
         lastKind = kKindMeta;
         const uint8_t* const metaStart = p - 1;
@@ -285,13 +294,18 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         if (available == 0) return endOfFile();
         lastMeta = metaStart;
         if (*p == 0x51) {
-          if (!ReadTempo(*this, p, last, tick, N, firstTempoDone, result)) return endOfFile();
+          ++p;
+          uint32_t len = 0;
+          uint32_t value = 0;
+          if (!readVarLength(p, last, len) || !readBigEndian(p, last, len, value)) return endOfFile();
+          // Every track's tempo changes count; the tempo map is built from them all once the
+          // tracks have been read.
+          tempoChanges_.push_back({tick, value, static_cast<uint16_t>(N)});
           break;
         }
         const uint8_t type = *p++;
         const int r = iCheckMetaEvent(p, tick, N, type);
         if (r == kSmfUnexpectedEof) return endOfFile();
-        result = r;
         if (r < 0 || r == kSmfIllegalMeta) {
           aPByte = p;
           return r;

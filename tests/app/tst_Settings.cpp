@@ -89,6 +89,14 @@ class TestSettings : public QObject {
     QCOMPARE(Read(ini), old);
   }
 
+  void InstalledProgramKeepsNoDataInItsFolder() {
+    QVERIFY(IsSystemProgramFolder("/usr/bin"));
+    QVERIFY(IsSystemProgramFolder("/usr/local/bin/"));
+    QVERIFY(IsSystemProgramFolder("/opt/zelbrin/bin"));
+    QVERIFY(!IsSystemProgramFolder("/home/anna/zelbrin/build/src/app"));
+    QVERIFY(!IsSystemProgramFolder("/usrdata/zelbrin"));
+  }
+
   void UnreadableFileChangesNothing() {
     if (geteuid() == 0) QSKIP("root reads every file");
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AlsaSequencer_p.h"
+#include "platform/ShortMessage_p.h"
 
 namespace zelbrin {
 namespace {
@@ -90,6 +91,18 @@ TEST(AlsaNames, NumberClientAndPortWithinThirtyOneBytes) {
       {20, "Client", "abcdefghijklmnopqrst uvwxyz", "20:Client:abcdefghijklmnopqrst"},
   };
   for (const auto& c : cases) EXPECT_EQ(SeqPortName(c.client, c.clientName, c.port), c.expected);
+}
+
+TEST(PortReset, ReleasesThePedalThenTurnsNotesOffOncePerChannel) {
+  const auto messages = PortResetMessages();
+  for (uint32_t channel = 0; channel < 16; ++channel) {
+    EXPECT_EQ(messages[2 * channel], 0x0040B0u + channel);
+    EXPECT_EQ(messages[2 * channel + 1], 0x007BB0u + channel);
+    snd_seq_event_t event;
+    ASSERT_TRUE(PackedToSeqEvent(messages[2 * channel], event));
+    EXPECT_EQ(event.data.control.param, 64u);
+    EXPECT_EQ(event.data.control.value, 0);
+  }
 }
 
 TEST(AlsaSysEx, LongMessagesGoOutInPiecesTheCoderJoinsAgain) {

@@ -56,6 +56,24 @@ TEST(BuiltInSynth, OfflineSoundIsSilentThenSoundsThenStopsAtReset) {
   EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
 }
 
+TEST(BuiltInSynth, ResetReleasesTheSustainPedal) {
+  auto synth = CreateOfflineSynthSystem();
+  MidiHandle h = 0;
+  ASSERT_EQ(synth->OutOpen(h, 0), MMSYSERR_NOERROR) << "no General MIDI sound font installed";
+  // An organ sounds for as long as it is held, by key or by pedal.
+  EXPECT_EQ(synth->OutShortMsg(h, 0x0010C0), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x7F40B0), MMSYSERR_NOERROR);  // pedal down
+  EXPECT_EQ(synth->OutShortMsg(h, 0x643C90), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x003C80), MMSYSERR_NOERROR);
+  EXPECT_GT(RenderPeak(*synth, 0.2), 0.01f);
+  // A pause resets the port; a note played after it must end with its note-off.
+  EXPECT_EQ(synth->OutReset(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x643C90), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutShortMsg(h, 0x003C80), MMSYSERR_NOERROR);
+  RenderPeak(*synth, 1.5);  // release, reverb and chorus fade out
+  EXPECT_LT(RenderPeak(*synth, 0.1), kSilence);
+}
+
 TEST(BuiltInSynth, RefusesBadMessagesAndHandles) {
   auto synth = CreateOfflineSynthSystem();
   MidiHandle h = 0, again = 0;

@@ -87,20 +87,24 @@ TEST_F(SmfReader, ResultCodes) {
        1,
        {},
        ""},
-      {"tempo outside track 1",
-       SmfBuilder(1, 96).AddTrack(Notes()).AddTrack(TrackBuilder().Tempo(0, 400000).Escape(0, {1})).Build(),
-       kSmfForeignTempo,
-       2,
-       {eox},
-       "Error 1002 while reading Track 2 of 2 Tracks !"},
-      {"second instrument name",
+      // Unknown chunks are passed over: before the first track and between tracks.
+      {"unknown chunks",
        SmfBuilder(1, 96)
-           .AddTrack(TrackBuilder().Meta(0, 0x04, "A").Meta(0, 0x04, "B").Escape(0, {1}))
+           .Garbage({'J', 'u', 'n', 'k', 0, 0, 0, 3, 1, 2, 3})
+           .AddTrack(Notes())
+           .Garbage({'X', 'F', 'I', 'H', 0, 0, 0, 0})
+           .AddTrack(Notes())
            .Build(),
-       kSmfSecondInstrument,
+       kSmfOk,
+       2,
+       {},
+       "ReadWriteSMF - unknown chunk \"Junk\" of 3 bytes skipped in front of Track 1 at $0000000E"},
+      {"unknown chunk longer than the file",
+       SmfBuilder(1, 96).Garbage({'J', 'u', 'n', 'k', 0, 0, 1, 0, 1}).AddTrack(Notes()).Build(),
+       kSmfNoTrackChunk,
        1,
-       {eox},
-       "Error 1042 while reading Track 1 of 1 Tracks !"},
+       {},
+       "ReadWriteSMF line 2451\r\nFatal Error in TSMF.iReadTrack():  Couldn't find TRACKCHUNK \"MTrk\" !"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,6 +113,9 @@ TEST_F(SmfReader, ResultCodes) {
     EXPECT_EQ(Read(c.bytes), c.result);
     EXPECT_EQ(song->NumTracks, c.numTracks);
     EXPECT_EQ(messages, c.messages);
+    if (c.result == kSmfOk) {
+      EXPECT_EQ(Events(c.numTracks).size(), Events(1).size());
+    }
     if (!c.firstLogLine.empty()) {
       ASSERT_FALSE(LoadLog.empty());
       EXPECT_EQ(LoadLog[0], c.firstLogLine);
@@ -165,6 +172,14 @@ TEST_F(SmfReader, RiffWrappedFilesAndRmiNames) {
     bytes.insert(bytes.end(), smf.begin(), smf.end());
     return bytes;
   };
+  // A LIST chunk of 60 bytes (odd sizes are padded) in front of the data chunk.
+  const auto withList = [&] {
+    Bytes list{'L', 'I', 'S', 'T', 59, 0, 0, 0};
+    list.resize(list.size() + 60, 'i');
+    Bytes bytes = plain.BuildRiff();
+    bytes.insert(bytes.begin() + 12, list.begin(), list.end());
+    return bytes;
+  };
   struct Case {
     Bytes bytes;
     const char* name;
@@ -172,6 +187,7 @@ TEST_F(SmfReader, RiffWrappedFilesAndRmiNames) {
   };
   const std::vector<Case> cases = {
       {plain.BuildRiff(), "song.mid", kSmfOk},   {withPrefix(40), "song.RMI", kSmfOk},
+      {withList(), "song.rmi", kSmfOk},          {withList(), "song.mid", kSmfOk},
       {withPrefix(1), "dir.x/song.rmi", kSmfOk}, {withPrefix(41), "song.rmi", kSmfNoHeader},
       {withPrefix(1), "song.mid", kSmfNoHeader}, {withPrefix(1), "song.rmi/", kSmfNoHeader},
   };

@@ -389,27 +389,50 @@ TEST(SmfWriterRoundTrip, OutputLargerThanTheInitialBlock) {
   EXPECT_EQ(written.texts, original.texts);
 }
 
-// Every readable file of the corpus keeps its channel events and SysEx messages through the writer.
-TEST(SmfWriterRoundTrip, CorpusFilesKeepTheirEvents) {
+// Every file of the corpus and every regression fixture keeps, through the writer, the channel
+// events and SysEx messages that the reader found, and the written file reads without a fault.
+TEST(SmfWriterRoundTrip, CorpusAndFixturesKeepTheirEvents) {
   std::vector<std::string> files;
+  std::vector<std::string> fixtures;
   FindFiles(files, ZELBRIN_CORPUS_DIR, ".mid.kar.rmi");
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << ZELBRIN_CORPUS_DIR;
-  InTempDir dir;
+  FindFiles(fixtures, std::string(ZELBRIN_SOURCE_DIR) + "/tests/song/fixtures", ".mid.kar.rmi");
+  ASSERT_FALSE(fixtures.empty());
+  files.insert(files.end(), fixtures.begin(), fixtures.end());
   MessageRecorder recorder;
   int compared = 0;
   for (const std::string& path : files) {
     TSMF original;
-    if (original.LoadSong(path) != 0) continue;
-    ASSERT_EQ(original.WriteFile(path), 0) << path;
+    original.LoadSong(path);
+    if (original.NumTracks == 0) continue;
+    const SmfBytes image = BuildSmfImage(original);
     TSMF copy;
-    ASSERT_EQ(copy.LoadSong("Test.mid"), 0) << path;
+    ASSERT_EQ(copy.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "copy.mid"), 0) << path;
     const ReadBack before = Collect(original);
     const ReadBack after = Collect(copy);
     EXPECT_EQ(after.events, before.events) << path;
     EXPECT_EQ(after.sysEx, before.sysEx) << path;
     ++compared;
   }
-  EXPECT_GT(compared, 0);
+  EXPECT_GE(compared, static_cast<int>(fixtures.size()));
+}
+
+TEST(SmfWriterRoundTrip, GapsBeyondOneDeltaAreBridgedWithoutMovingEvents) {
+  MessageRecorder recorder;
+  TSMF song;
+  PrepareSong(song, 2);
+  song.FileLength = 1;
+  AddEvent(song.Tracks[1], 0x30000000, 0x403C90);
+  CloseTrack(song.Tracks[1]);
+  AddEvent(song.Tracks[2], 5, 0x403C91);
+  AddEvent(song.Tracks[2], 0xFFFFFFF0, 0x003C91);
+  CloseTrack(song.Tracks[2]);
+  song.MyTextList.AddText("fern", 0x20000000);
+  const SmfBytes image = BuildSmfImage(song);
+  TSMF copy;
+  ASSERT_EQ(copy.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "copy.mid"), 0);
+  EXPECT_EQ(Collect(copy).events, Collect(song).events);
+  EXPECT_EQ(Collect(copy).texts, Collect(song).texts);
+  EXPECT_TRUE(recorder.messages.empty());  // no "VAR too big"
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ Bytes Data(const R_SYSEX_NODE* node) {
   return Bytes(node->Data, node->Data + node->Size);
 }
 
-TEST(SysExlistAdd, StoresTheMessageUpToTheFirstF7AndMovesTheCursor) {
+TEST(SysExlistAdd, StoresTheMessageUpToTheFirstF7InsideItsLength) {
   struct Case {
     const char* name;
     Bytes image;  // starts right after the length byte
@@ -43,9 +43,13 @@ TEST(SysExlistAdd, StoresTheMessageUpToTheFirstF7AndMovesTheCursor) {
        5},
       {"length below 2 is skipped", {0xF7, 0x00, 0x90}, 1, false, {}, 1},
       {"length 0", {0x00, 0xF7}, 0, false, {}, 0},
-      {"only F7", {0xF7, 0x00, 0x00}, 2, true, {0xF0, 0xF7}, 2},
-      {"no F7 before the end", {0x41, 0x10, 0x42, 0x12}, 4, false, {}, 0},
-      {"length beyond the image", {0x41, 0xF7}, 200, true, {0xF0, 0x41, 0xF7}, 200},
+      // Nothing between F0 and F7: dropped, as the writer could not write it back.
+      {"only F7", {0xF7, 0x00, 0x00}, 2, false, {}, 2},
+      {"F7 behind the length is not taken", {0x41, 0x10, 0xF7, 0x90}, 2, false, {}, 2},
+      {"bytes behind the F7 inside the length", {0x41, 0xF7, 0x10}, 3, true, {0xF0, 0x41, 0xF7}, 3},
+      {"no F7 before the end", {0x41, 0x10, 0x42, 0x12}, 4, false, {}, 4},
+      {"length beyond the image", {0x41, 0xF7}, 200, true, {0xF0, 0x41, 0xF7}, 2},
+      {"length beyond the image, no F7", {0x41, 0x42}, 200, false, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +74,7 @@ TEST(SysExlistAdd, AnF7BehindTheLastByteIsNotSeen) {
   TSysExList list;
   const uint8_t* cursor = image.At(0);
   EXPECT_FALSE(list.AddSysEx(cursor, 0, 3, image.At(1)));
-  EXPECT_EQ(cursor, image.At(0));
+  EXPECT_EQ(cursor, image.At(2));
   EXPECT_EQ(list.SysExChain, nullptr);
 
   const uint8_t* atEnd = image.Last() + 1;  // a decoder may stand just past the image
@@ -78,14 +82,13 @@ TEST(SysExlistAdd, AnF7BehindTheLastByteIsNotSeen) {
   EXPECT_EQ(atEnd, image.Last() + 1);
 }
 
-TEST(SysExlistAdd, LaterMessagesAppendBehindTheReferenceAndSkipPastTheirF7) {
-  // Declared lengths that disagree with the F7: the first node trusts the length, later ones the F7.
+TEST(SysExlistAdd, LaterMessagesAppendBehindTheReferenceInFileOrder) {
   Image image({0x01, 0xF7, 0x02, 0x03, 0xF7, 0x04, 0xF7});
   TSysExList list;
   const uint8_t* cursor = image.At(0);
   ASSERT_TRUE(list.AddSysEx(cursor, 0, 2, image.Last()));
   EXPECT_EQ(cursor, image.At(2));
-  ASSERT_TRUE(list.AddSysEx(cursor, 10, 9, image.Last()));
+  ASSERT_TRUE(list.AddSysEx(cursor, 10, 3, image.Last()));
   EXPECT_EQ(cursor, image.At(5));
   ASSERT_TRUE(list.AddSysEx(cursor, 5, 2, image.Last()));  // file order, not tick order
   EXPECT_EQ(cursor, image.At(7));

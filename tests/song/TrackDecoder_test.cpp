@@ -126,28 +126,52 @@ TEST_F(TrackDecoder, TrackChunkIsFoundBehindAtMostEightStrayBytes) {
   EXPECT_TRUE(Events(1).empty());
 }
 
-TEST_F(TrackDecoder, TempoChangesOfTrackOneFormTheTempoMap) {
+TEST_F(TrackDecoder, TempoChangesOfEveryTrackFormTheTempoMapInTickOrder) {
+  using Map = std::vector<std::pair<uint32_t, uint32_t>>;  // ticks, tempo
   struct Case {
-    uint32_t firstTick;
-    std::vector<std::pair<uint32_t, uint32_t>> map;  // ticks, tempo
+    const char* what;
+    std::vector<TrackBuilder> tracks;
+    Map map;
   };
   const std::vector<Case> cases = {
-      {0, {{0, 400000}, {480, 300000}}},
-      {240, {{0, 500000}, {240, 400000}, {480, 300000}}},
+      {"track 1 at tick 0 wins over track 2 at the same tick",
+       {TrackBuilder().Tempo(0, 400000).Tempo(480, 300000).EndOfTrack(),
+        TrackBuilder().Tempo(0, 100000).EndOfTrack()},
+       {{0, 400000}, {480, 300000}}},
+      {"a later first change keeps the default in front",
+       {TrackBuilder().Tempo(240, 400000).Tempo(240, 300000).EndOfTrack(),
+        TrackBuilder().Tempo(0, 100000).EndOfTrack()},
+       {{0, 100000}, {240, 400000}, {480, 300000}}},
+      {"tempo only in tracks 2 and 3, merged by tick",
+       {TrackBuilder().TrackName(0, "Dirigent").EndOfTrack(),
+        TrackBuilder().Tempo(0, 750000).Tempo(960, 600000).EndOfTrack(),
+        TrackBuilder().Tempo(480, 700000).Tempo(480, 100000).EndOfTrack()},
+       {{0, 750000}, {480, 700000}, {960, 600000}}},
+      {"two changes of one track at one tick both stay",
+       {TrackBuilder().Tempo(0, 400000).Tempo(0, 300000).EndOfTrack()},
+       {{0, 400000}, {0, 300000}}},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(
-        ReadTracks({TrackBuilder().Tempo(c.firstTick, 400000).Tempo(480 - c.firstTick, 300000).EndOfTrack(),
-                    TrackBuilder().Tempo(0, 100000).EndOfTrack()}),
-        0);
+    SCOPED_TRACE(c.what);
+    SmfBuilder smf(1, 480);
+    for (const TrackBuilder& t : c.tracks) smf.AddTrack(t);
+    ASSERT_EQ(Read(smf.Build()), 0);
     const R_ONE_TRACK& map = song->TempoList;
-    ASSERT_EQ(map.NumMIDImessages, c.map.size());
-    for (size_t i = 0; i < c.map.size(); ++i) {
-      EXPECT_EQ(map.TempoFirst()[i].AbsTicks, c.map[i].first);
-      EXPECT_EQ(map.TempoFirst()[i].Tempo, c.map[i].second);
-    }
-    EXPECT_EQ(map.TempoFirst()[c.map.size()].Tempo, 0u);
+    Map got;
+    for (uint32_t i = 0; i < map.NumMIDImessages; ++i)
+      got.emplace_back(map.TempoFirst()[i].AbsTicks, map.TempoFirst()[i].Tempo);
+    EXPECT_EQ(got, c.map);
+    EXPECT_EQ(map.TempoFirst()[map.NumMIDImessages].Tempo, 0u);
+    EXPECT_EQ(map.TempoWritePos(), map.TempoFirst() + map.NumMIDImessages);
   }
+}
+
+TEST_F(TrackDecoder, TempoOutsideTrackOneTimesEveryTrack) {
+  // Two quarters at 250000 µs in track 3 make the event at tick 960 sound after 500 ms, not 1000.
+  ASSERT_EQ(ReadTracks({TrackBuilder().NoteOn(960, 0, 60, 1).EndOfTrack(), TrackBuilder().EndOfTrack(),
+                        TrackBuilder().Tempo(0, 250000).EndOfTrack()}),
+            0);
+  EXPECT_EQ(song->Tracks[1].FirstEvent[0].AbsTime, 500u);
 }
 
 TEST_F(TrackDecoder, TempoMapGrowsBeyondItsFirstBlock) {
@@ -361,21 +385,67 @@ TEST_F(TrackDecoder, SysExMessagesGoToTheSysExChain) {
   EXPECT_EQ(Events(1), (std::vector<Event>{{10, 0x403C90}}));
 }
 
-TEST_F(TrackDecoder, EscapeEventEndsTheTrackWithoutEndMarker) {
-  ASSERT_EQ(
-      ReadTracks({TrackBuilder().NoteOn(0, 0, 60, 1).Escape(0, {0x01}).NoteOn(0, 0, 62, 1).EndOfTrack()}), 0);
-  EXPECT_EQ(messages, (std::vector<std::string>{"TSMF.iReadTrack() Fatal Error:  Couldn't process EOX !"}));
-  EXPECT_EQ(beeps, 1);
+TEST_F(TrackDecoder, EscapeEventIsSkippedByItsLength) {
+  ASSERT_EQ(ReadTracks({TrackBuilder()
+                            .NoteOn(0, 0, 60, 1)
+                            .Escape(0, {0x43, 0x12, 0x00, 0xF7})
+                            .Running(10, 62, 1)  // the running status survives the escape
+                            .EndOfTrack(),
+                        TrackBuilder().NoteOn(5, 1, 64, 1).EndOfTrack()}),
+            0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x013C90}, {10, 0x013E90}}));
+  EXPECT_TRUE(HasEndMarker(1));
+  EXPECT_EQ(Events(2), (std::vector<Event>{{5, 0x014091}}));
+  EXPECT_EQ(LoadLog, (std::vector<std::string>{
+                         "ReadWriteSMF - escape event ($F7) of 4 bytes in Track 1 at $0000001D skipped"}));
+  // An escape event longer than the file ends the track as any cut does.
+  EXPECT_EQ(ReadTracks({TrackBuilder().NoteOn(0, 0, 60, 1).Raw({0x00, 0xF7, 0x10, 0x01})}),
+            kSmfUnexpectedEof);
   EXPECT_EQ(Events(1).size(), 1u);
-  EXPECT_FALSE(HasEndMarker(1));
-  EXPECT_EQ(song->Tracks[1].FirstEvent[1].Message, 0u);
+}
+
+TEST_F(TrackDecoder, SysExEndsWhereItsLengthSays) {
+  // The first message has no F7 inside its length: it is dropped, and the note behind it is read.
+  ASSERT_EQ(ReadTracks({TrackBuilder()
+                            .SysExWithLength(0, 2, {0x41, 0x10})
+                            .NoteOn(0, 0, 60, 1)
+                            .SysEx(0, {0x43, 0xF7})
+                            .SysEx(0, {0xF7})  // F0 01 F7: nothing to send
+                            .SysExWithLength(0, 7, {0xF7, 1, 2, 3, 4, 5, 6})
+                            .EndOfTrack()}),
+            0);
+  EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x013C90}}));
+  ASSERT_EQ(song->MySysExList.NumSysExMessages(), 1u);
+  R_SYSEX_NODE* node = song->MySysExList.SysExChain;
+  EXPECT_EQ(Bytes(node->Data, node->Data + node->Size), (Bytes{0xF0, 0x43, 0xF7}));
+  ASSERT_FALSE(LoadLog.empty());
+  EXPECT_EQ(LoadLog[0], "ReadWriteSMF - SysEx event of 2 bytes without F7 in Track 1 at $00000019 dropped");
+}
+
+TEST_F(TrackDecoder, DataBytesAbove127AreStoredAs127AndLoggedOncePerTrack) {
+  ASSERT_EQ(ReadTracks({TrackBuilder()
+                            .Raw({0x00, 0x99, 0x90, 0x29})  // note-on whose key is a status byte
+                            .Raw({0x00, 0x90, 0x3C, 0xCC})
+                            .Raw({0x00, 0x3E, 0xFF})  // running status
+                            .EndOfTrack(),
+                        TrackBuilder().Raw({0x00, 0xB0, 0x07, 0xFF}).EndOfTrack()}),
+            0);
+  EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x297F99}, {0, 0x7F3C90}, {0, 0x7F3E90}}));
+  EXPECT_EQ(Events(2), (std::vector<Event>{{0, 0x7F07B0}}));
+  EXPECT_EQ(LoadLog, (std::vector<std::string>{
+                         "ReadWriteSMF - data byte $90 above 127 in Track 1 at $00000018 stored as 127 "
+                         "(logged once per track)",
+                         "ReadWriteSMF - data byte $FF above 127 in Track 2 at $00000030 stored as 127 "
+                         "(logged once per track)"}));
 }
 
 TEST_F(TrackDecoder, ExceptionWhileDecodingEndsTheTrack) {
   SetMessageHook([](const std::string&) { throw std::bad_alloc(); });
   StressTestRunning = false;  // logged in any case
   EXPECT_EQ(ReadTracks({TrackBuilder().NoteOn(0, 0, 60, 1).EndOfTrack(),
-                        TrackBuilder().NoteOn(0, 0, 60, 1).Escape(0, {0x01}),
+                        TrackBuilder().NoteOn(0, 0, 60, 1).Raw({0x00, 0xFF, 0x2F, 0x01, 0x00}),
                         TrackBuilder().NoteOn(0, 0, 60, 1).EndOfTrack()}),
             kSmfTrackException);
   EXPECT_EQ(LoadLog, (std::vector<std::string>{"ReadWriteSMF line 2975\r\nEXCEPTION in iReadTrack(2)"}));

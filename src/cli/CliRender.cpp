@@ -1,0 +1,160 @@
+// zelbrin-cli render: plays a MIDI file through the built-in synth faster than real time into a
+// WAV file, by the same scheduler rules as play.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/Commands.h"
+#include "cli/SongFileCheck.h"
+#include "cli/SongOptions.h"
+#include "engine/SongRender.h"
+#include "platform/BuiltInSynth.h"
+#include "song/PlaybackState.h"
+#include "song/TickTime.h"
+
+namespace zelbrin::cli {
+
+namespace {
+
+std::atomic<bool> cancelled{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStop(int signal) {
+  stopSignal = signal;
+  cancelled.store(true, std::memory_order_relaxed);
+}
+
+struct RenderOptions {
+  std::string file;
+  std::string out;
+  TrackChoices tracks;
+  std::string soundFont;
+  int rate = 44100;
+};
+
+bool ParseOptions(int argc, char** argv, RenderOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--transpose" && hasValue) {
+      if (!ParseInt(argv[++i], -12, 12, options.tracks.transpose)) {
+        std::fprintf(stderr, "zelbrin-cli: --transpose takes a number from -12 to 12\n");
+        return false;
+      }
+    } else if ((arg == "--mute" || arg == "--solo") && hasValue) {
+      if (!ParseTrackList(argv[++i], arg == "--mute" ? options.tracks.mute : options.tracks.solo)) {
+        std::fprintf(stderr, "zelbrin-cli: %s takes track numbers such as 2,3\n", arg.c_str());
+        return false;
+      }
+    } else if (arg == "--soundfont" && hasValue) {
+      options.soundFont = argv[++i];
+    } else if (arg == "--rate" && hasValue) {
+      const std::string rate = argv[++i];
+      if (rate != "44100" && rate != "48000") {
+        std::fprintf(stderr, "zelbrin-cli: --rate takes 44100 or 48000\n");
+        return false;
+      }
+      options.rate = std::stoi(rate);
+    } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
+      options.file = arg;
+    } else if (!arg.empty() && arg[0] != '-' && options.out.empty()) {
+      options.out = arg;
+    } else {
+      std::fprintf(stderr, "zelbrin-cli: unknown option \"%s\"\n", arg.c_str());
+      return false;
+    }
+  }
+  if (options.out.empty()) std::fprintf(stderr, "zelbrin-cli: render needs a FILE and an OUT.wav\n");
+  return !options.out.empty();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+void ShowBar(int64_t renderedMs, uint32_t totalMs) {
+  constexpr int kWidth = 30;
+  const double part = totalMs > 0 ? std::min(1.0, static_cast<double>(renderedMs) / totalMs) : 1.0;
+  const int filled = static_cast<int>(part * kWidth);
+  std::fprintf(stderr, "\r  [%s%s] %3d%%  %s / %s ", std::string(static_cast<size_t>(filled), '#').c_str(),
+               std::string(static_cast<size_t>(kWidth - filled), '.').c_str(), static_cast<int>(part * 100),
+               FormatMinSec(renderedMs / 1000).c_str(), FormatMinSec(totalMs / 1000).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunRender(int argc, char** argv) {
+  RenderOptions options;
+  if (!ParseOptions(argc, argv, options)) {
+    PrintUsage();
+    return 2;
+  }
+  if (!CheckSongFile(options.file)) return 2;
+  if (SameFile(options.file, options.out)) {
+    std::fprintf(stderr, "zelbrin-cli: render would overwrite its own MIDI file \"%s\"\n",
+                 options.file.c_str());
+    return 2;
+  }
+
+  auto song = std::make_unique<TSMF>();
+  const int32_t result = song->LoadSong(options.file);
+  if (result < 0) {
+    std::fprintf(stderr, "zelbrin-cli: \"%s\" cannot be rendered: reader result %d\n", options.file.c_str(),
+                 result);
+    return 2;
+  }
+  if (result > 0) std::fprintf(stderr, "Read with recoverable problems (result %d)\n", result);
+  if (!ApplyTrackChoices(*song, options.tracks)) return 2;
+
+  BuiltInSynthOptions synthOptions;
+  synthOptions.audio = false;
+  synthOptions.sampleRate = options.rate;
+  if (!options.soundFont.empty()) synthOptions.soundFonts = {options.soundFont};
+  BuiltInSynthSystem synth(synthOptions);
+  MidiHandle port = 0;
+  if (const uint32_t code = synth.OutOpen(port, 0)) {
+    std::fprintf(stderr, "zelbrin-cli: the built-in synth could not be opened (result code %u)\n  %s\n", code,
+                 synth.OutOpenError(0).c_str());
+    return 2;
+  }
+  std::fprintf(stderr, "Sound font: %s\n", synth.SoundFont().c_str());
+
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGTERM, OnStop);
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  const uint32_t total = song->TotalTime;
+  CurrentSong.store(song.get());
+  const auto started = std::chrono::steady_clock::now();
+  const RenderResult rendered = RenderSong(
+      *song, synth, port, options.out,
+      [&](int64_t ms) {
+        if (terminal) ShowBar(ms, total);
+      },
+      &cancelled);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  CurrentSong.store(nullptr);
+  synth.OutClose(port);
+  if (terminal) std::fputc('\n', stderr);
+  if (stopSignal != 0) return 128 + stopSignal;
+  if (!rendered.ok) {
+    std::fprintf(stderr, "zelbrin-cli: render failed: %s\n", rendered.error.c_str());
+    return 1;
+  }
+  const double songSeconds = static_cast<double>(rendered.songMs) / 1000.0;
+  std::fprintf(stderr, "Wrote %s: %s, %d Hz, 16-bit stereo, %.0fx real time\n", options.out.c_str(),
+               FormatMinSec(rendered.songMs / 1000).c_str(), options.rate,
+               seconds > 0 ? songSeconds / seconds : 0.0);
+  return 0;
+}
+
+}  // namespace zelbrin::cli

@@ -1,0 +1,25 @@
+#pragma once
+// Options that play and render share: numbers, track lists and how they are put on the song.
+#include <string>
+#include <vector>
+
+#include "song/ReadWriteSMF.h"
+
+namespace zelbrin::cli {
+
+/// A decimal integer from low to high, the whole text.
+bool ParseInt(const char* text, int low, int high, int& value);
+/// Track numbers separated by commas, such as 2,3.
+bool ParseTrackList(const char* text, std::vector<int>& tracks);
+
+struct TrackChoices {
+  int transpose = 0;
+  std::vector<int> mute;
+  std::vector<int> solo;
+};
+
+/// Sets the song's transposition, mutes and solos (and AnySolo); false, with a message, for a
+/// soloed track the song does not have, which would play silence.
+bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices);
+
+}  // namespace zelbrin::cli

@@ -1,0 +1,62 @@
+#pragma once
+// The scheduler's walk over the song: what the timer tick sends live and what the renderer
+// sends to the offline synth, by the same rules.
+#include <cstdint>
+
+#include "song/PlaybackState.h"
+#include "song/ReadWriteSMF.h"
+
+namespace zelbrin {
+
+/// The message with its note moved by transpose semitones (modulo 256) when it is a note-on or
+/// note-off outside channel 10; channel-10 notes are percussion, where another note would be
+/// another instrument.
+inline uint32_t Transposed(uint32_t message, int8_t transpose) {
+  const uint32_t status = message & 0xFF;
+  if (status >= 0x80 && status <= 0x9F && status != 0x89 && status != 0x99) {
+    const uint32_t note = ((message >> 8) + static_cast<uint32_t>(static_cast<int32_t>(transpose))) & 0xFF;
+    message = (message & 0xFFFF00FF) | (note << 8);
+  }
+  return message;
+}
+
+/// Hands every event due at elapsed ms to sendShort, track by track in stored order, transposed,
+/// dropping those of muted or not soloed tracks; advances the cursors. Returns true when every
+/// track has reached its end. Never allocates, locks or logs.
+template <class SendShort>
+bool SendDueTrackEvents(TSMF& song, int64_t elapsed, SendShort&& sendShort) {
+  const int8_t transpose = song.Transpose.load(std::memory_order_relaxed);
+  const bool anySolo = AnySolo.load(std::memory_order_relaxed);
+  int ended = 0;
+  for (int j = 1; j <= song.NumTracks; ++j) {
+    R_ONE_TRACK& track = song.Tracks[j];
+    R_MIDI_EVENT* pos = track.PlayPos.load(std::memory_order_acquire);
+    if (pos == nullptr) {
+      // A track without storage has nothing left to play.
+      ++ended;
+      continue;
+    }
+    const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
+                         track.Solo.load(std::memory_order_relaxed);
+    while (pos->Message != 0 && static_cast<int64_t>(pos->AbsTime) <= elapsed) {
+      if (audible) sendShort(Transposed(pos->Message, transpose));
+      ++pos;
+    }
+    track.PlayPos.store(pos, std::memory_order_release);
+    if (pos->Message == 0) ++ended;
+  }
+  return ended == song.NumTracks;
+}
+
+/// Hands the SysEx message at SysExCursor to sendLong when it is due at elapsed ms and moves the
+/// cursor on; one message per call. Returns whether one was sent.
+template <class SendLong>
+bool SendDueSysEx(int64_t elapsed, SendLong&& sendLong) {
+  R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
+  if (node == nullptr || static_cast<int64_t>(node->AbsTime) > elapsed) return false;
+  sendLong(node->Data, node->Size);
+  SysExCursor.store(node->Next, std::memory_order_release);
+  return true;
+}
+
+}  // namespace zelbrin

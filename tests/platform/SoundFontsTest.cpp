@@ -1,0 +1,121 @@
+// Where the synth looks for sound fonts and which audio drivers it tries.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/AudioDrivers.h"
+#include "platform/BuiltInSynth.h"
+#include "platform/SoundFonts.h"
+
+namespace zelbrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one test and restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name(name) {
+    if (const char* old = getenv(name)) saved = old, had = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { had ? setenv(name, saved.c_str(), 1) : unsetenv(name); }
+
+ private:
+  const char* name;
+  std::string saved;
+  bool had = false;
+};
+
+TEST(SoundFonts, SettingThenEnvironmentThenSystemThenHomeFolders) {
+  const fs::path home = fs::path(::testing::TempDir()) / "zelbrin-fonts-home";
+  fs::remove_all(home);
+  fs::create_directories(home / ".local/share/soundfonts");
+  for (const char* name : {"b.sf2", "a.SF2", "notes.txt"})
+    std::ofstream(home / ".local/share/soundfonts" / name) << "x";
+  const std::string chosen = (home / "chosen.sf2").string();
+  const std::string fromEnv = (home / "env.sf2").string();
+  std::ofstream(chosen) << "x";
+  std::ofstream(fromEnv) << "x";
+  ScopedEnv homeVar("HOME", home.string());
+  ScopedEnv fontVar("ZELBRIN_SOUNDFONT", fromEnv);
+
+  const std::vector<std::string> places = SoundFontPlaces(chosen);
+  ASSERT_GE(places.size(), 7u);
+  EXPECT_EQ(places[0], chosen);
+  EXPECT_EQ(places[1], fromEnv);
+  EXPECT_EQ(places[2], "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+  EXPECT_EQ(places[5], "/usr/share/soundfonts/");
+  EXPECT_EQ(places.back(), (home / ".local/share/soundfonts/").string());
+
+  const std::vector<std::string> fonts = SoundFontCandidates(chosen);
+  ASSERT_GE(fonts.size(), 4u);
+  EXPECT_EQ(fonts[0], chosen);
+  EXPECT_EQ(fonts[1], fromEnv);
+  // The home folder's fonts come last, by name, and only fonts.
+  EXPECT_EQ(fonts[fonts.size() - 2], (home / ".local/share/soundfonts/a.SF2").string());
+  EXPECT_EQ(fonts.back(), (home / ".local/share/soundfonts/b.sf2").string());
+  fs::remove_all(home);
+}
+
+TEST(SoundFonts, AFontThatFailsToLoadPassesToTheNext) {
+  const std::string broken = ::testing::TempDir() + "zelbrin-broken.sf2";
+  std::ofstream(broken) << "RIFF, but no sound font";
+  const std::vector<std::string> real = SoundFontCandidates("");
+  if (real.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  BuiltInSynthOptions options;
+  options.audio = false;
+  options.soundFonts = {broken, real.front()};
+  BuiltInSynthSystem synth(options);
+  MidiHandle handle = 0;
+  ASSERT_EQ(synth.OutOpen(handle, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth.SoundFont(), real.front());
+  synth.OutClose(handle);
+}
+
+TEST(SoundFonts, AFailedOpenSaysWhereItLookedAndWhatEachDriverSaid) {
+  BuiltInSynthOptions options;
+  options.audio = false;
+  options.soundFonts = {"/nonexistent/GM.sf2"};
+  BuiltInSynthSystem noFont(options);
+  MidiHandle handle = 0;
+  EXPECT_EQ(noFont.OutOpen(handle, 0), MMSYSERR_ERROR);
+  EXPECT_NE(noFont.OutOpenError(0).find("no sound font"), std::string::npos) << noFont.OutOpenError(0);
+  EXPECT_NE(noFont.OutOpenError(0).find("/nonexistent/GM.sf2"), std::string::npos) << noFont.OutOpenError(0);
+
+  options = BuiltInSynthOptions{};
+  options.audioDriver = "no-such-driver";
+  BuiltInSynthSystem noDriver(options);
+  EXPECT_EQ(noDriver.OutOpen(handle, 0), MMSYSERR_NODRIVER);
+  EXPECT_NE(noDriver.OutOpenError(0).find("no audio device; tried no-such-driver ("), std::string::npos)
+      << noDriver.OutOpenError(0);
+}
+
+TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaJackSdl) {
+  const std::vector<std::string> all = {"alsa", "jack", "pulseaudio", "pipewire", "sdl2", "oss", "file"};
+  const fs::path run = fs::path(::testing::TempDir()) / "zelbrin-run";
+  fs::remove_all(run);
+  fs::create_directories(run / "pulse");
+  ScopedEnv runtime("XDG_RUNTIME_DIR", run.string());
+  ScopedEnv forced("ZELBRIN_AUDIO_DRIVER", "");
+  ScopedEnv pulse("PULSE_SERVER", "");
+  ScopedEnv jack("JACK_DEFAULT_SERVER", "zelbrin-test-none");
+
+  EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"alsa", "sdl2"}));
+  std::ofstream(run / "pulse/native") << "";
+  std::ofstream(run / "pipewire-0") << "";
+  EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"pipewire", "pulseaudio", "alsa", "sdl2"}));
+  // Only drivers that FluidSynth offers; a forced one alone, offered or not.
+  EXPECT_EQ(AudioDriverOrder("", {"alsa", "oss"}), (std::vector<std::string>{"alsa"}));
+  EXPECT_EQ(AudioDriverOrder("jack", all), (std::vector<std::string>{"jack"}));
+  {
+    ScopedEnv env("ZELBRIN_AUDIO_DRIVER", "sdl2");
+    EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"sdl2"}));
+  }
+  fs::remove_all(run);
+}
+
+}  // namespace
+}  // namespace zelbrin
