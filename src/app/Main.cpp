@@ -17,6 +17,7 @@
 #include "app/IniFile.h"
 #include "app/PortChoice.h"
 #include "app/Settings.h"
+#include "app/StresstestProgressWin.h"
 #include "display/DisplayScale.h"
 #include "engine/EngineMessages.h"
 #include "engine/PortCaps.h"
@@ -382,6 +383,12 @@ void TMainForm::ShowCapsLabels() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // A stress run loads into this window until it is acknowledged: closing asks it to stop instead.
+  if (StresstestForm) {
+    StresstestForm->close();
+    event->ignore();
+    return;
+  }
   // FormClose
   PausePlayback();
   CloseSubWindows();

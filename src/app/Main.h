@@ -31,6 +31,7 @@ class TEditForm;
 class TEventForm;
 class THelpForm;
 class TPlaylistForm;
+class TStresstestForm;
 
 /// What the window is built with; the program passes its defaults, tests their own ports.
 struct TMainFormSetup {
@@ -84,6 +85,10 @@ class TMainForm : public QMainWindow {
   void MenuItem1Click();
   void Info();
   void RunStressTest();
+  /// The stress run over folder, from the progress window to the final message.
+  void RunStressTestOn(const std::string& folder);
+  /// Where the stress reports go: the settings file's folder, with its trailing '/'.
+  std::string ReportFolder() const;
   void CloseSubWindows();
 
   // ---- auto-play through the playlist ----
@@ -141,6 +146,7 @@ class TMainForm : public QMainWindow {
   QPointer<TEventForm> EventForm;
   QPointer<TPlaylistForm> PlaylistForm;
   QPointer<THelpForm> HelpForm;
+  QPointer<TStresstestForm> StresstestForm;  // while a stress run shows its progress
   QStringList Playlist;
   int32_t PlaylistIndex = 0;
   bool AutoPlay = false;

@@ -191,8 +191,6 @@ void TMainForm::Info() {
   about.exec();
 }
 
-void TMainForm::RunStressTest() {}
-
 void TMainForm::BtnAutoPlayListClick() {
   if (AutoPlay) {
     StopAutoPlay();

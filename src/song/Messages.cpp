@@ -18,6 +18,11 @@ BeepHook& Beep() {
 void SetMessageHook(MessageHook hook) {
   Hook() = std::move(hook);
 }
+MessageHook ReplaceMessageHook(MessageHook hook) {
+  MessageHook previous = std::move(Hook());
+  Hook() = std::move(hook);
+  return previous;
+}
 void SetBeepHook(BeepHook hook) {
   Beep() = std::move(hook);
 }

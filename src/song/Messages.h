@@ -10,6 +10,8 @@ using MessageHook = std::function<void(const std::string&)>;
 using BeepHook = std::function<void()>;
 
 void SetMessageHook(MessageHook hook);
+/// Sets hook and returns the one it replaces, so that a caller can put it back.
+MessageHook ReplaceMessageHook(MessageHook hook);
 void SetBeepHook(BeepHook hook);
 /// Shows text; standard error when no hook is set.
 void ShowMessage(const std::string& text);
