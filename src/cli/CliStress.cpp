@@ -8,14 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "cli/Commands.h"
-#include "platform/MsClock.h"
-#include "song/FindFiles.h"
-#include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
-#include "song/StressReport.h"
+#include "song/StressRun.h"
 #include "song/TickTime.h"
 
 namespace zelbrin::cli {
@@ -32,9 +28,9 @@ void RequestStop(int) {
 
 constexpr uint32_t kProgressEveryMs = 200;
 
-void ShowProgress(size_t index, size_t count, uint32_t startTime, bool terminal) {
+void ShowProgress(size_t index, size_t count, uint32_t elapsedMs, bool terminal) {
   const std::string text = "Testing file " + std::to_string(index) + " of " + std::to_string(count - 1) +
-                           "   -   Time (min/sec) = " + FormatMinSec((timeGetTime() - startTime) / 1000);
+                           "   -   Time (min/sec) = " + FormatMinSec(elapsedMs / 1000);
   if (terminal) {
     std::fprintf(stderr, "\r%s\033[K", text.c_str());
   } else {
@@ -69,9 +65,11 @@ int RunStress(int argc, char** argv) {
     return 2;
   }
 
+  // The song first: its constructor clears the flag the run sets.
+  auto song = std::make_unique<TSMF>();
+  TStressRun run;
   // The report's place is checked before the run, not after it: the temporary report is
   // created beside it at once.
-  TStressReport report;
   const std::string tempPath = reportPath.empty() ? std::string() : reportPath + ".tmp";
   if (!reportPath.empty()) {
     struct stat target {};
@@ -79,7 +77,7 @@ int RunStress(int argc, char** argv) {
       std::fprintf(stderr, "zelbrin-cli: the report %s is a folder\n", reportPath.c_str());
       return 2;
     }
-    if (!report.StartTempFile(tempPath)) {
+    if (!run.StartTempFile(tempPath)) {
       std::fprintf(stderr, "zelbrin-cli: cannot write the report beside %s: %s\n", reportPath.c_str(),
                    std::strerror(errno));
       return 2;
@@ -88,41 +86,25 @@ int RunStress(int argc, char** argv) {
 
   std::signal(SIGINT, RequestStop);
   const bool terminal = isatty(STDERR_FILENO) != 0;
-  auto song = std::make_unique<TSMF>();
-  StressTestRunning = true;
-  const uint32_t startTime = timeGetTime();
-
-  std::vector<std::string> files;
-  std::vector<std::string> skipped;
-  FindFiles(files, folder, ".mid.kar.rmi", &skipped);
-  report.Begin(files.size(), folder, StressReportDateTime(), skipped);
-  for (const std::string& path : skipped)
+  run.Begin(folder);
+  for (const std::string& path : run.SkippedFolders())
     std::fprintf(stderr, "zelbrin-cli: folder skipped: %s\n", path.c_str());
-  int exceptions = 0;
-  uint32_t lastProgress = startTime - kProgressEveryMs;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (timeGetTime() - lastProgress >= kProgressEveryMs || i + 1 == files.size()) {
-      lastProgress = timeGetTime();
-      ShowProgress(i, files.size(), startTime, terminal);
+  const auto load = [&song](const std::string& path) { return song->LoadSong(path); };
+  const size_t count = run.Files().size();
+  uint32_t lastProgress = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i == 0 || run.ElapsedMs() - lastProgress >= kProgressEveryMs || i + 1 == count) {
+      lastProgress = run.ElapsedMs();
+      ShowProgress(i, count, lastProgress, terminal);
     }
-    bool exceptionRaised = false;
-    StressTestFile(*song, files[i], report, exceptionRaised);
-    if (exceptionRaised) ++exceptions;
+    run.TestFile(i, load);
     if (stopRequested) break;
   }
-  if (terminal && !files.empty()) std::fputc('\n', stderr);
+  if (terminal && count > 0) std::fputc('\n', stderr);
 
-  const std::string summary = report.Finish(exceptions, (timeGetTime() - startTime) / 1000);
-  bool written;
-  if (reportPath.empty()) {
-    written = WriteText(report.Text(), stdout);
-  } else {
-    written = report.Save(reportPath);
-    // Without a final report the temporary one is all there is: it stays.
-    if (written) report.RemoveTempFile();
-  }
-  LoadLog.clear();
-  StressTestRunning = false;
+  const std::string summary = run.Finish();
+  // Without a final report the temporary one is all there is: it stays.
+  const bool written = reportPath.empty() ? WriteText(run.Report().Text(), stdout) : run.Save(reportPath);
   std::signal(SIGINT, SIG_DFL);
 
   std::string shown = summary;

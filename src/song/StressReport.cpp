@@ -166,8 +166,9 @@ bool IsAcceptedMidiFileName(const std::string& name) {
   return extension == ".MID" || extension == ".KAR" || extension == ".RMI";
 }
 
-int StressLoadFile(TSMF& song, const std::string& path, bool& exceptionRaised) {
+int StressLoadFile(const std::string& path, const StressLoadFunction& load, bool& exceptionRaised) {
   exceptionRaised = false;
+  const size_t logged = LoadLog.size();
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
     LoadLog.push_back("ERROR - File not found:  " + path);
@@ -175,13 +176,13 @@ int StressLoadFile(TSMF& song, const std::string& path, bool& exceptionRaised) {
   }
   if (!IsAcceptedMidiFileName(path)) {
     ShowMessage("DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + path);
-    LoadLog.push_back("File Error:  not the name of a MIDI file");
+    // A run that records message boxes has the reason in the log already.
+    if (LoadLog.size() == logged) LoadLog.push_back("File Error:  not the name of a MIDI file");
     return -1;
   }
-  const size_t logged = LoadLog.size();
   int result = kStressException;
   try {
-    result = song.LoadSong(path);
+    result = load(path);
   } catch (...) {
     exceptionRaised = true;
   }
@@ -189,11 +190,37 @@ int StressLoadFile(TSMF& song, const std::string& path, bool& exceptionRaised) {
   return result;
 }
 
-int StressTestFile(TSMF& song, const std::string& path, TStressReport& report, bool& exceptionRaised) {
+int StressLoadFile(TSMF& song, const std::string& path, bool& exceptionRaised) {
+  return StressLoadFile(
+      path, [&song](const std::string& name) { return song.LoadSong(name); }, exceptionRaised);
+}
+
+int StressTestFile(const std::string& path, const StressLoadFunction& load, TStressReport& report,
+                   bool& exceptionRaised) {
   LoadLog.clear();
-  const int result = StressLoadFile(song, path, exceptionRaised);
+  const int result = StressLoadFile(path, load, exceptionRaised);
   report.AddFile(result, path, LoadLog);
   return result;
+}
+
+int StressTestFile(TSMF& song, const std::string& path, TStressReport& report, bool& exceptionRaised) {
+  return StressTestFile(
+      path, [&song](const std::string& name) { return song.LoadSong(name); }, report, exceptionRaised);
+}
+
+std::string StressMessageLine(const std::string& text) {
+  std::string line = "MessageBox:  ";
+  bool inBreak = false;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!inBreak) line += "  ";
+      inBreak = true;
+    } else {
+      line += c;
+      inBreak = false;
+    }
+  }
+  return line;
 }
 
 std::string StressFailureReason(int result, const std::string& path) {

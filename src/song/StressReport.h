@@ -3,6 +3,7 @@
 // stress-test window.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,30 @@ std::string StressReportDateTime();
 /// Result of a load that raised an exception.
 constexpr int kStressException = -1111;
 
-/// Loads path into song as the main window does during a stress test: a missing file is logged
+/// Loads one file for a stress run and returns the reader's result; it may add lines to LoadLog.
+/// The command-line tool reads into a song, the window loads into its view.
+using StressLoadFunction = std::function<int(const std::string& path)>;
+
+/// Loads path through load as the main window does during a stress test: a missing file is logged
 /// ("ERROR - File not found:  "), a name that is not a MIDI file name is shown as a message, both
-/// giving -1; otherwise the reader's result. An exception gives -1111 and sets exceptionRaised.
-/// A file that could not be read and left no line in LoadLog gets one that says why.
+/// giving -1 without calling load; otherwise load's result. An exception gives -1111 and sets
+/// exceptionRaised. A file that could not be read and left no line in LoadLog gets one that says
+/// why.
+int StressLoadFile(const std::string& path, const StressLoadFunction& load, bool& exceptionRaised);
+/// The same, reading into song.
 int StressLoadFile(TSMF& song, const std::string& path, bool& exceptionRaised);
 
 /// One step of a stress run: empties LoadLog, loads path (StressLoadFile) and appends the file's
 /// block to report; returns the load's result. The command-line run, the window and the
 /// benchmark all test files through this.
+int StressTestFile(const std::string& path, const StressLoadFunction& load, TStressReport& report,
+                   bool& exceptionRaised);
+/// The same, reading into song.
 int StressTestFile(TSMF& song, const std::string& path, TStressReport& report, bool& exceptionRaised);
+
+/// A message box's text as one report line ("MessageBox:  " and the text, its line breaks
+/// turned into two blanks).
+std::string StressMessageLine(const std::string& text);
 
 /// Why a file with a negative result could not be read, for a result the reader logs nothing for.
 std::string StressFailureReason(int result, const std::string& path);

@@ -233,6 +233,7 @@ class TestStress : public QObject {
   void SameReportAsTheCommandLineTool_data() {
     QTest::addColumn<QString>("folder");
     QTest::newRow("fixture") << QString();
+    QTest::newRow("corpus") << QStringLiteral(ZELBRIN_CORPUS_DIR);
   }
   void SameReportAsTheCommandLineTool() {
     QFETCH(QString, folder);

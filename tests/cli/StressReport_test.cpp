@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
+#include "song/StressRun.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin {
@@ -209,6 +211,60 @@ TEST_F(StressLoad, EveryFailureAndSkippedFolderIsReported) {
   report.RemoveTempFile();
   EXPECT_NE(access((dir + "/report.tmp").c_str(), F_OK), 0);
   chmod((dir + "/closed").c_str(), 0755);
+}
+
+// The run that the command-line tool and the window share: message boxes become lines of the
+// file that caused them (and stand in for the reason line), exceptions are counted, and the end
+// of the run gives the message hook, the flag and the log back.
+TEST(StressRun, RecordsMessagesAndExceptionsAndEndsCleanly) {
+  std::vector<std::string> shown;
+  SetMessageHook([&](const std::string& text) { shown.push_back(text); });
+  const std::string dir = test::MakeTempDir();
+  const auto write = [&](const std::string& name, const test::Bytes& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  write("toomany.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0x01, 0x2C, 0, 96});
+  write(".mid", {'M', 'T', 'h', 'd'});
+  write("throws.mid", {'M', 'T', 'h', 'd'});
+  auto song = std::make_unique<TSMF>();
+  std::string summary;
+  std::string text;
+  {
+    TStressRun run;
+    EXPECT_TRUE(StressTestRunning);
+    ASSERT_TRUE(run.StartTempFile(dir + "/report.tmp"));
+    run.Begin(dir);
+    ASSERT_EQ(run.Files().size(), 3u);
+    const auto load = [&](const std::string& path) {
+      if (path.find("throws") != std::string::npos) throw std::runtime_error("bad");
+      return song->LoadSong(path);
+    };
+    for (size_t i = 0; i < run.Files().size(); ++i) run.TestFile(i, load);
+    summary = run.Finish();
+    ASSERT_TRUE(run.Save(dir + "/report.txt"));
+    text = run.Report().Text();
+  }
+  EXPECT_TRUE(shown.empty());
+  EXPECT_NE(text.find("Bad Error " + std::to_string(kSmfTooManyTracks) + " on  LoadFile():  " + dir +
+                      "/toomany.mid\r\n  MessageBox:  ERROR:  Too many MIDI-Tracks\r\n\r\n"),
+            std::string::npos);
+  EXPECT_NE(
+      text.find("Bad Error -1 on  LoadFile():  " + dir + "/.mid\r\n  MessageBox:  DEBUG Msg:  Load Error - " +
+                "File name not valid  " + dir + "/.mid\r\n\r\n"),
+      std::string::npos);
+  EXPECT_NE(text.find("Exception on LoadFile():  -1111:  " + dir +
+                      "/throws.mid\r\n  Exception while the file was loaded\r\n\r\n"),
+            std::string::npos);
+  EXPECT_NE(summary.find("\r\n1 Files caused an Exception in LoadFile()\r\n"), std::string::npos);
+  EXPECT_NE(access((dir + "/report.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(access((dir + "/report.tmp").c_str(), F_OK), -1);  // the final report replaced it
+
+  EXPECT_FALSE(StressTestRunning);
+  EXPECT_TRUE(LoadLog.empty());
+  ShowMessage("after the run");
+  EXPECT_EQ(shown, std::vector<std::string>{"after the run"});
+  SetMessageHook(nullptr);
 }
 
 TEST(StressReport, SaveReplacesAFileOnlyWithAWholeReport) {
