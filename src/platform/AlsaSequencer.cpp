@@ -96,11 +96,10 @@ class AlsaMidiSystem : public MidiSystem {
  public:
   AlsaMidiSystem() {
     RouteLibraryMessages();
-    // A machine without a sequencer is ordinary: what libasound says is kept for the listing.
+    // A machine without a sequencer is ordinary: what libasound says about it is not printed.
     LibraryLogCapture capture;
-    if (const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0); err < 0) {
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
       seq = nullptr;
-      openError = capture.Text().empty() ? snd_strerror(err) : capture.Text();
       return;
     }
     snd_seq_set_client_name(seq, "Zelbrin");
@@ -379,7 +378,6 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
   snd_seq_t* seq = nullptr;
-  std::string openError;
   int ownClient = -1;
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<std::unique_ptr<Input>> inputs;

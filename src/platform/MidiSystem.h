@@ -56,8 +56,10 @@ class MidiSystem {
   virtual ~MidiSystem() = default;
 
   /// Hardware ALSA ports, then the built-in synth, then the other ALSA ports. Never throws:
-  /// where the sequencer or the synth is missing, the system offers what remains.
-  static std::unique_ptr<MidiSystem> CreateDefault();
+  /// where the sequencer or the synth is missing, the system offers what remains. soundFont and
+  /// audioDriver are the settings of the built-in synth (empty: its own search and order).
+  static std::unique_ptr<MidiSystem> CreateDefault(const std::string& soundFont = {},
+                                                   const std::string& audioDriver = {});
 
   virtual uint32_t OutCount() = 0;
   virtual uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) = 0;

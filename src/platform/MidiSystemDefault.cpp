@@ -211,7 +211,8 @@ std::unique_ptr<MidiSystem> ComposeMidiSystems(std::unique_ptr<MidiSystem> seque
   return std::make_unique<CompositeMidiSystem>(std::move(sequencer), std::move(synth));
 }
 
-std::unique_ptr<MidiSystem> MidiSystem::CreateDefault() {
+std::unique_ptr<MidiSystem> MidiSystem::CreateDefault(const std::string& soundFont,
+                                                      const std::string& audioDriver) {
   // Each backend on its own, so that a failing one leaves the other; the outer guard only
   // catches running out of memory.
   std::unique_ptr<MidiSystem> sequencer;
@@ -221,7 +222,10 @@ std::unique_ptr<MidiSystem> MidiSystem::CreateDefault() {
   } catch (...) {
   }
   try {
-    synth = std::make_unique<BuiltInSynthSystem>();
+    BuiltInSynthOptions options;
+    options.soundFont = soundFont;
+    options.audioDriver = audioDriver;
+    synth = std::make_unique<BuiltInSynthSystem>(options);
   } catch (...) {
   }
   try {
