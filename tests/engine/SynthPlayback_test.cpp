@@ -34,7 +34,8 @@ TEST_F(SynthPlaybackTest, SilentBeforeTheFirstNoteSoundingWhileItPlaysSilentAfte
   // The cursor moves on only after the note has gone out.
   R_ONE_TRACK& track = engine->Song.Tracks[1];
   ASSERT_TRUE(WaitUntil([&] { return track.PlayPos.load() - track.FirstEvent >= 2; }));
-  EXPECT_GT(Loudness(*synth, block * 2), 0.01) << "the note sounds";
+  // Handed over ahead of its time, it sounds once the synth's own clock reaches 156 ms.
+  EXPECT_GT(Loudness(*synth, block * 5), 0.01) << "the note sounds";
 
   engine->PlayPause();
   engine->FullReset(0);
