@@ -207,8 +207,10 @@ struct BuiltInSynthSystem::Impl {
     float* o[kMaxBuffers];
     float* e[kMaxBuffers];
     for (int done = 0; done < len;) {
-      const int n = std::min(64, len - done);
-      ApplyDue(frames);
+      // Slices end on FluidSynth's own block edges, where a message takes effect, whatever
+      // lengths the caller asks for.
+      const int n = std::min(static_cast<int>(64 - frames % 64), len - done);
+      if (frames % 64 == 0) ApplyDue(frames);
       for (int i = 0; i < nout; ++i) o[i] = out[i] + done;
       int result;
       if (nfx == 0 || fx == nullptr) {
