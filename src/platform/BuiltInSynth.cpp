@@ -140,9 +140,7 @@ struct BuiltInSynthSystem::Impl {
   bool anchored = false;
   int64_t anchorFrame = 0;
   int64_t anchorSongNs = 0;
-  double anchorClockNs = 0;  // when anchorFrame is rendered, on the system clock (live only)
-  double driftNs = 0;        // smoothed lateness of the callbacks against that schedule
-  int64_t frames = 0;        // rendered since the synth was opened
+  int64_t frames = 0;  // rendered since the synth was opened
   double rate = 44100.0;
 
   void Apply(const TimedItem& item) {
@@ -176,8 +174,6 @@ struct BuiltInSynthSystem::Impl {
             live ? static_cast<double>(item.monotonicNs + leadNs - nowNs) * rate * 1e-9 : 0.0;
         anchorFrame = frames + std::max<int64_t>(0, std::llround(ahead));
         anchorSongNs = item.songNs;
-        anchorClockNs = static_cast<double>(nowNs) + static_cast<double>(anchorFrame - frames) * 1e9 / rate;
-        driftNs = 0;
         anchored = true;
       } else if (!anchored || pendingCount == kPendingCapacity) {
         Apply(item);  // nothing to time it by, or no room: late rather than lost
@@ -186,24 +182,6 @@ struct BuiltInSynthSystem::Impl {
       }
     }
     seenGeneration.store(current, std::memory_order_release);
-    if (live && anchored) FollowSystemClock(nowNs);
-  }
-
-  // The sound card's clock and the system's differ by tens of ppm; the song follows the system
-  // clock, as the tick, Elapsed and the display do, by moving the anchor one frame (23 us) at a
-  // time once the callbacks have drifted half a ms from their schedule. The slow filter keeps
-  // the jitter of single callbacks out.
-  void FollowSystemClock(int64_t nowNs) {
-    const double frameNs = 1e9 / rate;
-    const double expected = anchorClockNs + static_cast<double>(frames - anchorFrame) * frameNs;
-    driftNs += 0.001 * ((static_cast<double>(nowNs) - expected) - driftNs);
-    if (driftNs > 500'000) {
-      --anchorFrame;
-      driftNs -= frameNs;
-    } else if (driftNs < -500'000) {
-      ++anchorFrame;
-      driftNs += frameNs;
-    }
   }
 
   // Applies every pending message due before the block that starts at frame, in hand-over order.
