@@ -60,6 +60,8 @@ TPlaylistForm::TPlaylistForm(QStringList& playlist_, std::string& lastFolder_)
   PlaylistGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PlaylistGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   PlaylistGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The one column always fills the grid's width, whatever the window's size.
+  PlaylistGrid->horizontalHeader()->setStretchLastSection(true);
   PlaylistGrid->setWordWrap(false);
   PlaylistGrid->setTextElideMode(Qt::ElideMiddle);
   PlaylistGrid->setToolTip(QStringLiteral("Rechte Maustaste für löschen + Reihenfolge ändern"));
@@ -115,16 +117,6 @@ void TPlaylistForm::FillGrid() {
     PlaylistGrid->setRowCount(i);
     SetRowText(i, playlist[i - 1]);
   }
-}
-
-void TPlaylistForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  FormResize();
-}
-
-void TPlaylistForm::FormResize() {
-  const int client = PlaylistGrid->viewport()->width();
-  PlaylistGrid->setColumnWidth(0, PlaylistGrid->columnWidth(0) > 10 ? client - 1 : client);
 }
 
 void TPlaylistForm::Button1Click() {

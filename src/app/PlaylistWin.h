@@ -49,13 +49,11 @@ class TPlaylistForm : public QWidget {
   QAction* PMdelete = nullptr;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void FormCreate();
-  void FormResize();
   void AppendRow(const QString& path);
   void SetRowText(int r, const QString& text);
   void SwapRows(int a, int b);

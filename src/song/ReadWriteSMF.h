@@ -25,10 +25,10 @@ enum SmfResult : int {
   kSmfTrackException = -1111,
   kSmfUnexpectedEof = 1001,
   kSmfIllegalMeta = 1030,
-  kSmfForeignTempo = 1002,
-  kSmfSecondInstrument = 1042,
-  kSmfFormatRefused = -1023,  // format 2 and above: no track is read
-  kSmfTooManyTracks = -1024,  // more than 255 tracks declared: no track is read
+  kSmfForeignTempo = 1002,      // no longer given: every track's tempo changes are used
+  kSmfSecondInstrument = 1042,  // no longer given: escape events no longer end a track
+  kSmfFormatRefused = -1023,    // format 2 and above: no track is read
+  kSmfTooManyTracks = -1024,    // more than 255 tracks declared: no track is read
 };
 
 class TSMF {

@@ -88,6 +88,15 @@ void iFreeTrack(R_ONE_TRACK& store);
 /// Enlarges the storage, keeping WritePos and PlayPos on their entries; false when out of memory.
 bool iGrowTrack(R_ONE_TRACK& store);
 int iInitTempoList(R_ONE_TRACK& store, uint32_t bytes);
+/// The size a store of `size` bytes grows to; 0 when that passes 32 bits.
+uint32_t NextStoreSize(uint32_t size);
+/// Gives a track store that holds no entries room for `entries` entries and the headroom in one
+/// block, so that appending them never grows it by copying; false (store unchanged) when it
+/// declines. Until iFitTrack, only the entry at the write position is known to be zero.
+bool iReserveTrack(R_ONE_TRACK& store, uint64_t entries);
+/// Gives a track store the size that growing it from initialBytes to its entry count would have
+/// given and zero-fills it behind the entry at the count (the end marker or a zero entry).
+void iFitTrack(R_ONE_TRACK& store, uint32_t initialBytes);
 /// Keeps freed store memory in the process for the next song. It changes the allocator for the
 /// whole process, so only a program's main calls it, never the library itself.
 void KeepStoreMemoryInProcess();

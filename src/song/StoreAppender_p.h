@@ -21,6 +21,9 @@ class StoreAppender {
     *writePos_ = R_MIDI_EVENT{ticks, 0, {message}};
     ++writePos_;
     ++count_;
+    // A reserved store is not zeroed ahead: the entry behind the last one must end the track
+    // even when no end marker follows. The growth rule leaves room for it.
+    *writePos_ = R_MIDI_EVENT{};
   }
 
   /// Writes the end marker at the write position; with advance, the write position moves past it.

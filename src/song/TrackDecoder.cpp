@@ -1,4 +1,5 @@
 // Decodes one MTrk chunk of the file image into the song's stores and chains.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -96,16 +97,19 @@ std::string TSMF::iFilePosText(const uint8_t* position) const {
 }
 
 int TSMF::iReadTrack(const uint8_t*& aPByte, int N) {
+  int result = kSmfTrackException;
   try {
-    return iDecodeTrack(aPByte, N);
+    result = iDecodeTrack(aPByte, N);
   } catch (...) {
     try {
       LoadLog.push_back("ReadWriteSMF line 2975\r\nEXCEPTION in iReadTrack(" + std::to_string(N) + ")");
     } catch (...) {
       // Out of memory even for the line: the result code still tells.
     }
-    return kSmfTrackException;
   }
+  // Whatever the decoder reserved and did not use goes back.
+  if (N >= 1 && N <= kMaxTracks) iFitTrack(Tracks[N], kTrackStoreBytes);
+  return result;
 }
 
 int TSMF::iUnexpectedEof(const uint8_t*& aPByte, int N) {
@@ -158,6 +162,11 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     return iUnexpectedEof(aPByte, N);
   }
   track.NumBytes = chunkLength;
+  // Every event takes at least two bytes (a delta and one data byte under running status), so
+  // the chunk length bounds the events; room for them all at once spares copying a large track
+  // as it grows. A length running past the image counts only up to its end, and the decoder does
+  // not stop at the chunk's end, so a track longer than its length still grows as before.
+  iReserveTrack(track, std::min<uint64_t>(chunkLength, BytesLeft(p, last)) / 2 + 1);
 
   StoreAppender events(track);
   uint32_t tick = 0;

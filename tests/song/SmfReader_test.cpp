@@ -1,6 +1,7 @@
 // The file reader: result codes, the file access, RIFF unwrapping, the format-0 split, the
 // instrument names, the time pass and where the lyrics end up.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -287,6 +288,44 @@ TEST_F(SmfReader, LargeTracksKeepEveryEventAcrossGrowth) {
       const R_ONE_TRACK& store = song->Tracks[1];
       EXPECT_GT(store.MemSize,
                 store.NumMIDImessages * sizeof(R_MIDI_EVENT) + kTrackHeadroom - sizeof(R_MIDI_EVENT));
+      // Everything behind the end marker is zero, also where the store was reserved ahead.
+      const auto* bytes = reinterpret_cast<const uint8_t*>(store.FirstEvent);
+      const size_t behind = (store.NumMIDImessages + 1) * sizeof(R_MIDI_EVENT);
+      EXPECT_EQ(std::count(bytes + behind, bytes + store.MemSize, 0),
+                static_cast<long>(store.MemSize - behind));
+    }
+  }
+}
+
+// A store is sized from the chunk length before the track is read: larger than the track needs
+// when the length is right, too small when it is short (the decoder reads on past it). Either
+// way every event is kept and the store is zero behind the end marker.
+TEST_F(SmfReader, TrackStoreSizedFromChunkLengthKeepsEveryEvent) {
+  constexpr int kEvents = 5000;
+  TrackBuilder track;
+  for (int i = 0; i < kEvents; ++i) track.NoteOn(1, 0, 60, i % 2 == 0 ? 0 : 90);
+  // Fresh memory is zero anyway; filling every new block shows a part that was never zeroed.
+  mallopt(M_PERTURB, 0x5A);
+  struct Restore {
+    ~Restore() { mallopt(M_PERTURB, 0); }
+  } restore;
+  for (const bool shortLength : {false, true}) {
+    for (const bool ended : {true, false}) {
+      Bytes file = SmfBuilder(1, 96).AddTrack(ended ? TrackBuilder(track).EndOfTrack() : track).Build();
+      if (shortLength) {
+        const Bytes declared = BigEndian(600, 4);  // 300 events' worth
+        std::copy(declared.begin(), declared.end(), file.begin() + 18);
+      }
+      ASSERT_EQ(Read(file), ended ? kSmfOk : kSmfUnexpectedEof);
+      const R_ONE_TRACK& store = song->Tracks[1];
+      ASSERT_EQ(store.NumMIDImessages, static_cast<uint32_t>(kEvents)) << shortLength << ended;
+      EXPECT_EQ(store.FirstEvent[kEvents - 1].AbsTicks, static_cast<uint32_t>(kEvents));
+      EXPECT_TRUE(HasEndMarker(1)) << shortLength << ended;
+      const auto* bytes = reinterpret_cast<const uint8_t*>(store.FirstEvent);
+      const size_t behind = (kEvents + 1) * sizeof(R_MIDI_EVENT);
+      EXPECT_EQ(std::count(bytes + behind, bytes + store.MemSize, 0),
+                static_cast<long>(store.MemSize - behind))
+          << shortLength << ended;
     }
   }
 }

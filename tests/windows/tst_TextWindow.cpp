@@ -37,7 +37,7 @@ Bytes TextSong() {
       .Meta(0, 0x06, "Refrain")
       .Lyric(96, "Hal")
       .Lyric(48, "lo ")
-      .Lyric(48, "Welt")
+      .Lyric(48, "Gr\xfc\xdf")  // Windows-1252, as karaoke files hold it
       .EndOfTrack();
   return SmfBuilder(1, 96).AddTrack(track).Build();
 }
@@ -176,7 +176,7 @@ void TextWindowTest::saveWritesLyricsAndTexts() {
   QFile lyrics(dir.File("mein_Lyrik.txt"));
   QVERIFY(lyrics.open(QIODevice::ReadOnly));
   const QByteArray lyricText = lyrics.readAll();
-  QVERIFY(lyricText.contains("Hallo Welt"));
+  QVERIFY(lyricText.contains("Hallo Gr\xc3\xbc\xc3\x9f"));  // written as UTF-8
 
   QTest::mouseClick(w.Form->TextFrame1_2->ButtonSaveAsText, Qt::LeftButton);
   QCOMPARE(recorder.Messages.size(), size_t{2});
