@@ -361,7 +361,8 @@ uint32_t BuiltInSynthSystem::OutOpen(MidiHandle& handle, uint32_t device) {
   impl->frames = 0;
   impl->pendingCount = 0;
   impl->anchored = false;
-  impl->consumerGeneration = impl->generation.load();
+  // Whatever an earlier open left queued belongs to another synth.
+  impl->consumerGeneration = impl->generation.fetch_add(1) + 1;
   impl->rate = SampleRate();
   impl->synth = new_fluid_synth(impl->settings);
   if (impl->synth == nullptr) {
