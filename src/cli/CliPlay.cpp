@@ -194,10 +194,13 @@ int RunPlay(int argc, char** argv) {
     ShowProgress(ended ? song.TotalTime : Elapsed.load(), song.TotalTime);
   }
   std::fputc('\n', stderr);
+  // The last notes of a finished song ring out first: the built-in synth plays a few ms behind
+  // the song clock, and its audio device a buffer behind that.
+  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // Pausing silences the port, so that no note is left hanging.
   TransportState.store(1);
   engine.PlayPause();
-  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // As shells report a program ended by a signal, so that scripts tell it from a finished song.
   return interrupted != 0 ? 128 + interrupted : 0;
 }

@@ -204,6 +204,8 @@ uint32_t TMidiEngine::SendLongMsg(int32_t port, const uint8_t* data, uint32_t le
 void TMidiEngine::ResetPort(int32_t port) {
   if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
+  // Messages handed over ahead of their time must not sound after the reset.
+  system_->OutDropPending(handle);
   system_->OutReset(handle);
   for (uint32_t channel = 0; channel < 16; ++channel) system_->OutShortMsg(handle, 0x78B0 + channel);
 }
@@ -211,6 +213,7 @@ void TMidiEngine::ResetPort(int32_t port) {
 void TMidiEngine::FullReset(int32_t port) {
   if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
+  system_->OutDropPending(handle);
   system_->OutReset(handle);
   for (uint32_t c = 0; c < 16; ++c) {
     system_->OutShortMsg(handle, 0x78B0 + c);    // All Sound Off
@@ -231,6 +234,9 @@ int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   // The timer tick must not walk the song while it is rebuilt.
   Playing.store(false, std::memory_order_seq_cst);
   WaitForTickToFinish();
+  // A timed port may still hold SysEx messages that point into the song about to be replaced.
+  const int32_t out = CurrentOut.load();
+  if (IsPortIndex(out)) system_->OutDropPending(MidiOutHandles.Get(out));
   CurrentSong.store(nullptr, std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);

@@ -5,6 +5,7 @@
 #include "engine/DueEvents.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
+#include "engine/TimedHandOver.h"
 #include "platform/MmTimer.h"
 #include "platform/MsClock.h"
 #include "song/PlaybackState.h"
@@ -80,14 +81,52 @@ void TSendThread::Execute() {
 
 namespace {
 
+// Only the timer thread touches it.
+HandOverState handOver;
+
+// A timed port gets every event within the look-ahead with its exact time. The song is tied to
+// the port's clock afresh whenever playing starts, the start time moves (resume, seek) or the
+// port changes.
+void TimedTick(TMidiEngine& engine, TSMF* song, int32_t out, MidiHandle port, uint32_t startTime,
+               int64_t songNs, int64_t nowNs) {
+  MidiSystem& system = engine.System();
+  if (!handOver.playing || handOver.startTime != startTime || handOver.out != out) {
+    AnchorTimedPort(system, port, songNs, nowNs, handOver);
+    handOver.playing = true;
+    handOver.startTime = startTime;
+    handOver.out = out;
+  }
+  if (song == nullptr) return;
+  const HandOverResult result = HandOverDue(*song, system, port, songNs, handOver);
+  if (result.ended) {
+    Playing.store(false, std::memory_order_seq_cst);
+    handOver.playing = false;
+    engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, 0);
+  }
+  if (result.sysExSent) engine.Post(WM_ENGINE_STATUS, kStatusSysExSent, 0);
+}
+
 void Tick(TMidiEngine& engine) {
-  const int64_t now = timeGetTime();
-  const int64_t elapsed = now - static_cast<int64_t>(StartTime.load(std::memory_order_acquire));
+  const int64_t nowNs = MonotonicNanos();
+  // The ms clock of the same instant, so that Elapsed and the exact song time agree.
+  const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
+  const uint32_t startTime = StartTime.load(std::memory_order_acquire);
+  const int64_t elapsed = static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime);
   Elapsed.store(elapsed, std::memory_order_release);
-  if (!Playing.load(std::memory_order_seq_cst)) return;
+  if (!Playing.load(std::memory_order_seq_cst)) {
+    handOver.playing = false;
+    return;
+  }
 
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
+  const MidiHandle port = out >= 0 ? engine.MidiOutHandles.Get(out) : 0;
+  if (port != 0 && engine.System().OutTimed(port)) {
+    const int64_t songNs = elapsed * 1'000'000 + nowNs % 1'000'000;
+    TimedTick(engine, song, out, port, startTime, songNs, nowNs);
+    return;
+  }
+  handOver.playing = false;
   if (song != nullptr && song->NumTracks >= 1) {
     const bool ended =
         SendDueTrackEvents(*song, elapsed, [&](uint32_t message) { engine.SendShortMsg(out, message); });

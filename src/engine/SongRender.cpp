@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/DueEvents.h"
+#include "engine/TimedHandOver.h"
 #include "engine/WavFile.h"
 #include "platform/MmTimer.h"
 
@@ -18,20 +18,21 @@ RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, 
     result.error = wav.Error();
     return result;
   }
-  // The live timer's period, so that events land where a live tick would send them.
+  // The live timer's period, so that events are handed over as a live tick would.
   TimeCaps caps;
   const int64_t period = timeGetDevCaps(caps) == TIMERR_NOERROR ? caps.wPeriodMin + 2 : 3;
 
   TSMF::Rewind();
   constexpr int kBlock = 4096;
   std::vector<float> left(kBlock), right(kBlock);
-  auto sendShort = [&](uint32_t message) { synth.OutShortMsg(port, message); };
-  auto sendLong = [&](const uint8_t* data, uint32_t size) { synth.OutLongMsg(port, data, size); };
+  // The live path: ticks hand events over ahead with their exact times and the synth applies
+  // them on its sample clock, which offline starts with the song.
+  HandOverState state;
+  AnchorTimedPort(synth, port, 0, 0, state);
   int64_t songMs = 0;
   int64_t nextReport = 0;
   while (true) {
-    const bool ended = song.NumTracks < 1 || SendDueTrackEvents(song, songMs, sendShort);
-    SendDueSysEx(songMs, sendLong);
+    const bool ended = HandOverDue(song, synth, port, songMs * 1'000'000, state).ended || song.NumTracks < 1;
     if (ended) break;
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
       result.error = "interrupted";

@@ -1,7 +1,7 @@
 #pragma once
 // Plays a song into the offline built-in synth faster than real time and writes the sound to a
 // WAV file, by the scheduler's rules (tick period, track order, mute, solo, transposition, one
-// SysEx message per tick).
+// SysEx message per tick) and timed as the live synth is: each event at its exact time.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -49,6 +49,13 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Plays a channel message; system messages other than System Reset are accepted and ignored.
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override;
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override;
+  /// Timed messages are applied by the audio callback (or Render) at the FluidSynth block nearest
+  /// their time on the audio clock.
+  bool OutTimed(MidiHandle handle) override;
+  uint32_t OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) override;
+  uint32_t OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) override;
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs) override;
+  uint32_t OutDropPending(MidiHandle handle) override;
   /// Releases the sustain pedal and turns every note off on every channel.
   uint32_t OutReset(MidiHandle handle) override;
   /// Stops the sound; the handle must no longer be used by any thread.

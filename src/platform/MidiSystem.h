@@ -74,6 +74,24 @@ class MidiSystem {
   virtual uint32_t OutReset(MidiHandle handle) = 0;
   virtual uint32_t OutClose(MidiHandle handle) = 0;
 
+  // A timed port plays messages at their song time on its own (audio) clock instead of at once.
+  // Times are song times in ns; OutTimedAnchor ties a song time to a CLOCK_MONOTONIC instant
+  // for the messages queued after it. All four are real-time safe but OutDropPending.
+  virtual bool OutTimed(MidiHandle /*handle*/) { return false; }
+  virtual uint32_t OutTimedAnchor(MidiHandle /*handle*/, int64_t /*songNs*/, int64_t /*monotonicNs*/) {
+    return MMSYSERR_NOTSUPPORTED;
+  }
+  virtual uint32_t OutTimedShortMsg(MidiHandle /*handle*/, uint32_t /*packed*/, int64_t /*songNs*/) {
+    return MMSYSERR_NOTSUPPORTED;
+  }
+  /// data must stay valid until the message was played or dropped.
+  virtual uint32_t OutTimedLongMsg(MidiHandle /*handle*/, const uint8_t* /*data*/, uint32_t /*length*/,
+                                   int64_t /*songNs*/) {
+    return MMSYSERR_NOTSUPPORTED;
+  }
+  /// Drops every queued message; on return none of them can still be played.
+  virtual uint32_t OutDropPending(MidiHandle /*handle*/) { return MMSYSERR_NOERROR; }
+
   /// Ports of one group (an ALSA client) may pass what an output receives back to an input of
   /// the same group, as "Midi Through" does; -1 for a port that belongs to none.
   virtual int32_t OutGroup(uint32_t /*device*/) { return -1; }

@@ -84,6 +84,34 @@ class CompositeMidiSystem : public MidiSystem {
     return backend != nullptr ? backend->OutReset(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;
   }
 
+  bool OutTimed(MidiHandle handle) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr && backend->OutTimed(handle >> kBackendBits);
+  }
+
+  uint32_t OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutTimedAnchor(handle >> kBackendBits, songNs, monotonicNs)
+                              : MMSYSERR_INVALHANDLE;
+  }
+
+  uint32_t OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutTimedShortMsg(handle >> kBackendBits, packed, songNs)
+                              : MMSYSERR_INVALHANDLE;
+  }
+
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutTimedLongMsg(handle >> kBackendBits, data, length, songNs)
+                              : MMSYSERR_INVALHANDLE;
+  }
+
+  uint32_t OutDropPending(MidiHandle handle) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutDropPending(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;
+  }
+
   uint32_t OutClose(MidiHandle handle) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutClose(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "song/PlaybackState.h"
+#include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
 namespace {
@@ -130,6 +131,44 @@ TEST_F(SongRenderTest, AnUnwritableTargetFailsAndLeavesNothing) {
   const RenderResult result = RenderSong(*song, *synth, port, out);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
+}
+
+// Side-stick hits after a tempo change between two milliseconds (50.5 ms): each must start at
+// the synth block nearest its exact time, not at the rounded ms time the display uses.
+TEST_F(SongRenderTest, EachHitStartsAtTheBlockNearestItsExactTime) {
+  TrackBuilder conductor;
+  conductor.Tempo(0, 500000).Tempo(48, 240000).Tempo(1, 480000).EndOfTrack(1500);
+  TrackBuilder drums;
+  const uint32_t hits[] = {49, 449, 849, 1249};  // 50.5, 450.5, 850.5, 1250.5 ms
+  uint32_t last = 0;
+  for (uint32_t tick : hits) {
+    drums.NoteOn(tick - last, 9, 37, 127).NoteOff(10, 9, 37);
+    last = tick + 10;
+  }
+  const Bytes image = SmfBuilder(1, 480).AddTrack(conductor).AddTrack(drums.EndOfTrack()).Build();
+  const std::string mid = ::testing::TempDir() + "zelbrin-hits.mid";
+  {
+    std::ofstream file(mid, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  song = std::make_unique<TSMF>();
+  ASSERT_EQ(song->LoadSong(mid), 0);
+  std::remove(mid.c_str());
+  CurrentSong.store(song.get());
+  const Wav wav = Render();
+  ASSERT_EQ(wav.rate, 44100u);
+  for (uint32_t tick : hits) {
+    const double exactMs = 50.5 + (tick - 49);
+    const auto frame = static_cast<int64_t>(std::llround(exactMs * 44.1));
+    // The 64-frame block edge nearest the frame.
+    const int64_t block = (frame - 32 + 64) / 64 * 64;
+    int64_t onset = -1;
+    for (int64_t f = frame - 200; f < frame + 200 && onset < 0; ++f) {
+      if (std::fabs(wav.samples[static_cast<size_t>(f) * 2] / 32767.0) > 1e-3) onset = f;
+    }
+    EXPECT_GE(onset, block) << exactMs << " ms";
+    EXPECT_LT(onset, block + 64) << exactMs << " ms";
+  }
 }
 
 }  // namespace
