@@ -40,7 +40,11 @@ void PrintUsage() {
       "        --transpose N  semitones, -12..12\n"
       "        --mute T,T     tracks to mute\n"
       "        --solo T,T     tracks to solo\n"
-      "        --loop         start again at the end\n",
+      "        --loop         start again at the end\n"
+      "  render FILE OUT.wav [options]  play through the built-in synth into a WAV file:\n"
+      "        --transpose N, --mute T,T, --solo T as for play\n"
+      "        --soundfont SF2  sound font (default: as the player finds one)\n"
+      "        --rate 44100|48000  sample rate\n",
       stderr);
 }
 
