@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "song/FileNames.h"
+
 namespace zelbrin {
 
 const char* const kHelpText =
@@ -10,19 +12,6 @@ const char* const kHelpText =
     "and read the HELP documentation, please see Menu 'Help'";
 
 namespace {
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
-}
-
-// From the last '.' of the last path component; empty when it has none.
-std::string Extension(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return name.substr(dot);
-}
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -45,7 +34,7 @@ TCommLineArgs ParseArguments(const std::vector<std::string>& args) {
     std::string name = args[i];
     ++i;
     // An absolute path takes the rest of the line: the shell split it at its blanks.
-    if (!name.empty() && name[0] == '/' && Upper(Extension(name)) != ".EXE") {
+    if (!name.empty() && name[0] == '/' && UpperAscii(FileExtension(name)) != ".EXE") {
       name += ' ';
       while (i <= n) {
         name += args[i] + ' ';
@@ -76,7 +65,7 @@ TCommLineOptions ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (result.Help || !fileSeen || value.size() <= 4) return result;
-  const std::string tail = Upper(value.substr(value.size() - 4));
+  const std::string tail = UpperAscii(value.substr(value.size() - 4));
   if (tail == ".MID" || tail == ".KAR" || tail == ".RMI") result.Args.FileName = value;
   return result;
 }

@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
 #include "display/DisplayScale.h"
+#include "song/FileNames.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
@@ -20,28 +21,8 @@
 
 namespace zelbrin {
 
-namespace {
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// From the last '.' of the last path component; empty when there is none.
-std::string Extension(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return name.substr(dot);
-}
-
-std::string FilePart(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-}  // namespace
-
 bool IsMidiFileName(const std::string& name) {
-  const std::string ext = Upper(Extension(name));
+  const std::string ext = UpperAscii(FileExtension(name));
   return ext == ".MID" || ext == ".KAR" || ext == ".RMI";
 }
 
@@ -54,7 +35,7 @@ int32_t TMainForm::LoadFile(const std::string& name) {
       ShowMessage("ERROR - File not found\r\n\r\n" + name);
     return -1;
   }
-  if (FilePart(name).size() < 5 || !IsMidiFileName(name)) {
+  if (StripFolder(name).size() < 5 || !IsMidiFileName(name)) {
     ShowMessage("DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + name);
     return -1;
   }

@@ -29,4 +29,17 @@ std::string ChangeExtension(const std::string& name, const std::string& ext) {
   return name.substr(0, name.rfind('.')) + "." + ext;
 }
 
+std::string FileExtension(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return name.substr(dot);
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 }  // namespace zelbrin

@@ -11,5 +11,9 @@ std::string StripFolder(const std::string& name);
 /// StripFolder, cut at the first '.'.
 std::string BaseName(const std::string& name);
 std::string ChangeExtension(const std::string& name, const std::string& ext);
+/// From the last '.' of the last path component, with the dot; empty when it has none.
+std::string FileExtension(const std::string& name);
+/// ASCII letters in upper case, every other byte as it is.
+std::string UpperAscii(std::string s);
 
 }  // namespace zelbrin
