@@ -444,15 +444,20 @@ void TMainForm::dropEvent(QDropEvent* event) {
   FormDropFiles(names);
 }
 
+// Without a support address the request to send the file would end in nothing: it is left out.
+static std::string CrashText(const std::string& supportAddress) {
+  std::string text = "Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese Anwendung.";
+  if (!supportAddress.empty())
+    text += "\r\n\r\nBitte senden Sie die MIDI-Datei, die diesen Fehler ausgelöst hat, zur Prüfung an " +
+            supportAddress;
+  return text;
+}
+
 void TMainForm::GlobalExceptionHandler(const QString& message) {
   PausePlayback();
-  QMessageBox box(
-      QMessageBox::Critical, message,
-      ShownText(std::string("Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese "
-                            "Anwendung.\r\n\r\nBitte senden Sie die MIDI-Datei, die diesen Fehler "
-                            "ausgelöst hat, zur Prüfung an ") +
-                kSupportAddress),
-      QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, message,
+                  ShownText(CrashText(LoadAboutContacts(settingsPath).supportAddress.toStdString())),
+                  QMessageBox::Ok, this);
   box.exec();
   close();
 }

@@ -199,7 +199,6 @@ class TMainForm : public QMainWindow {
 };
 
 /// Where the error message asks users to send a file that made the program fail.
-inline const char* const kSupportAddress = "zelbrin-support@users.noreply.example.org";
 
 /// Song time in ms of a click x pixels into a bar width pixels wide: x * total / width, rounded to
 /// the nearest integer, ties to even; x is clamped to the bar.

@@ -7,6 +7,7 @@
 
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
+#include "app/Settings.h"
 #include "display/DisplayScale.h"
 #include "song/FileNames.h"
 #include "song/LoadLog.h"
@@ -168,7 +169,8 @@ void TMainForm::MenuItem1Click() {
 }
 
 void TMainForm::Info() {
-  TAboutForm about(QString::fromUtf8(kSupportAddress), QString(), this);
+  const AboutContacts contacts = LoadAboutContacts(settingsPath);
+  TAboutForm about(contacts.supportAddress, contacts.donationPage, this);
   about.exec();
 }
 

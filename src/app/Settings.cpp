@@ -49,4 +49,12 @@ bool SaveOutputPortName(const QString& settingsPath, const QString& portName) {
   return ini.Save(settingsPath);
 }
 
+AboutContacts LoadAboutContacts(const QString& settingsPath) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return {};
+  const QString section = QStringLiteral("About");
+  return {ini.Value(section, QStringLiteral("SupportAddress")).value_or(QString()).trimmed(),
+          ini.Value(section, QStringLiteral("DonationPage")).value_or(QString()).trimmed()};
+}
+
 }  // namespace zelbrin

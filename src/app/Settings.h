@@ -17,4 +17,13 @@ QString LoadOutputPortName(const QString& settingsPath);
 /// Remembers the output port by its name in a section of its own.
 bool SaveOutputPortName(const QString& settingsPath, const QString& portName);
 
+/// Where users may write and donate, from the section "About" (keys SupportAddress and
+/// DonationPage); both empty unless the settings file names them, and then their entries are
+/// hidden.
+struct AboutContacts {
+  QString supportAddress;
+  QString donationPage;
+};
+AboutContacts LoadAboutContacts(const QString& settingsPath);
+
 }  // namespace zelbrin

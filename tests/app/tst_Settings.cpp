@@ -89,6 +89,18 @@ class TestSettings : public QObject {
     QCOMPARE(Read(ini), old);
   }
 
+  void AboutContactsAreEmptyUnlessTheFileNamesThem() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Zelbrin.ini");
+    QVERIFY(LoadAboutContacts(path).supportAddress.isEmpty());
+    Write(path, "[Playlist]\r\nFILES=0\r\n");
+    QVERIFY(LoadAboutContacts(path).donationPage.isEmpty());
+    Write(path,
+          "[About]\r\nSupportAddress=hilfe@example.org\r\nDonationPage=https://example.org/spenden\r\n");
+    QCOMPARE(LoadAboutContacts(path).supportAddress, QString("hilfe@example.org"));
+    QCOMPARE(LoadAboutContacts(path).donationPage, QString("https://example.org/spenden"));
+  }
+
   void InstalledProgramKeepsNoDataInItsFolder() {
     QVERIFY(IsSystemProgramFolder("/usr/bin"));
     QVERIFY(IsSystemProgramFolder("/usr/local/bin/"));
