@@ -4,6 +4,7 @@
 //   timing [--seconds N] [--load]
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,9 +84,13 @@ std::vector<std::vector<uint32_t>> MakeSong(TSMF& song, int seconds) {
 std::vector<pid_t> StartLoad() {
   std::vector<pid_t> children;
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  const pid_t parent = getpid();
   for (long i = 0; i < cores; ++i) {
     const pid_t pid = fork();
     if (pid == 0) {
+      // Die with the benchmark, also when only it is killed; it may have died before prctl.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(0);
       volatile uint64_t spin = 0;
       while (true) spin = spin + 1;
     }
@@ -122,7 +127,7 @@ int main(int argc, char** argv) {
   midi->AddOutput("Bench Out");
   PostQueue posts;
   TMidiEngine engine(std::move(owned), &posts);
-  while (!engine.PortsOpened()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!engine.PortsReady()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const std::vector<std::vector<uint32_t>> times = MakeSong(engine.Song, seconds);
   CurrentSong.store(&engine.Song);
 
@@ -130,7 +135,11 @@ int main(int argc, char** argv) {
   if (load) loaders = StartLoad();
 
   TSMF::Rewind();
-  const uint64_t startMicros = static_cast<uint64_t>(StartTime.load()) * 1000;
+  // Song time 0 on the microsecond clock, from the wrapping difference of the millisecond clock:
+  // the 32-bit value itself turns over after 49.7 days of uptime.
+  const uint64_t nowMs = MonotonicMicros() / 1000;
+  const uint32_t sinceStartMs = static_cast<uint32_t>(nowMs) - StartTime.load();
+  const uint64_t startMicros = (nowMs - sinceStartMs) * 1000;
   engine.PlayStart();
   bool ended = false;
   while (!ended) {

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick
+  librsvg2-bin desktop-file-utils appstream lintian libglib2.0-bin shared-mime-info
 )
 
 missing=()

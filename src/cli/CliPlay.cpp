@@ -1,6 +1,7 @@
 // zelbrin-cli play: plays a MIDI file through the engine, the same timer and scheduler as the
 // player, and ends with the song.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,9 +112,10 @@ std::string ResultCodeText(uint32_t code) {
   }
 }
 
-// Picks the port by number or name, or by the start-up rule.
-int32_t ChoosePort(const std::string& wanted, const std::vector<std::string>& names) {
-  if (wanted.empty()) return PreselectOutputPort(names);
+// Picks the port by number or name, or by the start-up rule among the ports that opened.
+int32_t ChoosePort(const std::string& wanted, const std::vector<std::string>& names,
+                   const std::vector<bool>& opened) {
+  if (wanted.empty()) return PreselectOutputPort(names, opened);
   int number = 0;
   if (ParseInt(wanted.c_str(), 0, static_cast<int>(names.size()) - 1, number)) return number;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -123,6 +125,14 @@ int32_t ChoosePort(const std::string& wanted, const std::vector<std::string>& na
     if (names[i].find(wanted) != std::string::npos) return static_cast<int32_t>(i);
   }
   return -1;
+}
+
+void ReportFailedPort(const TMidiEngine& engine, int32_t port, const std::string& name) {
+  const uint32_t code = engine.OutPortResult(port);
+  std::fprintf(stderr, "zelbrin-cli: output port %d \"%s\" could not be opened (result code %u: %s)\n", port,
+               name.c_str(), code, ResultCodeText(code).c_str());
+  const std::string why = engine.OutPortError(port);
+  if (!why.empty()) std::fprintf(stderr, "  %s\n", why.c_str());
 }
 
 void ShowProgress(int64_t elapsedMs, uint32_t totalMs) {
@@ -149,31 +159,29 @@ int RunPlay(int argc, char** argv) {
 
   PostQueue posts;
   TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
-  while (!engine.PortsOpened()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Nothing is played before every port was tried: the synth may still be loading its font.
+  engine.WaitPortsReady(INT32_MAX);
 
   std::vector<std::string> names;
   if (engine.MIDIoutGetNames(names) != 0) {
     std::fprintf(stderr, "zelbrin-cli: no MIDI output port found\n");
     return 2;
   }
-  const int32_t port = ChoosePort(options.port, names);
-  if (port < 0) {
+  std::vector<bool> opened(names.size());
+  for (size_t i = 0; i < names.size(); ++i) opened[i] = engine.OutPortResult(static_cast<int32_t>(i)) == 0;
+  const int32_t port = ChoosePort(options.port, names, opened);
+  if (port < 0 && !options.port.empty()) {
     std::fprintf(stderr, "zelbrin-cli: no output port \"%s\"; zelbrin-cli ports lists them\n",
                  options.port.c_str());
     return 2;
   }
-  if (engine.MidiOutHandles.Get(port) == 0) {
-    uint32_t code = 0;
-    Notification n;
-    while (posts.TryTake(n)) {
-      if (n.message == WM_PORT_ERROR && n.wParam == kPortErrOutOpen) code = static_cast<uint32_t>(n.lParam);
+  if (port < 0 || !opened[static_cast<size_t>(port)]) {
+    // Name every port that failed, with its own reason, not only the one that was wanted.
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (opened[i] || (port >= 0 && static_cast<size_t>(port) != i)) continue;
+      ReportFailedPort(engine, static_cast<int32_t>(i), names[i]);
     }
-    std::fprintf(stderr, "zelbrin-cli: output port %d \"%s\" could not be opened", port, names[port].c_str());
-    if (code != 0) {
-      std::fprintf(stderr, " (result code %u: %s)\n", code, ResultCodeText(code).c_str());
-    } else {
-      std::fprintf(stderr, " (an earlier port failed to open, so it was not tried)\n");
-    }
+    if (port < 0) std::fprintf(stderr, "zelbrin-cli: no output port could be opened\n");
     return 2;
   }
   engine.CurrentOut.store(port);

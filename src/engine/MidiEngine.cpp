@@ -75,6 +75,15 @@ int32_t TMidiEngine::MIDIoutGetNames(std::vector<std::string>& list) {
 }
 
 void TMidiEngine::MIDIOpenPorts() {
+  // Whatever happens, waiters learn that opening is over; the engine runs with what opened.
+  try {
+    OpenEveryPort();
+  } catch (...) {
+  }
+  SetPortsReady();
+}
+
+void TMidiEngine::OpenEveryPort() {
   Pause(10);
   int32_t numIn = 0;
   try {
@@ -92,14 +101,24 @@ void TMidiEngine::MIDIOpenPorts() {
   NumMidiOut.store(numOut);
   MidiOutHandles.Reset(numOut);
 
+  for (auto& result : outResults_) result.store(kPortNotTried, std::memory_order_relaxed);
+  for (int32_t device = 0; device < HMIDIINARR::kCapacity; ++device) {
+    const auto d = static_cast<uint32_t>(device);
+    outGroups_[d].store(device < numOut ? system_->OutGroup(d) : -1, std::memory_order_relaxed);
+    inGroups_[d].store(device < numIn ? system_->InGroup(d) : -1, std::memory_order_relaxed);
+  }
+  outErrors_.assign(static_cast<size_t>(MidiOutHandles.Size()), std::string());
+  // Every output is tried: here the built-in synth fails often (no sound font, no audio device)
+  // and a hardware port may be held by another program, and neither may cost the others.
   for (int32_t device = 0; device < MidiOutHandles.Size(); ++device) {
     Pause(10);
     MidiHandle handle = 0;
     const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
+    outResults_[static_cast<size_t>(device)].store(result, std::memory_order_relaxed);
     if (result != MMSYSERR_NOERROR) {
+      outErrors_[static_cast<size_t>(device)] = system_->OutOpenError(static_cast<uint32_t>(device));
       Post(WM_PORT_ERROR, kPortErrOutOpen, static_cast<intptr_t>(result));
-      portsOpened_.store(true, std::memory_order_release);
-      return;
+      continue;
     }
     MidiOutHandles.Set(device, handle);
   }
@@ -125,7 +144,30 @@ void TMidiEngine::MIDIOpenPorts() {
     MidiInStartTimes[static_cast<size_t>(device)].store(timeGetTime(), std::memory_order_release);
     if (result != MMSYSERR_NOERROR) Post(WM_PORT_ERROR, kPortErrInStart, static_cast<intptr_t>(result));
   }
-  portsOpened_.store(true, std::memory_order_release);
+}
+
+void TMidiEngine::SetPortsReady() {
+  {
+    std::lock_guard lock(readyMutex_);
+    portsReady_.store(true, std::memory_order_release);
+  }
+  readyChanged_.notify_all();
+}
+
+bool TMidiEngine::WaitPortsReady(int timeoutMs) const {
+  std::unique_lock lock(readyMutex_);
+  return readyChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                [this] { return PortsReady(); });
+}
+
+uint32_t TMidiEngine::OutPortResult(int32_t device) const {
+  if (!PortsReady() || device < 0 || device >= HMIDIINARR::kCapacity) return kPortNotTried;
+  return outResults_[static_cast<size_t>(device)].load(std::memory_order_relaxed);
+}
+
+std::string TMidiEngine::OutPortError(int32_t device) const {
+  if (!PortsReady() || device < 0 || static_cast<size_t>(device) >= outErrors_.size()) return {};
+  return outErrors_[static_cast<size_t>(device)];
 }
 
 void TMidiEngine::MIDIClosePorts() {
@@ -235,9 +277,21 @@ void MidiInProc(MidiHandle /*handle*/, uint32_t kind, uintptr_t instance, uint32
   if (param1 == 0xF8) return;  // timing clock
   TMidiEngine* engine = Engine.load(std::memory_order_acquire);
   if (engine == nullptr) return;
+  const int32_t out = engine->CurrentOut.load(std::memory_order_relaxed);
+  // What the selected output passes back (its own echo) would be sent again without end.
+  if (instance < static_cast<uintptr_t>(HMIDIINARR::kCapacity) && out >= 0 && out < HMIDIINARR::kCapacity) {
+    const int32_t group = engine->inGroups_[instance].load(std::memory_order_relaxed);
+    if (group >= 0 && group == engine->outGroups_[static_cast<size_t>(out)].load(std::memory_order_relaxed))
+      return;
+  }
+  // Only channel messages have a channel; a system message such as Active Sensing (0xFE) would
+  // turn into another one (0xFF, System Reset).
+  const uint32_t status = param1 & 0xFF;
   const uint32_t message =
-      (param1 & 0xFFFFFFF0u) | (engine->ThruChannel.load(std::memory_order_relaxed) & 0x0Fu);
-  engine->SendShortMsg(engine->CurrentOut.load(std::memory_order_relaxed), message);
+      status >= 0x80 && status <= 0xEF
+          ? (param1 & 0xFFFFFFF0u) | (engine->ThruChannel.load(std::memory_order_relaxed) & 0x0Fu)
+          : param1;
+  engine->SendShortMsg(out, message);
   const uint32_t startTime = instance < static_cast<uintptr_t>(HMIDIINARR::kCapacity)
                                  ? engine->MidiInStartTimes[instance].load(std::memory_order_acquire)
                                  : 0;

@@ -3,8 +3,10 @@
 // input through, owns the song and the playback thread.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,19 @@ class TMidiEngine {
   uint32_t MIDIoutGetCaps(std::vector<std::string>& list, uint32_t port);
   void MIDIOpenPorts();
   void MIDIClosePorts();
-  /// True once MIDIOpenPorts has finished (successfully or not).
-  bool PortsOpened() const { return portsOpened_.load(std::memory_order_acquire); }
+
+  /// OutPortResult before the port was tried.
+  static constexpr uint32_t kPortNotTried = UINT32_MAX;
+  /// True once the playback thread has tried to open every port, whether or not each opened.
+  /// Nothing should be played before: a sound font may still be loading.
+  bool PortsReady() const { return portsReady_.load(std::memory_order_acquire); }
+  /// Waits up to timeoutMs for PortsReady and returns it.
+  bool WaitPortsReady(int timeoutMs) const;
+  /// Result code of opening output device (MMSYSERR_NOERROR: open); kPortNotTried until ready.
+  uint32_t OutPortResult(int32_t device) const;
+  /// Why output device did not open, in words (for the built-in synth: what it looked for and
+  /// what each audio driver said); empty while it is open or before ready.
+  std::string OutPortError(int32_t device) const;
 
   uint32_t SendShortMsg(int32_t port, uint32_t message);
   /// Sends a song's SysEx message in place; returns when the port no longer uses the bytes.
@@ -102,16 +115,28 @@ class TMidiEngine {
   // An index outside the open ports (including -1, no port selected) sends nothing.
   bool IsPortIndex(int32_t port) const { return port >= 0 && port < MidiOutHandles.Size(); }
 
+  void OpenEveryPort();
+  void SetPortsReady();
+
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;
-  std::atomic<bool> portsOpened_{false};
+  std::atomic<bool> portsReady_{false};
+  mutable std::mutex readyMutex_;
+  mutable std::condition_variable readyChanged_;
+  std::array<std::atomic<uint32_t>, HMIDIINARR::kCapacity> outResults_{};
+  std::array<std::atomic<int32_t>, HMIDIINARR::kCapacity> outGroups_{};
+  std::array<std::atomic<int32_t>, HMIDIINARR::kCapacity> inGroups_{};
+  friend void MidiInProc(MidiHandle, uint32_t, uintptr_t, uint32_t, uint32_t);
+  // Written by the playback thread before PortsReady, read only after it.
+  std::vector<std::string> outErrors_;
 };
 
 /// The engine that the platform callbacks reach; set by the engine's constructor.
 extern std::atomic<TMidiEngine*> Engine;
 
 /// Input callback: forwards every message but the timing clock to the selected output, with the
-/// channel replaced by ThruChannel, and posts WM_MIDI_IN_ACTIVITY.
+/// channel of channel messages replaced by ThruChannel, and posts WM_MIDI_IN_ACTIVITY. Input from
+/// the group of the selected output (its own echo) is not forwarded.
 void MidiInProc(MidiHandle handle, uint32_t kind, uintptr_t instance, uint32_t param1, uint32_t param2);
 
 }  // namespace zelbrin

@@ -447,14 +447,28 @@ uint32_t TMidiEngine::MIDIoutGetCaps(std::vector<std::string>& list, uint32_t po
   return result;
 }
 
+namespace {
+bool IsPoorDefault(const std::string& name) {
+  return name == "Microsoft GS Wavetable Synth" || name == "Microsoft GS Wavetable SW Synth" ||
+         name == "M-16DX";
+}
+}  // namespace
+
 int32_t PreselectOutputPort(const std::vector<std::string>& names) {
-  if (names.size() <= 1) return 0;
+  return PreselectOutputPort(names, std::vector<bool>(names.size(), true));
+}
+
+int32_t PreselectOutputPort(const std::vector<std::string>& names, const std::vector<bool>& opened) {
+  if (names.empty()) return 0;
+  std::vector<size_t> usable;
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    if (name != "Microsoft GS Wavetable Synth" && name != "Microsoft GS Wavetable SW Synth" &&
-        name != "M-16DX") {
-      return static_cast<int32_t>(i);
-    }
+    if (i < opened.size() && opened[i]) usable.push_back(i);
+  }
+  if (usable.empty()) return -1;
+  // One working port is taken whatever its name, as a lone port is.
+  if (usable.size() == 1) return static_cast<int32_t>(usable[0]);
+  for (size_t i : usable) {
+    if (!IsPoorDefault(names[i])) return static_cast<int32_t>(i);
   }
   return -1;
 }

@@ -20,5 +20,8 @@ inline const char* const kCapsLabelPrefixes[9] = {
 /// Index 0 for one port or none; otherwise the first port that is not one of the synths that are
 /// known to be poor defaults; -1 when every port is one of them.
 int32_t PreselectOutputPort(const std::vector<std::string>& names);
+/// The same rule over the ports that opened (opened[i] for names[i]): a port that failed to open
+/// is never chosen; -1 when none opened.
+int32_t PreselectOutputPort(const std::vector<std::string>& names, const std::vector<bool>& opened);
 
 }  // namespace zelbrin

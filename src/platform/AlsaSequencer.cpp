@@ -3,14 +3,17 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/AlsaSequencer_p.h"
+#include "platform/LibraryLog.h"
 #include "platform/MsClock.h"
 #include "platform/ShortMessage_p.h"
 
@@ -27,10 +30,6 @@ constexpr uint32_t kDeviceMask = (1u << kDeviceBits) - 1;
 uint32_t DeviceOf(MidiHandle handle) {
   return (handle & kDeviceMask) - 1;
 }
-
-// The library reports every failed open (no card, no /dev/snd/seq) on stderr; a desktop program
-// has no use for that, and a missing sequencer is an ordinary situation here.
-void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // The coder keeps running-status state between calls, so every thread that sends or receives
 // gets one of its own rather than sharing one under a lock on the real-time path.
@@ -109,9 +108,12 @@ struct Input {
 class AlsaMidiSystem : public MidiSystem {
  public:
   AlsaMidiSystem() {
-    SilenceAlsaLibrary();
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+    RouteLibraryMessages();
+    // A machine without a sequencer is ordinary: what libasound says is kept for the listing.
+    LibraryLogCapture capture;
+    if (const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0); err < 0) {
       seq = nullptr;
+      openError = capture.Text().empty() ? snd_strerror(err) : capture.Text();
       return;
     }
     snd_seq_set_client_name(seq, "Zelbrin");
@@ -170,13 +172,21 @@ class AlsaMidiSystem : public MidiSystem {
     Output* output = FindOutput(handle);
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
-    snd_seq_event_t event;
-    snd_seq_ev_clear(&event);
-    snd_seq_ev_set_sysex(&event, length, const_cast<uint8_t*>(data));
     // Variable-length events go through one buffer of the client, so they take turns; short
     // messages are written in one piece and need no such lock.
     std::lock_guard lock(longMutex);
-    return Send(*output, event);
+    const bool hardware = output->caps.wTechnology != MOD_SWSYNTH;
+    const uint32_t chunks = SysExChunkCount(length);
+    for (uint32_t index = 0; index < chunks; ++index) {
+      if (index > 0 && hardware) {
+        // Let the wire drain the previous piece first: 320 us per byte at MIDI's 31250 baud.
+        std::this_thread::sleep_for(std::chrono::microseconds(320 * kSysExChunk));
+      }
+      snd_seq_event_t event;
+      SysExChunkEvent(data, length, index, event);
+      if (const uint32_t code = Send(*output, event)) return code;
+    }
+    return MMSYSERR_NOERROR;
   }
 
   uint32_t OutReset(MidiHandle handle) override {
@@ -184,8 +194,9 @@ class AlsaMidiSystem : public MidiSystem {
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     uint32_t result = MMSYSERR_NOERROR;
     for (uint32_t channel = 0; channel < 16; ++channel) {
-      // All Notes Off (123), then All Sound Off (120).
-      for (uint32_t controller : {123u, 120u}) {
+      // Sustain pedal up (64), then All Notes Off (123): notes turned off under a held pedal
+      // would keep sounding.
+      for (uint32_t controller : {64u, 123u}) {
         snd_seq_event_t event;
         PackedToSeqEvent((0xB0 | channel) | controller << 8, event);
         if (const uint32_t code = Send(*output, event)) result = code;
@@ -204,6 +215,14 @@ class AlsaMidiSystem : public MidiSystem {
     }
     const int port = output->ownPort.exchange(-1, std::memory_order_relaxed);
     return ResultOf(snd_seq_delete_simple_port(seq, port));
+  }
+
+  // A client may pass on what it receives ("Midi Through" does): its ports form one group.
+  int32_t OutGroup(uint32_t device) override {
+    return device < outputs.size() ? outputs[device]->target.client : -1;
+  }
+  int32_t InGroup(uint32_t device) override {
+    return device < inputs.size() ? inputs[device]->source.client : -1;
   }
 
   uint32_t InCount() override { return static_cast<uint32_t>(inputs.size()); }
@@ -290,7 +309,7 @@ class AlsaMidiSystem : public MidiSystem {
         const unsigned caps = snd_seq_port_info_get_capability(port);
         if ((caps & SND_SEQ_PORT_CAP_NO_EXPORT) != 0) continue;
         const PortAddress address{clientId, snd_seq_port_info_get_port(port)};
-        const std::string name = SeqPortName(clientName, Trimmed(snd_seq_port_info_get_name(port)));
+        const std::string name = SeqPortName(clientId, clientName, Trimmed(snd_seq_port_info_get_name(port)));
         constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
         constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
         if ((caps & kWritable) == kWritable && outputs.size() < kMaxPorts) {
@@ -404,6 +423,7 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
   snd_seq_t* seq = nullptr;
+  std::string openError;
   int ownClient = -1;
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<std::unique_ptr<Input>> inputs;
@@ -415,11 +435,6 @@ class AlsaMidiSystem : public MidiSystem {
 };
 
 }  // namespace
-
-void SilenceAlsaLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsaError); });
-}
 
 bool PackedToSeqEvent(uint32_t packed, snd_seq_event& event) {
   if (!IsSendableShortMessage(packed)) return false;
@@ -449,10 +464,10 @@ bool SeqEventToPacked(const snd_seq_event& event, uint32_t& packed) {
   return true;
 }
 
-std::string SeqPortName(const std::string& client, const std::string& port) {
+std::string SeqPortName(int clientId, const std::string& client, const std::string& port) {
   // Ports usually repeat their client's name ("Midi Through" / "Midi Through Port-0"); saying it
   // once keeps the telling part within the 31 bytes.
-  std::string name = client + ":";
+  std::string name = std::to_string(clientId) + ":" + client + ":";
   if (port.size() > client.size() + 1 && port.compare(0, client.size(), client) == 0 &&
       port[client.size()] == ' ') {
     name += port.substr(client.size() + 1);
@@ -463,8 +478,17 @@ std::string SeqPortName(const std::string& client, const std::string& port) {
   size_t cut = kNameLimit;
   // Step back over UTF-8 continuation bytes so that no character is split.
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && name[cut - 1] == ' ') --cut;
   name.resize(cut);
   return name;
+}
+
+void SysExChunkEvent(const uint8_t* data, uint32_t length, uint32_t index, snd_seq_event& event,
+                     uint32_t chunk) {
+  const uint32_t offset = index * chunk;
+  const uint32_t size = offset < length ? std::min(chunk, length - offset) : 0;
+  snd_seq_ev_clear(&event);
+  snd_seq_ev_set_sysex(&event, size, const_cast<uint8_t*>(data) + offset);
 }
 
 std::unique_ptr<MidiSystem> CreateAlsaMidiSystem() {

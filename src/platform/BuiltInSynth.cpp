@@ -1,40 +1,43 @@
 #include "platform/BuiltInSynth.h"
 
 #include <fluidsynth.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 
-#include "platform/AlsaSequencer_p.h"
+#include "platform/AudioDrivers.h"
+#include "platform/LibraryLog.h"
 #include "platform/ShortMessage_p.h"
+#include "platform/SoundFonts.h"
 
 namespace zelbrin {
 namespace {
 
-void QuietFluidSynth() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
-      fluid_set_log_function(level, nullptr, nullptr);
-    // FluidSynth's ALSA audio driver reports a missing sound card through libasound.
-    SilenceAlsaLibrary();
-  });
-}
-
 // The handle carries a serial so that a handle of an earlier open stays invalid.
 constexpr uint32_t kHandleBase = 0x100;
 
-}  // namespace
+// 8 periods of 64 frames: 11.6 ms at 44.1 kHz, half of FluidSynth's default of 16. 64 frames is
+// FluidSynth's own block, so events still take effect at block edges; eight periods leave about
+// 10 ms for a loaded desktop to catch up before the sound breaks up.
+constexpr int kPeriodSize = 64;
+constexpr int kPeriods = 8;
 
-#if defined(__SANITIZE_THREAD__)
-// FluidSynth loads sound fonts on OpenMP threads, whose uninstrumented synchronisation
-// ThreadSanitizer cannot see; without this every program that opens the synth reports races
-// inside libgomp.
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libgomp.so\n";
+std::vector<std::string> AvailableDrivers(fluid_settings_t* settings) {
+  std::vector<std::string> names;
+  fluid_settings_foreach_option(settings, "audio.driver", &names,
+                                [](void* data, const char*, const char* option) {
+                                  static_cast<std::vector<std::string>*>(data)->push_back(option);
+                                });
+  return names;
 }
-#endif
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+}  // namespace
 
 struct BuiltInSynthSystem::Impl {
   BuiltInSynthOptions options;
@@ -43,24 +46,78 @@ struct BuiltInSynthSystem::Impl {
   fluid_audio_driver_t* driver = nullptr;
   std::atomic<MidiHandle> handle{0};
   uint32_t serial = 0;
-  std::mutex setupMutex;
+  mutable std::mutex setupMutex;
+  std::string openError;
+  std::string driverName;
+  std::string fontName;
 
   void Release() {
     if (driver != nullptr) delete_fluid_audio_driver(driver);
     if (synth != nullptr) delete_fluid_synth(synth);
     driver = nullptr;
     synth = nullptr;
+    driverName.clear();
+    fontName.clear();
   }
 
   fluid_synth_t* Find(MidiHandle h) const {
     return h != 0 && handle.load(std::memory_order_acquire) == h ? synth : nullptr;
   }
+
+  // The first driver that opens; on failure openError says what each one said.
+  bool StartAudio() {
+    const std::vector<std::string> order = AudioDriverOrder(options.audioDriver, AvailableDrivers(settings));
+    std::vector<std::string> tried;
+    for (const std::string& name : order) {
+      LibraryLogCapture capture;
+      fluid_settings_setstr(settings, "audio.driver", name.c_str());
+      driver = new_fluid_audio_driver(settings, synth);
+      if (driver != nullptr) {
+        driverName = name;
+        return true;
+      }
+      tried.push_back(name + " (" + (capture.Text().empty() ? "could not be opened" : capture.Text()) + ")");
+    }
+    openError = order.empty() ? "no audio device: FluidSynth offers none of the audio drivers "
+                                "pipewire, pulseaudio, alsa, jack, sdl2"
+                              : "no audio device; tried " + Joined(tried);
+    return false;
+  }
+
+  // The first font that loads; on failure openError says where it looked and what went wrong.
+  bool LoadFont() {
+    const std::vector<std::string> candidates =
+        options.soundFonts.empty() ? SoundFontCandidates(options.soundFont) : options.soundFonts;
+    std::vector<std::string> failed;
+    for (const std::string& font : candidates) {
+      LibraryLogCapture capture;
+      if (fluid_synth_sfload(synth, font.c_str(), 1) != FLUID_FAILED) {
+        fontName = font;
+        return true;
+      }
+      failed.push_back(font + " (" + (capture.Text().empty() ? "could not be loaded" : capture.Text()) + ")");
+    }
+    if (failed.empty()) {
+      const std::vector<std::string> places =
+          options.soundFonts.empty() ? SoundFontPlaces(options.soundFont) : options.soundFonts;
+      openError = "no sound font found; looked in " + Joined(places) +
+                  " (a font can be named with ZELBRIN_SOUNDFONT)";
+    } else {
+      openError = "no sound font could be loaded: " + Joined(failed);
+    }
+    return false;
+  }
 };
 
 BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::make_unique<Impl>()) {
-  QuietFluidSynth();
+  RouteLibraryMessages();
   impl->options = std::move(options);
   impl->settings = new_fluid_settings();
+  if (impl->settings != nullptr) {
+    fluid_settings_setnum(impl->settings, "synth.sample-rate", impl->options.sampleRate);
+    fluid_settings_setint(impl->settings, "audio.period-size", kPeriodSize);
+    fluid_settings_setint(impl->settings, "audio.periods", kPeriods);
+  }
 }
 
 BuiltInSynthSystem::~BuiltInSynthSystem() {
@@ -105,32 +162,41 @@ uint32_t BuiltInSynthSystem::OutOpen(MidiHandle& handle, uint32_t device) {
   if (device >= OutCount()) return MMSYSERR_BADDEVICEID;
   std::lock_guard lock(impl->setupMutex);
   if (impl->handle.load(std::memory_order_relaxed) != 0) return MMSYSERR_ALLOCATED;
-  const std::string* soundFont = nullptr;
-  for (const std::string& candidate : impl->options.soundFonts) {
-    if (access(candidate.c_str(), R_OK) == 0) {
-      soundFont = &candidate;
-      break;
-    }
-  }
-  if (soundFont == nullptr) return MMSYSERR_ERROR;
+  impl->openError.clear();
   impl->synth = new_fluid_synth(impl->settings);
-  if (impl->synth == nullptr) return MMSYSERR_NOMEM;
+  if (impl->synth == nullptr) {
+    impl->openError = "FluidSynth could not create a synthesizer";
+    return MMSYSERR_NOMEM;
+  }
   // The audio device before the sound font: without a device the open fails at once instead of
   // after loading a font of up to 140 MB.
-  if (impl->options.audio) {
-    impl->driver = new_fluid_audio_driver(impl->settings, impl->synth);
-    if (impl->driver == nullptr) {
-      impl->Release();
-      return MMSYSERR_NODRIVER;
-    }
+  if (impl->options.audio && !impl->StartAudio()) {
+    impl->Release();
+    return MMSYSERR_NODRIVER;
   }
-  if (fluid_synth_sfload(impl->synth, soundFont->c_str(), 1) == FLUID_FAILED) {
+  if (!impl->LoadFont()) {
     impl->Release();
     return MMSYSERR_ERROR;
   }
   handle = kHandleBase + ++impl->serial;
   impl->handle.store(handle, std::memory_order_release);
   return MMSYSERR_NOERROR;
+}
+
+std::string BuiltInSynthSystem::OutOpenError(uint32_t device) {
+  if (device >= OutCount()) return {};
+  std::lock_guard lock(impl->setupMutex);
+  return impl->openError;
+}
+
+std::string BuiltInSynthSystem::AudioDriver() const {
+  std::lock_guard lock(impl->setupMutex);
+  return impl->driverName;
+}
+
+std::string BuiltInSynthSystem::SoundFont() const {
+  std::lock_guard lock(impl->setupMutex);
+  return impl->fontName;
 }
 
 uint32_t BuiltInSynthSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
@@ -186,9 +252,10 @@ uint32_t BuiltInSynthSystem::OutLongMsg(MidiHandle handle, const uint8_t* data, 
 uint32_t BuiltInSynthSystem::OutReset(MidiHandle handle) {
   fluid_synth_t* synth = impl->Find(handle);
   if (synth == nullptr) return MMSYSERR_INVALHANDLE;
+  // The pedal first: notes turned off under a held pedal would keep sounding.
   for (int channel = 0; channel < 16; ++channel) {
+    fluid_synth_cc(synth, channel, 64, 0);
     fluid_synth_all_notes_off(synth, channel);
-    fluid_synth_all_sounds_off(synth, channel);
   }
   return MMSYSERR_NOERROR;
 }

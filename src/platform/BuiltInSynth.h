@@ -11,12 +11,15 @@
 namespace zelbrin {
 
 struct BuiltInSynthOptions {
-  /// Sound fonts to try at open, in order of preference.
-  std::vector<std::string> soundFonts = {"/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                                         "/usr/share/sounds/sf2/default-GM.sf2",
-                                         "/usr/share/sounds/sf2/TimGM6mb.sf2"};
-  /// Play through FluidSynth's default audio driver; without it, Render() pulls the sound.
+  /// A font named by a setting, tried before the usual places (SoundFontCandidates).
+  std::string soundFont;
+  /// When not empty, exactly these fonts are tried, in order, instead of the search.
+  std::vector<std::string> soundFonts;
+  /// A FluidSynth audio driver to use alone; empty: $ZELBRIN_AUDIO_DRIVER, else AudioDriverOrder.
+  std::string audioDriver;
+  /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
+  double sampleRate = 44100.0;
 };
 
 class BuiltInSynthSystem : public MidiSystem {
@@ -35,13 +38,18 @@ class BuiltInSynthSystem : public MidiSystem {
 
   uint32_t OutCount() override;
   uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) override;
-  /// Loads the sound font and starts the audio driver; MMSYSERR_ERROR when no sound font can be
-  /// loaded, MMSYSERR_NODRIVER when there is no audio device.
+  /// Starts the first audio driver that opens, then loads the first sound font that loads;
+  /// MMSYSERR_ERROR when no sound font can be loaded, MMSYSERR_NODRIVER when no driver opens.
   uint32_t OutOpen(MidiHandle& handle, uint32_t device) override;
+  /// What the last failed open looked for and what each driver and font said.
+  std::string OutOpenError(uint32_t device) override;
+  /// The audio driver and sound font of the open port ("" while closed or offline).
+  std::string AudioDriver() const;
+  std::string SoundFont() const;
   /// Plays a channel message; system messages other than System Reset are accepted and ignored.
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override;
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override;
-  /// All Notes Off and All Sound Off on every channel.
+  /// Releases the sustain pedal and turns every note off on every channel.
   uint32_t OutReset(MidiHandle handle) override;
   /// Stops the sound; the handle must no longer be used by any thread.
   uint32_t OutClose(MidiHandle handle) override;

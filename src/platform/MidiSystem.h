@@ -62,6 +62,8 @@ class MidiSystem {
   virtual uint32_t OutCount() = 0;
   virtual uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) = 0;
   virtual uint32_t OutOpen(MidiHandle& handle, uint32_t device) = 0;
+  /// Why the last OutOpen of device failed, in words; empty when it did not or nothing is known.
+  virtual std::string OutOpenError(uint32_t /*device*/) { return {}; }
   /// Sends at once; real-time safe (no allocation, no blocking lock).
   virtual uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) = 0;
   /// Sends a complete F0..F7 message; returns when the buffer is no longer in use.
@@ -69,6 +71,11 @@ class MidiSystem {
   /// Turns off every note on every channel of the port.
   virtual uint32_t OutReset(MidiHandle handle) = 0;
   virtual uint32_t OutClose(MidiHandle handle) = 0;
+
+  /// Ports of one group (an ALSA client) may pass what an output receives back to an input of
+  /// the same group, as "Midi Through" does; -1 for a port that belongs to none.
+  virtual int32_t OutGroup(uint32_t /*device*/) { return -1; }
+  virtual int32_t InGroup(uint32_t /*device*/) { return -1; }
 
   virtual uint32_t InCount() = 0;
   /// Name of an input port, for listings.

@@ -63,6 +63,11 @@ class CompositeMidiSystem : public MidiSystem {
     return MMSYSERR_NOERROR;
   }
 
+  std::string OutOpenError(uint32_t device) override {
+    if (device >= outputs.size()) return {};
+    return backends[outputs[device].backend]->OutOpenError(outputs[device].device);
+  }
+
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutShortMsg(handle >> kBackendBits, packed) : MMSYSERR_INVALHANDLE;
@@ -82,6 +87,18 @@ class CompositeMidiSystem : public MidiSystem {
   uint32_t OutClose(MidiHandle handle) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutClose(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;
+  }
+
+  // Groups of different backends never meet.
+  int32_t OutGroup(uint32_t device) override {
+    return device < outputs.size()
+               ? GroupOf(outputs[device], backends[outputs[device].backend]->OutGroup(outputs[device].device))
+               : -1;
+  }
+  int32_t InGroup(uint32_t device) override {
+    return device < inputs.size()
+               ? GroupOf(inputs[device], backends[inputs[device].backend]->InGroup(inputs[device].device))
+               : -1;
   }
 
   uint32_t InCount() override { return static_cast<uint32_t>(inputs.size()); }
@@ -154,6 +171,10 @@ class CompositeMidiSystem : public MidiSystem {
     uint32_t backend = 0;
     MidiHandle handle = 0;  // ours, while the input is open
   };
+
+  static int32_t GroupOf(const Route& route, int32_t group) {
+    return group < 0 ? -1 : static_cast<int32_t>(route.backend << 16) | (group & 0xFFFF);
+  }
 
   static MidiHandle Compose(MidiHandle inner, uint32_t backend) {
     return inner << kBackendBits | (backend + 1);

@@ -54,6 +54,8 @@ struct VirtualMidiSystem::Output {
   std::atomic<size_t> nextByte{0};
   std::atomic<size_t> first{0};
   std::atomic<uint64_t> dropped{0};
+  int32_t group = -1;
+  int32_t echoTo = -1;
 };
 
 struct VirtualMidiSystem::Input {
@@ -65,6 +67,7 @@ struct VirtualMidiSystem::Input {
   MidiInCallback callback = nullptr;
   uintptr_t instance = 0;
   bool started = false;
+  int32_t group = -1;
 };
 
 VirtualMidiSystem::VirtualMidiSystem(size_t messageCapacityPerOutput, size_t byteCapacityPerOutput)
@@ -84,6 +87,19 @@ uint32_t VirtualMidiSystem::AddInput(const std::string& name) {
   inputs.push_back(std::make_unique<Input>());
   inputs.back()->name = name;
   return static_cast<uint32_t>(inputs.size() - 1);
+}
+
+void VirtualMidiSystem::SetEcho(uint32_t output, uint32_t input) {
+  outputs.at(output)->echoTo = static_cast<int32_t>(input);
+  outputs.at(output)->group = inputs.at(input)->group = static_cast<int32_t>(output);
+}
+
+int32_t VirtualMidiSystem::OutGroup(uint32_t device) {
+  return device < outputs.size() ? outputs[device]->group : -1;
+}
+
+int32_t VirtualMidiSystem::InGroup(uint32_t device) {
+  return device < inputs.size() ? inputs[device]->group : -1;
 }
 
 void VirtualMidiSystem::InjectFailure(VirtualOp op, uint32_t device, uint32_t code) {
@@ -221,6 +237,11 @@ uint32_t VirtualMidiSystem::OutCaps(uint32_t device, MidiOutCaps& caps) {
   return MMSYSERR_NOERROR;
 }
 
+std::string VirtualMidiSystem::OutOpenError(uint32_t device) {
+  const uint32_t code = Failure(VirtualOp::OutOpen, device);
+  return code != 0 ? "injected failure " + std::to_string(code) : std::string();
+}
+
 uint32_t VirtualMidiSystem::OutOpen(MidiHandle& handle, uint32_t device) {
   handle = 0;
   if (device >= outputs.size()) return MMSYSERR_BADDEVICEID;
@@ -235,7 +256,18 @@ uint32_t VirtualMidiSystem::OutOpen(MidiHandle& handle, uint32_t device) {
 }
 
 uint32_t VirtualMidiSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
-  return Record(handle, RecordedKind::Short, packed, nullptr, 0);
+  const uint32_t result = Record(handle, RecordedKind::Short, packed, nullptr, 0);
+  const Output* output = FindOutput(handle);
+  if (result == MMSYSERR_NOERROR && output != nullptr && output->echoTo >= 0) {
+    // The echo arrives on the sender's thread; a loop would otherwise recurse without end.
+    thread_local int depth = 0;
+    if (depth < kMaxEchoDepth) {
+      ++depth;
+      Inject(static_cast<uint32_t>(output->echoTo), packed, 0);
+      --depth;
+    }
+  }
+  return result;
 }
 
 uint32_t VirtualMidiSystem::OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) {

@@ -44,6 +44,11 @@ class VirtualMidiSystem : public MidiSystem {
   /// Adds an input port; returns its device number.
   uint32_t AddInput(const std::string& name);
 
+  /// Makes output pass every short message it receives on to input, as "Midi Through" does;
+  /// both become one group. An echo feeding itself stops after kMaxEchoDepth rounds.
+  void SetEcho(uint32_t output, uint32_t input);
+  static constexpr int kMaxEchoDepth = 50;
+
   /// Makes every later call of op on device return code (0 lets the call work again).
   void InjectFailure(VirtualOp op, uint32_t device, uint32_t code);
 
@@ -68,10 +73,15 @@ class VirtualMidiSystem : public MidiSystem {
   uint32_t OutCount() override;
   uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) override;
   uint32_t OutOpen(MidiHandle& handle, uint32_t device) override;
+  /// "injected failure N" while an OutOpen failure is injected for device.
+  std::string OutOpenError(uint32_t device) override;
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override;
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override;
   uint32_t OutReset(MidiHandle handle) override;
   uint32_t OutClose(MidiHandle handle) override;
+
+  int32_t OutGroup(uint32_t device) override;
+  int32_t InGroup(uint32_t device) override;
 
   uint32_t InCount() override;
   std::string InName(uint32_t device) override;

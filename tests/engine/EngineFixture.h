@@ -33,7 +33,7 @@ class EngineFixture : public ::testing::Test {
     if (beforeStart) beforeStart(*system);
     midi = system.get();
     engine = std::make_unique<TMidiEngine>(std::move(system), &posts);
-    ASSERT_TRUE(WaitUntil([&] { return engine->PortsOpened() && timerRuns; }) || !expectTimer);
+    ASSERT_TRUE(WaitUntil([&] { return engine->PortsReady() && timerRuns; }) || !expectTimer);
   }
 
   void TearDown() override {

@@ -1,4 +1,6 @@
 // The device layer against virtual ports: opening, failures, thru, resets, capability lines.
+#include <algorithm>
+
 #include "EngineFixture.h"
 #include "engine/Sendthre.h"
 #include "song/Messages.h"
@@ -22,19 +24,6 @@ TEST_F(MidiEngineTest, StartUpPostsTimerPeriodThenTimerRunsAndOpensEveryPort) {
   EXPECT_EQ(TimerPeriod.load(), 3u);
 }
 
-TEST_F(MidiEngineTest, AFailingOutputStopsOpeningThere) {
-  StartEngine(3, 1, [](VirtualMidiSystem& m) { m.InjectFailure(VirtualOp::OutOpen, 1, MMSYSERR_ALLOCATED); });
-  EXPECT_EQ(CountNotes(WM_PORT_ERROR, kPortErrOutOpen), 1);
-  for (const Notification& n : notes) {
-    if (n.message == WM_PORT_ERROR) {
-      EXPECT_EQ(n.lParam, static_cast<intptr_t>(MMSYSERR_ALLOCATED));
-    }
-  }
-  EXPECT_TRUE(midi->OutIsOpen(0));
-  EXPECT_FALSE(midi->OutIsOpen(2));
-  EXPECT_FALSE(midi->InIsOpen(0));
-}
-
 TEST_F(MidiEngineTest, InputFailuresAreReportedAndTheOtherInputsStillOpen) {
   StartEngine(1, 3, [](VirtualMidiSystem& m) {
     m.InjectFailure(VirtualOp::InOpen, 0, MMSYSERR_ALLOCATED);
@@ -51,17 +40,36 @@ TEST_F(MidiEngineTest, ThruReplacesTheChannelDropsClockAndSignalsEachMessage) {
   engine->ThruChannel.store(9);
   ASSERT_TRUE(midi->Inject(0, 0x643C90, 5));
   ASSERT_TRUE(midi->Inject(0, 0xF8, 6));
+  engine->ThruChannel.store(15);
   ASSERT_TRUE(midi->Inject(0, 0xFE, 7));
   engine->ThruChannel.store(0);
   ASSERT_TRUE(midi->Inject(0, 0xFE, 8));
   Drain();
-  EXPECT_EQ(midi->RecordedShort(1), (std::vector<uint32_t>{0x643C99, 0xF9, 0xF0}));
+  // System messages keep their status: 0xFE with channel 15 would become System Reset.
+  EXPECT_EQ(midi->RecordedShort(1), (std::vector<uint32_t>{0x643C99, 0xFE, 0xFE}));
   EXPECT_TRUE(midi->RecordedShort(0).empty());
   std::vector<intptr_t> signalled;
   for (const Notification& n : notes) {
     if (n.message == WM_MIDI_IN_ACTIVITY) signalled.push_back(n.lParam);
   }
-  EXPECT_EQ(signalled, (std::vector<intptr_t>{0x643C99, 0xF9, 0xF0}));
+  EXPECT_EQ(signalled, (std::vector<intptr_t>{0x643C99, 0xFE, 0xFE}));
+}
+
+TEST_F(MidiEngineTest, ThruNeverFeedsTheSelectedOutputsEchoBackIntoIt) {
+  // Output 1 passes everything back to input 1, as "Midi Through" does; input 0 is a keyboard.
+  StartEngine(2, 2, [](VirtualMidiSystem& m) { m.SetEcho(1, 1); });
+  engine->CurrentOut.store(1);
+  ASSERT_TRUE(midi->Inject(0, 0x643C90, 1));
+  EXPECT_EQ(midi->RecordedShort(1), (std::vector<uint32_t>{0x643C90}));
+  Drain();
+  EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                          [](const Notification& n) { return n.message == WM_MIDI_IN_ACTIVITY; }),
+            1);
+
+  // With another output selected, the echoing port is an ordinary input again.
+  engine->CurrentOut.store(0);
+  ASSERT_TRUE(midi->Inject(1, 0x403E90, 2));
+  EXPECT_EQ(midi->RecordedShort(0), (std::vector<uint32_t>{0x403E90}));
 }
 
 TEST_F(MidiEngineTest, ThruActivityCarriesTheTimeSinceTheLastPlay) {

@@ -22,7 +22,7 @@ TEST_F(SynthPlaybackTest, SilentBeforeTheFirstNoteSoundingWhileItPlaysSilentAfte
   std::unique_ptr<BuiltInSynthSystem> owned = CreateOfflineSynthSystem();
   BuiltInSynthSystem* synth = owned.get();
   engine = std::make_unique<TMidiEngine>(std::move(owned), &posts);
-  ASSERT_TRUE(WaitUntil([&] { return engine->PortsOpened(); }));
+  ASSERT_TRUE(WaitUntil([&] { return engine->PortsReady(); }));
   if (engine->MidiOutHandles.Get(0) == 0) GTEST_SKIP() << "no General MIDI sound font installed";
 
   // Program 0, then a held middle C from 150 ms on.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/AlsaSequencer_p.h"
 
@@ -71,13 +72,51 @@ TEST(AlsaCodec, RefusesWhatIsNoCompleteShortMessage) {
   EXPECT_FALSE(SeqEventToPacked(sysex, packed));
 }
 
-TEST(AlsaNames, ClientAndPortWithinThirtyOneBytes) {
-  EXPECT_EQ(SeqPortName("Midi Through", "Midi Through Port-0"), "Midi Through:Port-0");
-  EXPECT_EQ(SeqPortName("FLUID Synth (1234)", "Synth input port (1234:0)"),
-            "FLUID Synth (1234):Synth input ");
-  EXPECT_EQ(SeqPortName("Keys", "Keys"), "Keys:Keys");
-  // "é" is two bytes at offsets 30..31: cut before it, not through it.
-  EXPECT_EQ(SeqPortName("Client", "abcdefghijklmnopqrstuvw\xC3\xA9"), "Client:abcdefghijklmnopqrstuvw");
+TEST(AlsaNames, NumberClientAndPortWithinThirtyOneBytes) {
+  const struct {
+    int client;
+    const char* clientName;
+    const char* port;
+    const char* expected;
+  } cases[] = {
+      {14, "Midi Through", "Midi Through Port-0", "14:Midi Through:Port-0"},
+      {128, "FLUID Synth (1234)", "Synth input port (1234:0)", "128:FLUID Synth (1234):Synth in"},
+      {20, "Keys", "Keys", "20:Keys:Keys"},
+      // Two identical devices differ by their client number.
+      {24, "Keys", "Keys", "24:Keys:Keys"},
+      // "é" is two bytes at offsets 30..31: cut before it, not through it.
+      {20, "Client", "abcdefghijklmnopqrstÃ©", "20:Client:abcdefghijklmnopqrst"},
+      // A cut that lands behind a blank does not keep it.
+      {20, "Client", "abcdefghijklmnopqrst uvwxyz", "20:Client:abcdefghijklmnopqrst"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SeqPortName(c.client, c.clientName, c.port), c.expected);
+}
+
+TEST(AlsaSysEx, LongMessagesGoOutInPiecesTheCoderJoinsAgain) {
+  for (uint32_t length : {6u, kSysExChunk, kSysExChunk + 1, 10000u}) {
+    std::vector<uint8_t> message(length);
+    for (uint32_t i = 0; i < length; ++i) message[i] = static_cast<uint8_t>(i % 128);
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    snd_midi_event_t* coder = nullptr;
+    ASSERT_EQ(snd_midi_event_new(length, &coder), 0);
+    std::vector<uint8_t> joined;
+    const uint32_t chunks = SysExChunkCount(length);
+    EXPECT_EQ(chunks, (length + kSysExChunk - 1) / kSysExChunk);
+    for (uint32_t index = 0; index < chunks; ++index) {
+      snd_seq_event_t event;
+      SysExChunkEvent(message.data(), length, index, event);
+      EXPECT_EQ(event.type, SND_SEQ_EVENT_SYSEX);
+      EXPECT_LE(event.data.ext.len, kSysExChunk);
+      std::vector<uint8_t> bytes(kSysExChunk + 16);
+      const long decoded =
+          snd_midi_event_decode(coder, bytes.data(), static_cast<long>(bytes.size()), &event);
+      ASSERT_GT(decoded, 0);
+      joined.insert(joined.end(), bytes.begin(), bytes.begin() + decoded);
+    }
+    snd_midi_event_free(coder);
+    EXPECT_EQ(joined, message) << length;
+  }
 }
 
 TEST(AlsaMidiSystem, WithoutSequencerOffersNoPorts) {

@@ -1,0 +1,449 @@
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/BuildDate.h"
+#include "app/CommandLine.h"
+#include "app/IniFile.h"
+#include "app/PortChoice.h"
+#include "app/Settings.h"
+#include "display/DisplayScale.h"
+#include "engine/EngineMessages.h"
+#include "engine/PortCaps.h"
+#include "song/Messages.h"
+#include "song/PlaybackState.h"
+
+namespace zelbrin {
+
+namespace {
+
+QColor FromLowRed(uint32_t colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+void Paint(QWidget* w, const QColor& colour) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, colour);
+  w->setPalette(pal);
+}
+
+// The program's texts use "\r\n" and "\r" for line breaks.
+QString ShownText(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(u'\r', u'\n');
+  return s;
+}
+}  // namespace
+
+TMainForm::TMainForm(TMainFormSetup setup_) : setup(std::move(setup_)) {
+  settingsPath = setup.SettingsPath.isEmpty() ? SettingsFilePath() : setup.SettingsPath;
+  FormCreate();
+}
+
+void TMainForm::FormCreate() {
+  // The exception handler is installed by the application object (ZelbrinApplication).
+  StressRunNumber = 0;
+  AutoPlay = false;
+  setWindowTitle(QString::fromStdString("Zelbrin  - V 1.0.016   " + BuildDateText()));
+  setAcceptDrops(true);
+  resize(683, 410);
+  setMinimumSize(208, 240);
+
+  auto* central = new QWidget(this);
+  auto* centralLayout = new QVBoxLayout(central);
+  centralLayout->setContentsMargins(0, 0, 0, 0);
+  Splitter1 = new QSplitter(Qt::Vertical, central);
+  Splitter1->setHandleWidth(3);
+  Splitter1->setChildrenCollapsible(false);
+  centralLayout->addWidget(Splitter1);
+  setCentralWidget(central);
+
+  TrackScrollBox = new QScrollArea(Splitter1);
+  TrackScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  TrackScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  TrackScrollBox->setWidgetResizable(true);
+  TrackScrollBox->setMinimumHeight(36);
+  TrackScrollBox->setFrameShape(QFrame::NoFrame);
+  TrackContent = new QWidget;
+  auto* trackLayout = new QHBoxLayout(TrackContent);
+  trackLayout->setContentsMargins(0, 0, 0, 0);
+  Splitter3 = new QSplitter(Qt::Horizontal, TrackContent);
+  Splitter3->setHandleWidth(3);
+  Splitter3->setChildrenCollapsible(false);
+  trackLayout->addWidget(Splitter3);
+  PanelForTrackInfo = new QWidget(Splitter3);
+  PanelForTrackInfo->setMaximumWidth(ScaleS(280, ScreenPPI(this)));
+  PanelForTrackInfo->setMinimumWidth(30);
+  PanelForClips = new QWidget(Splitter3);
+  PanelForClips->setMinimumWidth(16);
+  PanelForClips->installEventFilter(this);
+  Splitter3->setSizes({ScaleS(280, ScreenPPI(this)), 400});
+  connect(Splitter3, &QSplitter::splitterMoved, this, &TMainForm::Splitter3Moved);
+  TrackScrollBox->setWidget(TrackContent);
+
+  BottomPanel = new QWidget(Splitter1);
+  BottomPanel->setMinimumHeight(100);
+  auto* bottomLayout = new QVBoxLayout(BottomPanel);
+  bottomLayout->setContentsMargins(0, 0, 0, 0);
+  bottomLayout->setSpacing(0);
+  KaraokeView = new TKaraokePanel(BottomPanel, LyricLines);
+  bottomLayout->addWidget(KaraokeView, 1);
+  BuildTransportPanel();
+  bottomLayout->addWidget(TransportPanel, 0);
+  // The design width, or more where this system's font pushes the port list further right.
+  resize(std::max(683, MIDIoutComboBox->geometry().right() + 12), 410);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  SetBottomHeight(80);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &TMainForm::TimerFunction);
+
+  BuildMenu();
+  StatusPanels[4]->setText(QStringLiteral("Low-Level-MIDI"));
+  TransportState.store(2, std::memory_order_release);
+
+  poster = std::make_unique<WindowPoster>([this](const Notification& n) { HandleNotification(n); });
+  std::unique_ptr<MidiSystem> system = std::move(setup.System);
+  if (!system) system = MidiSystem::CreateDefault();
+  engine = std::make_unique<TMidiEngine>(std::move(system), poster.get());
+  TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, engine.get());
+
+  LoadPlaylist(settingsPath, Playlist);
+}
+
+TMainForm::~TMainForm() {
+  // FormDestroy: the settings are written once, then the engine stops and closes the ports.
+  SavePlaylist(settingsPath, Playlist);
+  if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
+  Timer1->stop();
+  // The sub-windows and the track rows read the song, which goes with the engine.
+  CloseSubWindows();
+  delete TrackView;
+  TrackView = nullptr;
+  engine.reset();
+  poster.reset();
+}
+
+void TMainForm::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu(QStringLiteral("Datei"));
+  MenuOpen = file->addAction(QStringLiteral("&Öffnen"), this, &TMainForm::MenuOpenFileClick);
+  MenuSave = file->addAction(QStringLiteral("Speichern"));
+  MenuSave->setEnabled(false);
+  file->addSeparator();
+  file->addAction(QStringLiteral("Beenden"), this, [this] { close(); });
+  QMenu* edit = bar->addMenu(QStringLiteral("Bearbeiten"));
+  edit->addAction(QStringLiteral("Text und Lyrics"), this, &TMainForm::OpenLyricListClick);
+  edit->addAction(QStringLiteral("Midi-Event-Liste"), this, &TMainForm::OpenEventListClick);
+  MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
+  bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
+  MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);
+  MenuInfo->setToolTip(QStringLiteral("Programm-Information"));
+  // Added last, behind "Info".
+  StressTestMenuItem = bar->addAction(QStringLiteral("Stress-Test"), this, &TMainForm::RunStressTest);
+}
+
+void TMainForm::BuildTransportPanel() {
+  TransportPanel = new QWidget(BottomPanel);
+  TransportPanel->setFixedHeight(102);
+  Paint(TransportPanel, palette().color(QPalette::Window));
+  QFont small = font();
+  small.setPixelSize(12);
+
+  playPicture = MakeTwoHalfPicture(ButtonSymbol::Play);
+  stopPicture = MakeTwoHalfPicture(ButtonSymbol::Stop);
+  ImgButtonSTOP = new ImageButton(TransportPanel);
+  ImgButtonSTOP->SetPicture(stopPicture);
+  ImgButtonSTOP->setToolTip(QStringLiteral("Stop"));
+  connect(ImgButtonSTOP, &ImageButton::MouseDown, this, &TMainForm::ImgButtonSTOPMouseDown);
+  connect(ImgButtonSTOP, &ImageButton::Clicked, this, &TMainForm::StopBtnClick);
+  ImgButtonPLAY = new ImageButton(TransportPanel);
+  ImgButtonPLAY->SetPicture(playPicture);
+  ImgButtonPLAY->setToolTip(QStringLiteral("Play"));
+  connect(ImgButtonPLAY, &ImageButton::MouseDown, this, &TMainForm::ImgButtonPLAYMouseDown);
+
+  LoopBtn = new QToolButton(TransportPanel);
+  LoopBtn->setFixedSize(90, 34);
+  LoopBtn->setIconSize(QSize(90, 34));
+  LoopBtn->setIcon(QIcon(MakeLoopPicture(false)));
+  LoopBtn->setAutoRaise(true);
+  LoopBtn->setToolTip(QStringLiteral("Loop"));
+  connect(LoopBtn, &QToolButton::clicked, this, &TMainForm::LoopBtnClick);
+
+  BtnAutoPlayList = new QToolButton(TransportPanel);
+  BtnAutoPlayList->setText(QStringLiteral("PlayList abspielen"));
+  BtnAutoPlayList->setCheckable(true);
+  BtnAutoPlayList->setFont(small);
+  connect(BtnAutoPlayList, &QToolButton::clicked, this, &TMainForm::BtnAutoPlayListClick);
+
+  LabelTranspose = new QLabel(QStringLiteral("Transpose:"), TransportPanel);
+  LabelTranspose->setFont(small);
+  SpinEditTranspose = new QSpinBox(TransportPanel);
+  SpinEditTranspose->setRange(-12, 12);
+  connect(SpinEditTranspose, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTransposeChange);
+  LabelInput = new QLabel(QStringLiteral("Input:"), TransportPanel);
+  LabelInput->setFont(small);
+  PanelInputLED = new QFrame(TransportPanel);
+  PanelInputLED->setFixedSize(5, 21);
+  PanelInputLED->setAutoFillBackground(true);
+  SpinEditMidiInput = new QSpinBox(TransportPanel);
+  SpinEditMidiInput->setRange(1, 16);
+  SpinEditMidiInput->setValue(1);
+  connect(SpinEditMidiInput, &QSpinBox::valueChanged, this, &TMainForm::SpinEditMidiInputChange);
+  MIDIoutComboBox = new QComboBox(TransportPanel);
+  connect(MIDIoutComboBox, &QComboBox::activated, this, &TMainForm::MIDIoutComboBoxSelect);
+
+  InfoPanel = new QFrame(TransportPanel);
+  InfoPanel->setFrameShape(QFrame::StyledPanel);
+  Paint(InfoPanel, QColor(192, 192, 192));
+  auto* infoLayout = new QHBoxLayout(InfoPanel);
+  infoLayout->setContentsMargins(6, 2, 6, 2);
+  auto* copyrightSign = new QLabel(QStringLiteral("©"), InfoPanel);
+  LabelCopyright = new QLabel(QStringLiteral("- - -"), InfoPanel);
+  QFont bold = LabelCopyright->font();
+  bold.setBold(true);
+  LabelCopyright->setFont(bold);
+  LabelCopyright->setStyleSheet(QStringLiteral("color: red"));
+  infoLayout->addWidget(copyrightSign);
+  infoLayout->addWidget(LabelCopyright, 1);
+
+  PanelMIDIinfo = new QFrame(TransportPanel);
+  PanelMIDIinfo->setFixedSize(621, 54);
+  static const int kCapsPlace[9][2] = {{6, 2},   {6, 37},   {250, 2},  {6, 19},  {250, 19},
+                                       {480, 2}, {480, 19}, {480, 37}, {250, 37}};
+  for (size_t i = 0; i < 9; ++i) {
+    LabelMIDIinfo[i] = new QLabel(PanelMIDIinfo);
+    LabelMIDIinfo[i]->setFont(small);
+    LabelMIDIinfo[i]->move(kCapsPlace[i][0], kCapsPlace[i][1]);
+  }
+
+  ProgressBar = new QProgressBar(TransportPanel);
+  ProgressBar->setRange(0, 999);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
+  ProgressBar->setFixedHeight(12);
+  ProgressBar->installEventFilter(this);
+  ProgressBar->setCursor(Qt::PointingHandCursor);
+
+  StatusBar = new QWidget(TransportPanel);
+  StatusBar->setFixedHeight(23);
+  Paint(StatusBar, palette().color(QPalette::Button));
+  auto* statusLayout = new QHBoxLayout(StatusBar);
+  statusLayout->setContentsMargins(2, 0, 2, 0);
+  statusLayout->setSpacing(2);
+  const char* const texts[5] = {"0:00", "0:00", "120 BPM", "Zelbrin", ""};
+  const int widths[5] = {32, 32, 53, 304, 40};
+  for (size_t i = 0; i < 5; ++i) {
+    QLabel* panel = new QLabel(QString::fromUtf8(texts[i]), StatusBar);
+    if (i < 4) panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAlignment(i < 3 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    panel->setMinimumWidth(widths[i]);
+    StatusPanels[i] = panel;
+    statusLayout->addWidget(panel, i == 3 ? 1 : 0);
+  }
+  // The section that names the file takes what the others leave; its full text is in the tooltip.
+  StatusPanels[3]->setMinimumWidth(50);
+  StatusPanels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+  TransportPanel->installEventFilter(this);
+  LayoutTransportPanel();
+}
+
+void TMainForm::LayoutTransportPanel() {
+  // Design positions, moved right only where this system's font needs more room than the design.
+  ImgButtonSTOP->move(8, 25);
+  ImgButtonPLAY->move(104, 25);
+  LoopBtn->move(200, 25);
+  const QSize autoSize = BtnAutoPlayList->sizeHint();
+  BtnAutoPlayList->setGeometry(152, 3, std::max(138, autoSize.width()), 18);
+  int x = std::max(300, BtnAutoPlayList->geometry().right() + 8);
+  LabelTranspose->adjustSize();
+  LabelTranspose->move(x, 8);
+  const int spinW = std::max(40, SpinEditTranspose->sizeHint().width());
+  x = std::max(x + 60, LabelTranspose->geometry().right() + 4);
+  SpinEditTranspose->setGeometry(x, 5, spinW, 23);
+  x = std::max(408, SpinEditTranspose->geometry().right() + 8);
+  LabelInput->adjustSize();
+  LabelInput->move(x, 8);
+  x = std::max(x + 34, LabelInput->geometry().right() + 3);
+  PanelInputLED->move(x, 6);
+  x += 6;
+  SpinEditMidiInput->setGeometry(x, 5, std::max(40, SpinEditMidiInput->sizeHint().width()), 23);
+  x = std::max(504, SpinEditMidiInput->geometry().right() + 16);
+  MIDIoutComboBox->setGeometry(x, 5, 168, 23);
+  const int right = MIDIoutComboBox->geometry().right();
+  InfoPanel->setGeometry(298, 35, right - 298 + 1, 24);
+  PanelMIDIinfo->move(right + 16, 6);
+  const int w = TransportPanel->width();
+  StatusBar->setGeometry(0, TransportPanel->height() - 23, w, 23);
+  ProgressBar->setGeometry(0, TransportPanel->height() - 23 - 12, w, 12);
+}
+
+void TMainForm::SetBottomHeight(int height) {
+  const int total = Splitter1->height() > 0 ? Splitter1->height() : 390;
+  const int bottom = std::max(height, BottomPanel->minimumHeight());
+  Splitter1->setSizes({std::max(36, total - bottom - Splitter1->handleWidth()), bottom});
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!formShown) {
+    formShown = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow() {
+  const QColor grey = FromLowRed(0x515151);
+  Paint(BottomPanel, grey);
+  Paint(TrackScrollBox->viewport(), grey);
+  Paint(TrackContent, grey);
+  Paint(TransportPanel, grey);
+  Paint(PanelMIDIinfo, FromLowRed(0x737373));
+  LabelCopyright->setText(QStringLiteral("- - -"));
+  move(0, 0);
+  SetBottomHeight(102);
+  // Loading a large sound font takes longer than any fixed wait, and notes sent to a port that is
+  // not open yet are lost: the window stays responsive and goes on once the ports are open.
+  StatusPanels[3]->setText(QStringLiteral("MIDI-Ports werden geöffnet …"));
+  auto* wait = new QTimer(this);
+  wait->setInterval(20);
+  connect(wait, &QTimer::timeout, this, [this, wait] {
+    if (!engine->PortsReady()) return;
+    wait->stop();
+    wait->deleteLater();
+    PortsAreOpen();
+  });
+  wait->start();
+}
+
+void TMainForm::PortsAreOpen() {
+  poster->Deliver();  // port errors posted while opening
+  StatusPanels[3]->setText(QStringLiteral("Zelbrin"));
+  std::vector<std::string> names;
+  if (engine->System().OutCount() > 0) engine->MIDIoutGetNames(names);
+  std::vector<bool> opened;
+  for (size_t i = 0; i < names.size(); ++i)
+    opened.push_back(engine->MidiOutHandles.Get(static_cast<int>(i)) != 0);
+  for (const std::string& name : names) MIDIoutComboBox->addItem(QString::fromStdString(name));
+  const int32_t chosen = ChooseStartPort(names, opened, LoadOutputPortName(settingsPath).toStdString());
+  MIDIoutComboBox->setCurrentIndex(chosen);
+  engine->CurrentOut.store(chosen);
+  ShowCapsLabels();
+
+  if (chosen < 0) {
+    NoSoundReason = NoSoundText(!names.empty(), outOpenError);
+    StatusPanels[3]->setText(QString::fromStdString(NoSoundReason));
+    StatusPanels[3]->setToolTip(QString::fromStdString(NoSoundReason));
+    ShowMessage(NoSoundReason);
+  }
+
+  const TCommLineArgs a = ParseArguments(setup.Arguments);
+  const TCommLineOptions b = ParseOptions(setup.Arguments);
+  if (!a.FileName.empty())
+    LoadFile(a.FileName);
+  else if (!b.Args.FileName.empty() && QFileInfo(QString::fromStdString(b.Args.FileName)).isFile())
+    LoadFile(b.Args.FileName);
+  startupDone = true;
+}
+
+void TMainForm::ShowCapsLabels() {
+  std::vector<std::string> lines;
+  const int32_t out = engine->CurrentOut.load();
+  if (out >= 0) engine->MIDIoutGetCaps(lines, static_cast<uint32_t>(out));
+  for (size_t i = 0; i < 9; ++i) {
+    const std::string line = i < lines.size() ? lines[i] : std::string();
+    LabelMIDIinfo[i]->setText(QString::fromUtf8(kCapsLabelPrefixes[i]) + QString::fromStdString(line));
+    LabelMIDIinfo[i]->adjustSize();
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // FormClose
+  PausePlayback();
+  CloseSubWindows();
+  QMainWindow::closeEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TMainForm::FormResize() {
+  // The file section takes the room the layout gives it; nothing else depends on the width.
+  StatusPanels[3]->setToolTip(StatusPanels[3]->text());
+}
+
+void TMainForm::PanelForClipsResize() {
+  if (TrackView != nullptr) TrackView->SetClipWidths(PanelForClips->width());
+}
+
+void TMainForm::Splitter3Moved() {
+  if (TrackView == nullptr) return;
+  TrackView->GrowInfoWidths(PanelForTrackInfo->width());
+  if (CurrentSong.load() != nullptr && !TrackView->InfoPanels.empty())
+    TrackView->SetClipWidths(PanelForClips->width());
+  if (!TrackView->InfoPanels.empty() && TrackView->InfoPanels[0]) {
+    const QWidget* solo = TrackView->InfoPanels[0]->SoloButton;
+    const int right = solo->geometry().right() + 1;
+    if (right > PanelForTrackInfo->maximumWidth())
+      PanelForTrackInfo->setMaximumWidth(right + ScaleS(10, ScreenPPI(this)));
+  }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ProgressBar && event->type() == QEvent::MouseButtonPress) {
+    ProgressBarMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+    return true;
+  }
+  if (watched == TransportPanel && event->type() == QEvent::Resize) LayoutTransportPanel();
+  if (watched == PanelForClips && event->type() == QEvent::Resize) PanelForClipsResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QStringList names;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) names.append(url.toLocalFile());
+  event->acceptProposedAction();
+  FormDropFiles(names);
+}
+
+void TMainForm::GlobalExceptionHandler(const QString& message) {
+  PausePlayback();
+  QMessageBox box(
+      QMessageBox::Critical, message,
+      ShownText(std::string("Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese "
+                            "Anwendung.\r\n\r\nBitte senden Sie die MIDI-Datei, die diesen Fehler "
+                            "ausgelöst hat, zur Prüfung an ") +
+                kSupportAddress),
+      QMessageBox::Ok, this);
+  box.exec();
+  close();
+}
+
+QString ShownMessageText(const std::string& text) {
+  return ShownText(text);
+}
+
+}  // namespace zelbrin

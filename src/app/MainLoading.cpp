@@ -1,0 +1,252 @@
+// The main window's file loading: the open dialog, dropped files, a later start's file, and the
+// sub-windows that a new song closes.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "app/Main.h"
+#include "display/DisplayScale.h"
+#include "song/LoadLog.h"
+#include "song/Messages.h"
+#include "song/PlaybackState.h"
+#include "song/TextEncoding.h"
+#include "song/TickTime.h"
+#include "windows/AboutDialog.h"
+#include "windows/EventWin.h"
+#include "windows/TextWindow.h"
+#include "windows/helpwin.h"
+
+namespace zelbrin {
+
+namespace {
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// From the last '.' of the last path component; empty when there is none.
+std::string Extension(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return name.substr(dot);
+}
+
+std::string FilePart(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+}  // namespace
+
+bool IsMidiFileName(const std::string& name) {
+  const std::string ext = Upper(Extension(name));
+  return ext == ".MID" || ext == ".KAR" || ext == ".RMI";
+}
+
+int32_t TMainForm::LoadFile(const std::string& name) {
+  const QString qname = QString::fromStdString(name);
+  if (!QFileInfo(qname).isFile()) {
+    if (StressTestRunning)
+      LoadLog.push_back("ERROR - File not found:  " + name);
+    else
+      ShowMessage("ERROR - File not found\r\n\r\n" + name);
+    return -1;
+  }
+  if (FilePart(name).size() < 5 || !IsMidiFileName(name)) {
+    ShowMessage("DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + name);
+    return -1;
+  }
+  PausePlayback();
+  const int32_t result = engine->LoadSongFile(name);
+  if (result < 0) return result;
+  CloseSubWindows();
+
+  const TSMF& song = engine->Song;
+  const QString copyright = song.Copyright.empty() ? QStringLiteral("No Copyright note")
+                                                   : QString::fromStdString(ConvertToUTF8(song.Copyright));
+  LabelCopyright->setText(copyright);
+  LabelCopyright->setToolTip(copyright);
+  StatusPanels[1]->setText(QString::fromStdString(FormatMinSec(song.TotalTime / 1000)));
+  const QString fileText =
+      QString::fromStdString(song.FileName + "  (" + std::to_string(song.FileLength) + " Bytes)");
+  StatusPanels[3]->setText(fileText);
+  StatusPanels[3]->setToolTip(fileText);
+  ResetSongDisplay();
+  SpinEditTranspose->setValue(0);
+  SpinEditTransposeChange(0);
+  ClearLyricLines();
+  SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? TKaraokePanel::kLyricsHeight : 0));
+  if (!StressTestRunning) {
+    TransportState.store(2, std::memory_order_release);
+    SetPlayButtonState(true);
+    PlayBtnClick();
+  }
+  return result;
+}
+
+void TMainForm::ResetSongDisplay() {
+  setUpdatesEnabled(false);
+  TrackView->BuildTrackView(PanelForTrackInfo, PanelForClips);
+  TrackContent->setMinimumHeight(TrackView->RowsHeight());
+  TrackView->SetClipWidths(PanelForClips->width());
+  setUpdatesEnabled(true);
+  TrackView->TimeSigLabel->setText(QStringLiteral("4/4"));
+  TrackView->TempoLabel->setText(QStringLiteral("120 BPM"));
+  TimeSigShown = QStringLiteral("4/4");
+  TempoShown = QStringLiteral("120 BPM");
+}
+
+void TMainForm::MenuOpenFileClick() {
+  StopBtnClick();
+  SetPlayButtonState(false);
+  const QString chosen = QFileDialog::getOpenFileName(
+      this, QString(), QString::fromStdString(LastFolder),
+      QStringLiteral("alle MIDI-Dateien (*.MID *.mid *.KAR *.kar *.RMI *.rmi);;"
+                     "MIDI-Standart-Datei (*.MID *.mid);;Karaoke-Datei (*.KAR *.kar);;"
+                     "RIFF-MIDI-Datei (*.RMI *.rmi)"));
+  if (chosen.isEmpty()) return;
+  const std::string name = chosen.toStdString();
+  LastFolder = name.substr(0, name.rfind('/') + 1);
+  const int32_t r = LoadFile(name);
+  if (!AutoPlay && !StressTestRunning && r != 0) {
+    if (r < 0)
+      ShowMessage("Datei kann nicht geladen werden.\r\n\r\nMenuOpenFileClick:  " + std::to_string(r));
+    else
+      ShowMessage("Beim Laden der Datei wurden Fehler festgestellt.\r\n\r\nMenuOpenFileClick:  " +
+                  std::to_string(r));
+  }
+  KaraokeView->update();
+}
+
+void TMainForm::FormDropFiles(const QStringList& fileNames) {
+  for (const QString& file : fileNames) {
+    const std::string name = file.toStdString();
+    if (!IsMidiFileName(name)) continue;
+    PausePlayback();
+    StopBtnClick();
+    LoadFile(name);
+    SetPlayButtonState(true);
+    QApplication::processEvents();
+    PlayBtnClick();
+  }
+}
+
+void TMainForm::UniqueInstance1OtherInstance(const QStringList& parameters) {
+  if (parameters.size() != 1 || !IsMidiFileName(parameters[0].toStdString())) return;
+  raise();
+  activateWindow();
+  PausePlayback();
+  StopBtnClick();
+  LoadFile(parameters[0].toStdString());
+  SetPlayButtonState(true);
+  QApplication::processEvents();
+  PlayBtnClick();
+}
+
+void TMainForm::CloseSubWindows() {
+  delete HelpForm.data();
+  delete TextListsForm.data();
+  delete EventForm.data();
+  delete PlaylistForm.data();
+}
+
+void TMainForm::OpenLyricListClick() {
+  if (TextListsForm) {
+    TextListsForm->show();
+    TextListsForm->raise();
+  } else {
+    TextListsForm = ShowTextListsWindow(CurrentSong.load(), static_cast<int>(ScreenPPI(this)));
+  }
+}
+
+void TMainForm::OpenEventListClick() {
+  if (EventForm) {
+    EventForm->show();
+    EventForm->raise();
+  } else {
+    EventForm = ShowEventWindow(CurrentSong.load(), QStringLiteral("MIDI-Event-Liste"));
+  }
+}
+
+void TMainForm::OpenPlaylistClick() {
+  // The playlist window creates itself here once it exists.
+  if (PlaylistForm) PlaylistForm->show();
+}
+
+void TMainForm::MenuItem1Click() {
+  if (!HelpForm) HelpForm = new THelpForm(this);
+  HelpForm->show();
+  HelpForm->raise();
+  HelpForm->activateWindow();
+}
+
+void TMainForm::Info() {
+  TAboutForm about(QString::fromUtf8(kSupportAddress), QString(), this);
+  about.exec();
+}
+
+void TMainForm::RunStressTest() {}
+
+void TMainForm::BtnAutoPlayListClick() {
+  if (AutoPlay) {
+    StopAutoPlay();
+    return;
+  }
+  StartAutoPlay();
+  if (CurrentSong.load() != nullptr) return;
+  ShowMessage("Sorry, but the Playlist is invalid !");
+  StopAutoPlay();
+}
+
+void TMainForm::StartAutoPlay() {
+  if (PlaylistForm) {
+    PlaylistForm->close();
+    delete PlaylistForm.data();
+    PlaylistForm = nullptr;
+  }
+  PlaylistIndex = 0;
+  MenuPlaylist->setEnabled(false);
+  MenuOpen->setEnabled(false);
+  BtnAutoPlayList->setText(QStringLiteral("AutoPlay beenden"));
+  QApplication::processEvents();
+  AutoPlay = true;
+  BtnAutoPlayList->setChecked(true);
+  AutoPlayNext();
+}
+
+void TMainForm::StopAutoPlay() {
+  AutoPlay = false;
+  StopBtnClick();
+  BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
+  MenuPlaylist->setEnabled(true);
+  MenuOpen->setEnabled(true);
+  BtnAutoPlayList->setChecked(false);
+}
+
+void TMainForm::AutoPlayNext() {
+  if (Playlist.isEmpty()) return;
+  if (!AutoPlay || PlaylistIndex >= Playlist.size()) {
+    if (!LoopMode) {
+      AutoPlay = false;
+      PlaylistIndex = 0;
+      BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
+      PausePlayback();
+      StopBtnClick();
+      BtnAutoPlayList->setChecked(false);
+      MenuPlaylist->setEnabled(true);
+      MenuOpen->setEnabled(true);
+      return;
+    }
+    PlaylistIndex = 0;
+  }
+  const int32_t r = LoadFile(Playlist[PlaylistIndex].toStdString());
+  if (r != 0) {
+    StopAutoPlay();
+    return;
+  }
+  ++PlaylistIndex;
+  PlayBtnClick();
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,37 @@
+#pragma once
+// The bottom panel of the main window: five karaoke lines while a song with lyrics plays, the
+// song information (file, copyright, format, resolution, a table of tracks) otherwise.
+//
+// How the main window uses it:
+//   KaraokeView = new TKaraokePanel(BottomPanel, LyricLines);  // LyricLines: the window's TLyricLines
+//   and lays it out to fill what the transport panel leaves free in BottomPanel. It only paints:
+//   the window calls KaraokeView->update() after the open dialog's load (successful or not);
+//   StepLyrics repaints it after each lyric node. After every successful load the window makes
+//   BottomPanel as tall as the transport panel, plus kLyricsHeight when the song HasLyrics.
+#include "display/LyricLines.h"
+#include "display/SizeablePanel.h"
+
+namespace zelbrin {
+
+class TKaraokePanel : public TSizeablePanel {
+  Q_OBJECT
+ public:
+  /// Extra height of the bottom area for a song with lyrics.
+  static constexpr int kLyricsHeight = 238;
+
+  TKaraokePanel(QWidget* parent, const TLyricLines& lines);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void Paint(QPainter& painter) override;
+
+ private:
+  enum class Page { None, Karaoke, Information };
+  void PaintKaraoke(QPainter& painter);
+  void PaintInformation(QPainter& painter);
+
+  const TLyricLines& lines_;
+  Page page_ = Page::None;
+};
+
+}  // namespace zelbrin

@@ -1,0 +1,90 @@
+#pragma once
+// The header bar above the track rows, which also builds, sizes and recolours the rows.
+//
+// How the main window uses it:
+//   - Creation: left column `PanelForTrackInfo` (maximum width ScaleS(280), minimum 30, width
+//     ScaleS(280)) and right column `PanelForClips`, then
+//       TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, engine);
+//     The manager makes itself a child of the left column at (0, 0); the ruler `BarPanel` is a
+//     child of the right column at (0, 0). Rows are children of the two columns; the manager
+//     frees them (and the ruler) when it is destroyed.
+//   - After every successful load: BuildTrackView(PanelForTrackInfo, PanelForClips); then
+//     TimeSigLabel->setText("4/4") and TempoLabel->setText("120 BPM"). The columns must be tall
+//     enough for NumTracks rows of 40 pixels below the header (RowsHeight()).
+//   - Right column resized: SetClipWidths(PanelForClips->width()).
+//   - Splitter between the columns changed: GrowInfoWidths(PanelForTrackInfo->width()).
+//   - Splitter moved: if a song is loaded, SetClipWidths(PanelForClips->width()); then if
+//     InfoPanels exist and InfoPanels[0]->SoloButton's right edge exceeds the left column's
+//     maximum width, raise that maximum to the right edge + ScaleS(10).
+//   - Every 100 ms tick while Playing with a song: RepaintClips(), then BarPanel->repaint();
+//     new tempo entry: TempoLabel->setText(BPM + " BPM"); new time-signature entry:
+//     TimeSigLabel->setText(TimeSigText(entry.TimeSig)).
+//   - Solo and mute need nothing from the window: the buttons write the song's Mute/Solo flags
+//     and AnySolo, reset the engine's CurrentOut, and recolour the strips themselves.
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "display/BarPanel.h"
+#include "display/SizeablePanel.h"
+#include "display/TrackClipPanel.h"
+#include "display/TrackInfoPanel.h"
+
+namespace zelbrin {
+
+class TMidiEngine;
+
+class TTrackManagerPanel : public TSizeablePanel {
+  Q_OBJECT
+ public:
+  /// Event type of the self-posted recolouring request (the solo buttons post it).
+  static constexpr QEvent::Type kUpdateClipColorsEvent = static_cast<QEvent::Type>(QEvent::User + 2400);
+  static constexpr int kRowHeight = 40;
+
+  /// engine: where the solo and mute buttons silence the output (nullptr: the global Engine).
+  TTrackManagerPanel(QWidget* infoParent, QWidget* clipParent, TMidiEngine* engine = nullptr);
+  ~TTrackManagerPanel() override;
+
+  QWidget* ClipParent;
+  /// One per track, index 0 = track 1.
+  std::vector<QPointer<TTrackInfoPanel>> InfoPanels;
+  std::vector<QPointer<TTrackClipPanel>> ClipPanels;
+  QLabel* TempoLabel = nullptr;
+  QLabel* TimeSigLabel = nullptr;
+  QPointer<TBarPanel> BarPanel;
+
+  /// Clears every track's Mute and Solo and AnySolo, then builds the clip and info rows.
+  void BuildTrackView(QWidget* infoParent, QWidget* clipParent);
+  void BuildClipPanels(QWidget* clipParent);
+  void BuildInfoPanels(QWidget* infoParent);
+  /// With a song: every clip panel's width := w - 2; always the ruler's width := w - 2.
+  void SetClipWidths(int w);
+  /// With a song: the header's width := w - 2, and info panels narrower than that grow to it.
+  void GrowInfoWidths(int w);
+  /// Repaints every clip panel at once.
+  void RepaintClips();
+  /// Height the columns need for the current rows, header included.
+  int RowsHeight() const;
+  /// Recolours the strips from the Solo and Mute flags and sets AnySolo.
+  void UpdateClipColors();
+  /// Asks for UpdateClipColors after the current event handler.
+  void PostUpdateClipColors();
+  /// Silences the output the engine sends to.
+  void ResetOutput();
+
+  /// "4/4" for the entry {4, 2, ...}, "6/8" for {6, 3, ...}.
+  static QString TimeSigText(uint32_t timeSig);
+
+ protected:
+  void customEvent(QEvent* event) override;
+
+ private:
+  void FreeInfoPanels();
+  void FreeClipPanels();
+  TMidiEngine* engine_;
+};
+
+}  // namespace zelbrin
