@@ -89,7 +89,9 @@ TAboutForm::TAboutForm(const QString& supportAddress, const QString& donationPag
 
   Label7 = new QLabel("Software written by", panel);
   Label7->setFont(PixelFont(Label7->font(), 16, "Arial"));
-  Label7->setGeometry(136, 13, 138, 18);
+  // Centred where the design put it, with room for wider fonts than the design's.
+  Label7->setGeometry(16, 11, 381, 22);
+  Label7->setAlignment(Qt::AlignCenter);
   Image2 = new QLabel(panel);
   Image2->setGeometry(16, 38, 381, 57);
   Image2->setScaledContents(true);
@@ -101,9 +103,9 @@ TAboutForm::TAboutForm(const QString& supportAddress, const QString& donationPag
   BitBtn1->setIconSize(QSize(170, 78));
   StaticText2 =
       CentredText("This software is free so please donate to help support the software and site costs.",
-                  QRect(216, 100, 158, 46), panel);
-  StaticText3 = CentredText("For support and questions", QRect(220, 148, 150, 24), panel);
-  StaticText4 = CentredText("please write to " + supportAddress, QRect(204, 165, 184, 30), panel);
+                  QRect(202, 98, 200, 50), panel);
+  StaticText3 = CentredText("For support and questions", QRect(202, 148, 200, 16), panel);
+  StaticText4 = CentredText("please write to " + supportAddress, QRect(202, 164, 200, 32), panel);
   ButtonClose = new QPushButton("OK", panel);
   ButtonClose->setGeometry(160, 200, 88, 24);
   ButtonClose->setFont(PixelFont(ButtonClose->font(), 12));

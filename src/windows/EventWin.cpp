@@ -49,10 +49,12 @@ QWidget* MakeTab(QWidget*& panel, QWidget* parent) {
 QLineEdit* AddCountRow(QWidget* panel, const QString& label) {
   auto* text = new QLabel(label, panel);
   text->move(13, 15);
+  text->adjustSize();
   auto* edit = new QLineEdit(panel);
   edit->setReadOnly(true);
   edit->setAlignment(Qt::AlignCenter);
-  edit->setGeometry(160, 13, 80, 23);
+  // Beside its label also where the font is wider than the design's.
+  edit->setGeometry(std::max(160, text->geometry().right() + 8), 13, 80, 23);
   return edit;
 }
 

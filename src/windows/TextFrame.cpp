@@ -47,6 +47,8 @@ TTextFrame1::TTextFrame1(const TextFrameDesign& design, QWidget* parent) : QWidg
                                 design.ButtonWidth, design.ButtonHeight);
   layout->addWidget(Panel1);
 
+  // The grid's client area reaches its final width only after the frame's own resize.
+  TextGrid->viewport()->installEventFilter(this);
   connect(ButtonSaveAsText, &QPushButton::clicked, this, &TTextFrame1::ButtonSaveAsTextClick);
   connect(TextGrid, &QTableView::clicked, this, &TTextFrame1::TextGridClick);
 }
@@ -75,12 +77,17 @@ void TTextFrame1::resizeEvent(QResizeEvent* event) {
   FrameResize();
 }
 
+bool TTextFrame1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TextGrid->viewport() && event->type() == QEvent::Resize) FrameResize();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TTextFrame1::FrameResize() {
   const int clientWidth = TextGrid->viewport()->width();
-  // Before the frame is first laid out its grid has no real width yet.
+  // Before the frame is first laid out its grid has no real width yet. The frame may not become
+  // narrower than a grid whose client area is 145 pixels wide.
   if (clientWidth < kMinGridWidth && isVisible()) {
-    // The frame may not become narrower than a grid of 145 pixels.
-    setMinimumWidth(width() + kMinGridWidth - clientWidth);
+    TextGrid->setMinimumWidth(kMinGridWidth + TextGrid->width() - clientWidth);
     return;
   }
   const int used = TextGrid->columnWidth(0) + TextGrid->columnWidth(1) + TextGrid->columnWidth(2);

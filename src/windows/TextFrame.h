@@ -45,6 +45,7 @@ class TTextFrame1 : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FrameResize();
