@@ -5,7 +5,7 @@
 
 namespace zelbrin::test {
 
-void FillSong(TSMF& song, const std::vector<TrackSpec>& tracks, uint32_t totalTime) {
+void FillSong(TSMF& song, const std::vector<TrackPlan>& tracks, uint32_t totalTime) {
   CurrentSong.store(nullptr);
   song.Clear();
   song.NumTracks = static_cast<uint16_t>(tracks.size());
@@ -33,10 +33,10 @@ void FillSong(TSMF& song, const std::vector<TrackSpec>& tracks, uint32_t totalTi
   CurrentSong.store(&song);
 }
 
-std::vector<TrackSpec> NumberedTracks(int n) {
-  std::vector<TrackSpec> tracks;
+std::vector<TrackPlan> NumberedTracks(int n) {
+  std::vector<TrackPlan> tracks;
   for (int i = 1; i <= n; ++i)
-    tracks.push_back(TrackSpec{"Spur " + std::to_string(i), {{1000u * static_cast<uint32_t>(i), 0x403C90}}});
+    tracks.push_back(TrackPlan{"Spur " + std::to_string(i), {{1000u * static_cast<uint32_t>(i), 0x403C90}}});
   return tracks;
 }
 

@@ -16,7 +16,7 @@ struct TimedEvent {
   uint32_t message;
 };
 
-struct TrackSpec {
+struct TrackPlan {
   std::string name;
   std::vector<TimedEvent> events;
   std::string instrument = "Piano";
@@ -24,10 +24,10 @@ struct TrackSpec {
 };
 
 /// Clears song, fills it with the tracks and totalTime, and makes it CurrentSong.
-void FillSong(TSMF& song, const std::vector<TrackSpec>& tracks, uint32_t totalTime);
+void FillSong(TSMF& song, const std::vector<TrackPlan>& tracks, uint32_t totalTime);
 
 /// n tracks named "Spur 1".., each with a note-on at 1000 x track ms.
-std::vector<TrackSpec> NumberedTracks(int n);
+std::vector<TrackPlan> NumberedTracks(int n);
 
 /// Appends lyric nodes of (ms, text) to the song's lyric chain and puts the cursor on the first.
 void SetLyrics(TSMF& song, const std::vector<std::pair<uint32_t, std::string>>& nodes);

@@ -19,10 +19,10 @@ QString ShotPath(const char* name) {
 }
 
 // 16 tracks of notes spread over a minute, with a few reader-given and Windows-1252 names.
-std::vector<TrackSpec> SixteenTracks() {
-  std::vector<TrackSpec> tracks;
+std::vector<TrackPlan> SixteenTracks() {
+  std::vector<TrackPlan> tracks;
   for (int t = 1; t <= 16; ++t) {
-    TrackSpec spec{t == 1 ? "MIDI File Format 1"
+    TrackPlan plan{t == 1 ? "MIDI File Format 1"
                           : (t == 5 ? "Gitarre \xfc"
                                       "ber alles"
                                     : "Spur " + std::to_string(t)),
@@ -30,8 +30,8 @@ std::vector<TrackSpec> SixteenTracks() {
                    t == 10 ? "Standard Kit" : "Acoustic Grand Piano",
                    static_cast<uint32_t>(t * 1111)};
     for (uint32_t ms = 200 * static_cast<uint32_t>(t); ms < 60000; ms += 90 + 17 * static_cast<uint32_t>(t))
-      spec.events.push_back({ms, 0x90u | ((30u + (ms / 97 + t * 5) % 70) << 8) | (90u << 16)});
-    tracks.push_back(spec);
+      plan.events.push_back({ms, 0x90u | ((30u + (ms / 97 + t * 5) % 70) << 8) | (90u << 16)});
+    tracks.push_back(plan);
   }
   return tracks;
 }

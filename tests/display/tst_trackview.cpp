@@ -55,7 +55,7 @@ class TrackViewTest : public QObject {
 
   void labelsAreFilledAtPaint() {
     TSMF song;
-    std::vector<TrackSpec> tracks = {
+    std::vector<TrackPlan> tracks = {
         {"MIDI File Format 1", {{10, 0x403C90}}, "Acoustic Grand Piano", 1234},
         {"Caf\xe9", {}, "Drums", 0},
         {"MIDI File Format 1 ", {{10, 0x403C90}}, "", 5},
