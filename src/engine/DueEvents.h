@@ -20,11 +20,12 @@ inline uint32_t Transposed(uint32_t message, int8_t transpose) {
   return message;
 }
 
-/// Hands every event due at elapsed ms to sendShort, track by track in stored order, transposed,
-/// dropping those of muted or not soloed tracks; advances the cursors. Returns true when every
-/// track has reached its end. Never allocates, locks or logs.
-template <class SendShort>
-bool SendDueTrackEvents(TSMF& song, int64_t elapsed, SendShort&& sendShort) {
+/// Walks every track from its cursor while isDue(event) holds, handing each due event of an
+/// audible track (not muted, or soloed) to send, transposed, and advances the cursors; track by
+/// track in stored order. Returns true when every track has reached its end. Never allocates,
+/// locks or logs.
+template <class IsDue, class Send>
+bool WalkDueTrackEvents(TSMF& song, IsDue&& isDue, Send&& send) {
   const int8_t transpose = song.Transpose.load(std::memory_order_relaxed);
   const bool anySolo = AnySolo.load(std::memory_order_relaxed);
   int ended = 0;
@@ -38,14 +39,22 @@ bool SendDueTrackEvents(TSMF& song, int64_t elapsed, SendShort&& sendShort) {
     }
     const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
                          track.Solo.load(std::memory_order_relaxed);
-    while (pos->Message != 0 && static_cast<int64_t>(pos->AbsTime) <= elapsed) {
-      if (audible) sendShort(Transposed(pos->Message, transpose));
+    while (pos->Message != 0 && isDue(*pos)) {
+      if (audible) send(Transposed(pos->Message, transpose));
       ++pos;
     }
     track.PlayPos.store(pos, std::memory_order_release);
     if (pos->Message == 0) ++ended;
   }
   return ended == song.NumTracks;
+}
+
+/// Hands every event due at elapsed ms to sendShort (see WalkDueTrackEvents).
+template <class SendShort>
+bool SendDueTrackEvents(TSMF& song, int64_t elapsed, SendShort&& sendShort) {
+  return WalkDueTrackEvents(
+      song, [elapsed](const R_MIDI_EVENT& event) { return static_cast<int64_t>(event.AbsTime) <= elapsed; },
+      sendShort);
 }
 
 /// Hands the SysEx message at SysExCursor to sendLong when it is due at elapsed ms and moves the

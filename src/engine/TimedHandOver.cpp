@@ -19,30 +19,18 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
                            HandOverState& state) {
   HandOverResult result;
   const int64_t horizon = songNs + kLookAheadNs;
-  const int8_t transpose = song.Transpose.load(std::memory_order_relaxed);
-  const bool anySolo = AnySolo.load(std::memory_order_relaxed);
-  int ended = 0;
-  for (int j = 1; j <= song.NumTracks; ++j) {
-    R_ONE_TRACK& track = song.Tracks[j];
-    R_MIDI_EVENT* pos = track.PlayPos.load(std::memory_order_acquire);
-    if (pos == nullptr) {
-      ++ended;
-      continue;
-    }
-    const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
-                         track.Solo.load(std::memory_order_relaxed);
-    while (pos->Message != 0) {
-      const int64_t at = state.clock.At(song, pos->AbsTicks);
-      if (at > horizon) break;
-      if (audible) system.OutTimedShortMsg(port, Transposed(pos->Message, transpose), at);
-      state.lastNs = std::max(state.lastNs, at);
-      ++pos;
-    }
-    track.PlayPos.store(pos, std::memory_order_release);
-    if (pos->Message == 0) ++ended;
-  }
+  int64_t at = 0;
+  const bool allEnded = WalkDueTrackEvents(
+      song,
+      [&](const R_MIDI_EVENT& event) {
+        at = state.clock.At(song, event.AbsTicks);
+        if (at > horizon) return false;
+        state.lastNs = std::max(state.lastNs, at);
+        return true;
+      },
+      [&](uint32_t message) { system.OutTimedShortMsg(port, message, at); });
   // Ended only once the last event handed over is due, so that stopping at the end drops none.
-  result.ended = song.NumTracks >= 1 && ended == song.NumTracks && songNs >= state.lastNs;
+  result.ended = song.NumTracks >= 1 && allEnded && songNs >= state.lastNs;
 
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
   if (node != nullptr) {
