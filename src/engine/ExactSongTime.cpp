@@ -1,5 +1,9 @@
 #include "engine/ExactSongTime.h"
 
+#include <algorithm>
+
+#include "song/TickTime_p.h"
+
 namespace zelbrin {
 
 namespace {
@@ -7,28 +11,34 @@ constexpr R_TEMPO kDefault{0, 0, 500000, 120};
 }
 
 int64_t SongClockNs::At(const TSMF& song, uint32_t ticks) {
-  const R_TEMPO* map = song.TempoList.TempoFirst();
-  uint32_t count = song.TempoList.MemSize / sizeof(R_TEMPO);
-  if (map == nullptr || count == 0 || map[0].Tempo == 0) {
-    map = &kDefault;
-    count = 1;
-  }
   // A song without a division has no measurable time, as its ms times say.
   if (song.Division == 0) return 0;
-  const double nsPerTickPerTempo = 1000.0 / song.Division;
-  if (!valid_ || index_ >= count || ticks < map[index_].AbsTicks) {
-    index_ = 0;
-    startNs_ = 0;
-    valid_ = true;
+  const R_TEMPO* map = song.TempoList.TempoFirst();
+  const auto count = static_cast<uint32_t>(song.TempoStarts.size());
+  ScaledTime start = 0;
+  const R_TEMPO* segment = &kDefault;
+  if (map != nullptr && count > 0) {
+    const auto holds = [&](uint32_t i) {
+      return (i == 0 || map[i].AbsTicks <= ticks) && (i + 1 == count || ticks < map[i + 1].AbsTicks);
+    };
+    // Several tracks share one clock and take turns, so their positions jump to and fro: the
+    // segment of the last call and the one after it are the usual answers, a search the rest.
+    if (index_ >= count || !holds(index_)) {
+      if (index_ + 1 < count && holds(index_ + 1)) {
+        ++index_;
+      } else {
+        const R_TEMPO* after = std::upper_bound(map + 1, map + count, ticks,
+                                                [](uint32_t t, const R_TEMPO& e) { return t < e.AbsTicks; });
+        index_ = static_cast<uint32_t>(after - map) - 1;
+      }
+    }
+    segment = &map[index_];
+    start = song.TempoStarts[index_];
   }
-  while (index_ + 1 < count && map[index_ + 1].Tempo != 0 && ticks >= map[index_ + 1].AbsTicks) {
-    startNs_ += (static_cast<double>(map[index_ + 1].AbsTicks) - map[index_].AbsTicks) * map[index_].Tempo *
-                nsPerTickPerTempo;
-    ++index_;
-  }
-  const double offset =
-      (static_cast<double>(ticks) - map[index_].AbsTicks) * map[index_].Tempo * nsPerTickPerTempo;
-  return static_cast<int64_t>(startNs_ + offset + 0.5);
+  // start is in us times the division; times 1000 over the division gives ns.
+  const ScaledTime scaled =
+      SegmentClock(segment->AbsTicks, segment->Tempo, song.Division, start).ScaledAt(ticks);
+  return static_cast<int64_t>(SegmentClock::RoundedQuotient(scaled * 1000, song.Division));
 }
 
 }  // namespace zelbrin

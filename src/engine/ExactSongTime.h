@@ -10,14 +10,14 @@ namespace zelbrin {
 class SongClockNs {
  public:
   /// Forgets the remembered tempo segment (a new song or a jump back).
-  void Reset() { index_ = 0, startNs_ = 0, valid_ = false; }
-  /// Exact time of ticks in ns. Cheap for ticks near the last call; never allocates.
+  void Reset() { index_ = 0; }
+  /// Exact time of ticks in ns, rounded to the nearest ns: within 0.5 ms of the stored AbsTime of
+  /// the same ticks. Cheap for ticks in or just after the segment of the last call, a binary search
+  /// otherwise; never allocates.
   int64_t At(const TSMF& song, uint32_t ticks);
 
  private:
-  uint32_t index_ = 0;
-  double startNs_ = 0;  // exact time of the segment at index_
-  bool valid_ = false;
+  uint32_t index_ = 0;  // segment of the last call
 };
 
 }  // namespace zelbrin

@@ -9,6 +9,7 @@
 #include "song/SongTypes.h"
 #include "song/SysExlist.h"
 #include "song/Textlist.h"
+#include "song/TickTime.h"
 
 namespace zelbrin {
 
@@ -54,6 +55,9 @@ class TSMF {
   std::string Copyright;
   std::atomic<int8_t> Transpose{0};
   R_ONE_TRACK TempoList;
+  /// Exact start of each tempo segment of TempoList, one per entry the time pass walked; the
+  /// timed ports take their event times from it.
+  std::vector<ScaledTime> TempoStarts;
   R_ONE_TRACK TimeSigList;
   TTrackArray Tracks;
   R_ONE_TRACK Format0Copy;

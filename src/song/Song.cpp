@@ -26,6 +26,7 @@ void TSMF::Clear() {
   for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
   iFreeTrack(Format0Copy);
   iFreeTrack(TempoList);
+  TempoStarts.clear();
   iFreeTrack(TimeSigList);
   FileName.clear();
   FileLength = 0;

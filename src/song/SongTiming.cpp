@@ -19,16 +19,20 @@ uint32_t TempoCapacity(const R_ONE_TRACK& tempoList) {
 }  // namespace
 
 void TSMF::iCalcTempoTimes() {
+  TempoStarts.clear();
   R_TEMPO* map = TempoList.TempoFirst();
   if (map == nullptr) return;
   const uint32_t capacity = TempoCapacity(TempoList);
-  R_TEMPO previous{0, 0, map[0].Tempo, 0};
+  // Entry 0 is timed from tick 0 at its own tempo; each later one from the entry before it.
+  ScaledTime start = 0;
+  const R_TEMPO* previous = nullptr;
   for (uint32_t i = 0; i < capacity && map[i].Tempo != 0; ++i) {
     R_TEMPO& entry = map[i];
-    entry.AbsTime =
-        calculate_AbsTime(entry.AbsTicks, previous.Tempo, previous.AbsTicks, Division, previous.AbsTime);
+    start = previous == nullptr ? FirstSegmentStart(entry) : NextSegmentStart(*previous, start, entry);
+    TempoStarts.push_back(start);
+    entry.AbsTime = SegmentClock(entry.AbsTicks, entry.Tempo, Division, start).TimeAt(entry.AbsTicks);
     entry.BPM = TempoToBPM(entry.Tempo);
-    previous = entry;
+    previous = &entry;
   }
 }
 
@@ -43,13 +47,14 @@ void TSMF::iCalcTrackTimes(R_ONE_TRACK& store) {
   }
   // Events are in tick order, so the segment only ever moves forward: one pass over both lists.
   uint32_t segment = 0;
+  ScaledTime start = FirstSegmentStart(map[0]);
   const auto nextStart = [&] {
     const bool more = segment + 1 < capacity && map[segment + 1].Tempo != 0;
     return more ? uint64_t{map[segment + 1].AbsTicks} : uint64_t{1} << 32;
   };
   const auto clockOf = [&] {
     const R_TEMPO& s = map[segment];
-    return SegmentClock(s.AbsTicks, s.Tempo, Division, s.AbsTime);
+    return SegmentClock(s.AbsTicks, s.Tempo, Division, start);
   };
   uint64_t next = nextStart();
   SegmentClock clock = clockOf();
@@ -58,6 +63,7 @@ void TSMF::iCalcTrackTimes(R_ONE_TRACK& store) {
     R_MIDI_EVENT& event = events[n];
     if (event.AbsTicks >= next) {
       do {
+        start = NextSegmentStart(map[segment], start, map[segment + 1]);
         ++segment;
         next = nextStart();
       } while (event.AbsTicks >= next);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "song/TickTime.h"
+
 namespace zelbrin {
 
 struct R_TEMPO;
@@ -38,7 +40,7 @@ class TSysExList {
 
   /// Sets AbsTime of every node from the tempo map; logs nodes earlier than their segment.
   void iChainSetTime(const R_TEMPO* tempoMap, uint16_t division);
-  static void iSetTime(R_SYSEX_NODE* node, const R_TEMPO& segment, uint16_t division);
+  static void iSetTime(R_SYSEX_NODE* node, const R_TEMPO& segment, ScaledTime start, uint16_t division);
 
  private:
   uint32_t numSysExMessages_ = 0;

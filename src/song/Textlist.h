@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "song/TickTime.h"
+
 namespace zelbrin {
 
 struct R_TEMPO;
@@ -71,7 +73,7 @@ class TTextList {
 
   /// Sets AbsTime of every node from the tempo map (entries up to the first with Tempo 0).
   static void ChainSetTime(R_TEXT_NODE*& chain, const R_TEMPO* tempoMap, uint16_t division);
-  static void iListSetTime(R_TEXT_NODE* node, const R_TEMPO& segment, uint16_t division);
+  static void iListSetTime(R_TEXT_NODE* node, const R_TEMPO& segment, ScaledTime start, uint16_t division);
 
   /// Write the chain to baseName + "_Lyrik.txt" / "_Text.txt" in the current directory;
   /// return baseName, or an empty text when the file could not be created.

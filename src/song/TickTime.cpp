@@ -10,7 +10,7 @@ namespace zelbrin {
 // .5, so the results match, and the reader's time pass stays cheap.
 uint32_t calculate_AbsTime(uint32_t ticks, uint32_t tempo, uint32_t segmentTicks, uint16_t division,
                            uint32_t segmentTime) {
-  return SegmentClock(segmentTicks, tempo, division, segmentTime).TimeAt(ticks);
+  return SegmentClock::FromMs(segmentTicks, tempo, division, segmentTime).TimeAt(ticks);
 }
 
 uint16_t TempoToBPM(uint32_t tempo) {

@@ -5,6 +5,11 @@
 
 namespace zelbrin {
 
+/// Exact song time in microseconds times the division: a sum of ticks times tempo, so a position
+/// keeps no rounding however many tempo segments lie before it. 128 bits: 32-bit ticks times
+/// 32-bit tempos, summed over segments.
+using ScaledTime = __int128;
+
 /// Time in ms of a tick inside a tempo segment, rounded half to even, kept in 32 bits.
 /// A division of 0 gives the segment time (such a song has no measurable time).
 uint32_t calculate_AbsTime(uint32_t ticks, uint32_t tempo, uint32_t segmentTicks, uint16_t division,

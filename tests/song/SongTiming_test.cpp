@@ -7,6 +7,7 @@
 
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
+#include "support/TempoSongs.h"
 
 namespace zelbrin {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(TimedSong, EventsAreTimedFromTheSegmentThatHoldsThem) {
   AddEvents(song.Tracks[2], {500, 960, 999, 1000});
   AddEvents(song.TimeSigList, {0, 1440});
   TimeAll();
-  // Segment starts: 500 -> 520.833 = 521 ms, 960 -> 521 + 958.333 = 1479 ms, 1000 -> 1479 + 20.833 = 1500 ms.
+  // Exact segment starts: 500 -> 520.833 ms, 960 -> 1479.167 ms, 1000 -> 1500 ms; each time is rounded once.
   EXPECT_EQ(song.TempoList.TempoFirst()[3].AbsTime, 1500u);
   EXPECT_EQ(EventTimes(song.Tracks[1]), (std::vector<uint32_t>{0, 500, 2750, 2750, 3350}));
   EXPECT_EQ(EventTimes(song.Tracks[2]), (std::vector<uint32_t>{521, 1479, 1499, 1500}));
@@ -117,11 +118,84 @@ TEST_F(TimedSong, EventsAreTimedFromTheSegmentThatHoldsThem) {
   EXPECT_EQ(song.Tracks[1].FirstEvent[5].AbsTime, 0u) << "the end marker keeps time 0";
 }
 
-TEST_F(TimedSong, TempoChangeToQuarterMillionAtTick960) {
-  SetTempoMap({{0, 500000}, {960, 250000}});
-  AddEvents(song.Tracks[1], {1440});
-  TimeAll();
-  EXPECT_EQ(EventTimes(song.Tracks[1]), (std::vector<uint32_t>{1250}));
+// With one or two tempo segments the song pass gives what a single conversion gives; with three,
+// an event is timed from the last change before it, from that change's exact start.
+TEST_F(TimedSong, SmallTempoMapsKeepTheSingleConversionsResults) {
+  struct Case {
+    uint16_t division;
+    std::vector<Tempo> map;
+    std::vector<uint32_t> ticks, times;
+  };
+  const Case cases[] = {
+      {480, {{0, 500000}}, {1, 480, 1440}, {1, 500, 1500}},  // 1.0417 rounds down
+      {96, {{0, 500000}}, {1}, {5}},                         // 5.208
+      {384, {{0, 600000}}, {1, 4}, {2, 6}},                  // 1.5625 up, 6.25 down
+      {1000, {{0, 500000}}, {1, 3, 5}, {0, 2, 2}},           // halves go to the even neighbour
+      {480, {{0, 500000}, {960, 250000}}, {1440}, {1250}},
+      // 520.833 + 1041.667 + 520.833 = 2083.333 (rounding each start first would give 2084).
+      {480, {{0, 500000}, {500, 1000000}, {1000, 250000}}, {2000}, {2083}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "division " << c.division << ", " << c.map.size() << " segments");
+    song.Clear();
+    song.NumTracks = 1;
+    song.Division = c.division;
+    ASSERT_EQ(song.iInitTracks(), 0);
+    R_TEMPO* map = song.TempoList.TempoFirst();
+    for (size_t n = 0; n < c.map.size(); ++n) map[n] = R_TEMPO{c.map[n].ticks, 0, c.map[n].tempo, 0};
+    song.TempoList.NumMIDImessages = static_cast<uint32_t>(c.map.size());
+    R_ONE_TRACK& track = song.Tracks[1];
+    for (uint32_t t : c.ticks) {
+      *track.WritePos++ = R_MIDI_EVENT{t, 0, {0x403C90}};
+      ++track.NumMIDImessages;
+    }
+    *track.WritePos++ = R_MIDI_EVENT{kEndMarkerTicks, 0, {0}};
+    song.iCalcTempoTimes();
+    song.iCalcTrackTimes(track);
+    EXPECT_EQ(EventTimes(track), c.times);
+  }
+}
+
+// A tempo change on every beat for 300 beats, each beat 0.443 ms past a whole ms: every stored
+// time is the exact one rounded once, however many changes lie before it.
+TEST(SongTimingManyTempoChanges, EveryStoredTimeIsWithinHalfAMillisecondOfTheExactOne) {
+  const test::BeatTempoSong fixture = test::MakeBeatTempoSong(300);
+  TSMF song;
+  ASSERT_EQ(song.ReadImage(fixture.image.data(), static_cast<uint32_t>(fixture.image.size()), "beats.mid"),
+            0);
+
+  const R_TEMPO* map = song.TempoList.TempoFirst();
+  ASSERT_EQ(song.TempoList.NumMIDImessages, fixture.changes.size());
+  for (uint32_t n = 0; n < song.TempoList.NumMIDImessages; ++n) {
+    ASSERT_EQ(map[n].AbsTicks, fixture.changes[n].ticks);
+    EXPECT_TRUE(fixture.WithinHalfMs(map[n].AbsTicks, map[n].AbsTime)) << "tempo entry " << n;
+  }
+  int checked = 0;
+  const auto check = [&](const char* what, uint32_t ticks, uint32_t ms) {
+    ++checked;
+    EXPECT_TRUE(fixture.WithinHalfMs(ticks, ms)) << what << " at tick " << ticks << ": " << ms << " ms";
+  };
+  for (int t = 1; t <= song.NumTracks; ++t) {
+    const R_ONE_TRACK& track = song.Tracks[t];
+    for (uint32_t n = 0; n < track.NumMIDImessages; ++n)
+      check("event", track.FirstEvent[n].AbsTicks, track.FirstEvent[n].AbsTime);
+  }
+  ASSERT_GT(song.TimeSigList.NumMIDImessages, 1u);
+  for (uint32_t n = 0; n < song.TimeSigList.NumMIDImessages; ++n)
+    check("time signature", song.TimeSigList.FirstEvent[n].AbsTicks, song.TimeSigList.FirstEvent[n].AbsTime);
+  int texts = 0;
+  for (R_TEXT_NODE* chain : {song.MyTextList.LyricChain, song.MyTextList.TextChain}) {
+    TTextList::FindFirst(chain);
+    for (const R_TEXT_NODE* node = chain; node != nullptr; node = node->Next, ++texts)
+      check("text", node->AbsTicks, node->AbsTime);
+  }
+  EXPECT_GE(texts, 300);
+  int sysEx = 0;
+  for (const R_SYSEX_NODE* node = song.MySysExList.SysExChain; node != nullptr; node = node->Next, ++sysEx)
+    check("SysEx", node->AbsTicks, node->AbsTime);
+  EXPECT_EQ(sysEx, 30);
+  check("song length", song.TotalTicks, song.TotalTime);
+  EXPECT_GT(checked, 1800);
 }
 
 TEST_F(TimedSong, DivisionZeroPutsEveryTimeAtItsSegmentStart) {
