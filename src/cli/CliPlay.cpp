@@ -130,10 +130,16 @@ int RunPlay(int argc, char** argv) {
   // The file first: a bad file must not be reported as a missing audio device.
   if (!CheckSongFile(options.file)) return 2;
 
+  // Ours before any port opens, so that SIGINT and SIGTERM also end the start-up (trying every
+  // audio driver, loading the sound font).
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
   PostQueue posts;
   TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
   // Nothing is played before every port was tried: the synth may still be loading its font.
-  engine.WaitPortsReady(INT32_MAX);
+  while (!engine.WaitPortsReady(100) && interrupted == 0) {
+  }
+  if (interrupted != 0) return 128 + interrupted;
 
   std::vector<std::string> names;
   if (engine.MIDIoutGetNames(names) != 0) {
@@ -171,8 +177,6 @@ int RunPlay(int argc, char** argv) {
   TSMF& song = engine.Song;
   if (!ApplyTrackChoices(song, options.tracks)) return 2;
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
   TSMF::Rewind();
   engine.LastPlayTime.store(timeGetTime());
   TransportState.store(0);

@@ -1,9 +1,13 @@
 #include "platform/AudioDrivers.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/LibraryLog.h"
 
 namespace zelbrin {
 namespace {
@@ -52,10 +56,36 @@ std::vector<std::string> AudioDriverOrder(const std::string& forced,
   std::string wanted = forced.empty() ? Env("ZELBRIN_AUDIO_DRIVER") : forced;
   if (!wanted.empty()) return {wanted};
   std::vector<std::string> order;
-  for (const char* name : {"pipewire", "pulseaudio", "alsa", "jack", "sdl2"}) {
+  // No SDL2: FluidSynth cannot run it with a callback of the program's own, and starting SDL
+  // would install handlers that swallow SIGINT and SIGTERM.
+  for (const char* name : {"pipewire", "pulseaudio", "alsa", "jack"}) {
     if (offered(name) && SoundServerRuns(name)) order.push_back(name);
   }
   return order;
+}
+
+KeepOwnSignals::KeepOwnSignals() {
+  for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], nullptr, &saved[i]);
+  sigset_t block;
+  sigemptyset(&block);
+  for (int signal : kSignals) sigaddset(&block, signal);
+  pthread_sigmask(SIG_BLOCK, &block, &savedMask);
+}
+
+KeepOwnSignals::~KeepOwnSignals() {
+  for (size_t i = 0; i < kSignals.size(); ++i) {
+    struct sigaction now {};
+    sigaction(kSignals[i], nullptr, &now);
+    const bool same = now.sa_flags == saved[i].sa_flags &&
+                      ((now.sa_flags & SA_SIGINFO) != 0 ? now.sa_sigaction == saved[i].sa_sigaction
+                                                        : now.sa_handler == saved[i].sa_handler);
+    if (same) continue;
+    sigaction(kSignals[i], &saved[i], nullptr);
+    LogLibraryLine(std::string("an audio library took over signal ") + strsignal(kSignals[i]) +
+                   "; given back");
+  }
+  // A signal that came meanwhile is delivered now, to its own handler.
+  pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
 }
 
 }  // namespace zelbrin

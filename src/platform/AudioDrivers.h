@@ -1,5 +1,9 @@
 #pragma once
-// Which of FluidSynth's audio drivers the built-in synth tries, and in which order.
+// Which of FluidSynth's audio drivers the built-in synth tries, in which order, and how the
+// program keeps its signals while they start.
+#include <signal.h>
+
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,9 +14,26 @@ namespace zelbrin {
 bool SoundServerRuns(const std::string& driver);
 
 /// The drivers to try: forced alone when not empty (a setting, else $ZELBRIN_AUDIO_DRIVER);
-/// otherwise PipeWire and PulseAudio where their server runs, ALSA, JACK where its server runs,
-/// SDL2. Only drivers in available (those FluidSynth was built with) are kept.
+/// otherwise PipeWire and PulseAudio where their server runs, ALSA, JACK where its server runs.
+/// Only drivers in available (those FluidSynth was built with) are kept.
 std::vector<std::string> AudioDriverOrder(const std::string& forced,
                                           const std::vector<std::string>& available);
+
+/// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stay the program's while
+/// an audio library starts: threads the calling thread starts meanwhile (the library's audio
+/// threads) begin with them blocked, so that they reach the program's own threads, and a handler
+/// a library installed for one of them is replaced by the one before when this ends.
+class KeepOwnSignals {
+ public:
+  KeepOwnSignals();
+  ~KeepOwnSignals();
+  KeepOwnSignals(const KeepOwnSignals&) = delete;
+  KeepOwnSignals& operator=(const KeepOwnSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  std::array<struct sigaction, kSignals.size()> saved{};
+  sigset_t savedMask{};
+};
 
 }  // namespace zelbrin

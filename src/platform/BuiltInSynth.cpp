@@ -1,9 +1,6 @@
 #include "platform/BuiltInSynth.h"
 
 #include <fluidsynth.h>
-#ifdef ZELBRIN_HAVE_SDL2
-#include <SDL.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -92,19 +89,6 @@ std::vector<std::string> AvailableDrivers(fluid_settings_t* settings) {
                                   static_cast<std::vector<std::string>*>(data)->push_back(option);
                                 });
   return names;
-}
-
-// FluidSynth's SDL2 driver only works once the program has started SDL's audio.
-bool PrepareDriver(const std::string& name) {
-#ifdef ZELBRIN_HAVE_SDL2
-  if (name == "sdl2") {
-    static const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!started) LogLibraryLine(std::string("SDL2: ") + SDL_GetError());
-    return started;
-  }
-#endif
-  (void)name;
-  return true;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -259,10 +243,11 @@ struct BuiltInSynthSystem::Impl {
   bool StartAudio() {
     const std::vector<std::string> order = AudioDriverOrder(options.audioDriver, AvailableDrivers(settings));
     std::vector<std::string> tried;
+    const KeepOwnSignals signals;
     for (const std::string& name : order) {
       LibraryLogCapture capture;
       fluid_settings_setstr(settings, "audio.driver", name.c_str());
-      driver = PrepareDriver(name) ? new_fluid_audio_driver2(settings, AudioCallback, this) : nullptr;
+      driver = new_fluid_audio_driver2(settings, AudioCallback, this);
       if (driver != nullptr) {
         audioRunning.store(true, std::memory_order_release);
         driverName = name;
@@ -271,7 +256,7 @@ struct BuiltInSynthSystem::Impl {
       tried.push_back(name + " (" + (capture.Text().empty() ? "could not be opened" : capture.Text()) + ")");
     }
     openError = order.empty() ? "no audio device: FluidSynth offers none of the audio drivers "
-                                "pipewire, pulseaudio, alsa, jack, sdl2"
+                                "pipewire, pulseaudio, alsa, jack"
                               : "no audio device; tried " + Joined(tried);
     return false;
   }

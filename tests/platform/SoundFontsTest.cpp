@@ -1,9 +1,14 @@
-// Where the synth looks for sound fonts and which audio drivers it tries.
+// Where the synth looks for sound fonts, which audio drivers it tries, and that none of them
+// takes the program's signals.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/AudioDrivers.h"
 #include "platform/BuiltInSynth.h"
@@ -93,7 +98,7 @@ TEST(SoundFonts, AFailedOpenSaysWhereItLookedAndWhatEachDriverSaid) {
       << noDriver.OutOpenError(0);
 }
 
-TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaJackSdl) {
+TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaAndJack) {
   const std::vector<std::string> all = {"alsa", "jack", "pulseaudio", "pipewire", "sdl2", "oss", "file"};
   const fs::path run = fs::path(::testing::TempDir()) / "zelbrin-run";
   fs::remove_all(run);
@@ -103,18 +108,82 @@ TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaJackSdl) {
   ScopedEnv pulse("PULSE_SERVER", "");
   ScopedEnv jack("JACK_DEFAULT_SERVER", "zelbrin-test-none");
 
-  EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"alsa", "sdl2"}));
+  EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"alsa"}));
   std::ofstream(run / "pulse/native") << "";
   std::ofstream(run / "pipewire-0") << "";
-  EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"pipewire", "pulseaudio", "alsa", "sdl2"}));
+  EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"pipewire", "pulseaudio", "alsa"}));
   // Only drivers that FluidSynth offers; a forced one alone, offered or not.
   EXPECT_EQ(AudioDriverOrder("", {"alsa", "oss"}), (std::vector<std::string>{"alsa"}));
   EXPECT_EQ(AudioDriverOrder("jack", all), (std::vector<std::string>{"jack"}));
   {
-    ScopedEnv env("ZELBRIN_AUDIO_DRIVER", "sdl2");
-    EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"sdl2"}));
+    ScopedEnv env("ZELBRIN_AUDIO_DRIVER", "oss");
+    EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"oss"}));
   }
   fs::remove_all(run);
+}
+
+// The termination signals' handlers as they are now.
+std::vector<void (*)(int)> TerminationHandlers() {
+  std::vector<void (*)(int)> handlers;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    handlers.push_back(now.sa_handler);
+  }
+  return handlers;
+}
+
+// The usual order, and the drivers without a sound server forced alone (a server's driver might
+// start one): none leaves a handler of its own for a signal that ends the program (the default
+// handlers included, which are the ones SDL replaces).
+TEST(AudioDrivers, TryingEveryDriverLeavesTheTerminationSignalsAlone) {
+  const std::vector<void (*)(int)> before = TerminationHandlers();
+  const std::vector<std::string> drivers = {"", "sdl2", "alsa", "oss"};
+  for (const std::string& driver : drivers) {
+    SCOPED_TRACE(driver.empty() ? "usual order" : driver);
+    BuiltInSynthOptions options;
+    options.audioDriver = driver;
+    BuiltInSynthSystem synth(options);
+    MidiHandle handle = 0;
+    if (synth.OutOpen(handle, 0) == MMSYSERR_NOERROR) synth.OutClose(handle);
+    EXPECT_EQ(TerminationHandlers(), before);
+  }
+}
+
+std::atomic<int> termsSeen{0};
+void CountTerm(int) {
+  termsSeen.fetch_add(1);
+}
+
+TEST(AudioDrivers, KeepOwnSignalsGivesBackTakenHandlersAndBlocksThemInNewThreads) {
+  struct sigaction mine {};
+  mine.sa_handler = CountTerm;
+  struct sigaction previous {};
+  sigaction(SIGTERM, &mine, &previous);
+  termsSeen = 0;
+  bool blockedInThread = false;
+  {
+    const KeepOwnSignals keep;
+    // What a library does while it starts: takes the signal and starts a thread.
+    signal(SIGTERM, SIG_IGN);
+    std::thread([&] {
+      sigset_t mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      blockedInThread = sigismember(&mask, SIGTERM) == 1;
+    }).join();
+    // A signal meanwhile waits for the handler to be back.
+    raise(SIGTERM);
+    EXPECT_EQ(termsSeen.load(), 0);
+  }
+  EXPECT_TRUE(blockedInThread);
+  EXPECT_EQ(termsSeen.load(), 1);
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, &CountTerm);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGTERM), 0);
+  sigaction(SIGTERM, &previous, nullptr);
 }
 
 }  // namespace
