@@ -85,6 +85,10 @@ grep -q '"Alle meine Entchen"' "$SCRATCH/info.txt" && grep -q '^Lyrics: [1-9]' "
   fail "zelbrin-cli info from the package did not read the karaoke example"
 "$PKG/usr/bin/zelbrin-cli" --version | grep -qx "zelbrin-cli $(dpkg-deb -f "$DEB" Version)" ||
   fail "zelbrin-cli --version does not name the package's version"
+if $WITH_APP; then
+  "$PKG/usr/bin/zelbrin" --version | grep -qx "zelbrin $(dpkg-deb -f "$DEB" Version)" ||
+    fail "zelbrin --version does not name the package's version"
+fi
 
 # A file manager asks the MIME database for a file's type and the launcher for its program:
 # opening .kar, .mid, .rmi (by name and by content) must run `zelbrin FILE` with the whole path.
