@@ -7,6 +7,8 @@ set(ZELBRIN_APP_ID "org.zelbrin.Zelbrin")
 set(ZELBRIN_MAINTAINER "Zelbrin developers <zelbrin@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
 set(ZELBRIN_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/zelbrin")
+# Where bash-completion looks for a command's completion when it is first completed.
+set(ZELBRIN_COMPLETION_DIR "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
 
 # Manual pages go out compressed, as Debian wants them; -n keeps the package reproducible.
 function(zelbrin_man_page name)
@@ -26,12 +28,15 @@ set(zelbrin_installed_targets "")
 if(TARGET zelbrin-cli)
   install(TARGETS zelbrin-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   zelbrin_man_page(zelbrin-cli.1)
+  install(FILES "${PROJECT_SOURCE_DIR}/resources/completions/zelbrin-cli"
+          DESTINATION "${ZELBRIN_COMPLETION_DIR}")
   list(APPEND zelbrin_installed_targets zelbrin-cli)
 endif()
 
 if(TARGET zelbrin)
   install(TARGETS zelbrin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   zelbrin_man_page(zelbrin.1)
+  install(FILES "${PROJECT_SOURCE_DIR}/resources/completions/zelbrin" DESTINATION "${ZELBRIN_COMPLETION_DIR}")
   list(APPEND zelbrin_installed_targets zelbrin)
 
   set(res "${PROJECT_SOURCE_DIR}/resources")

@@ -19,6 +19,9 @@ fail() {
 desktop-file-validate "resources/$APP_ID.desktop"
 appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml" >/dev/null ||
   { appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml"; fail "AppStream metadata"; }
+for completion in resources/completions/*; do
+  bash -n "$completion" || fail "$completion is not valid bash"
+done
 for page in man/*.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
@@ -33,6 +36,7 @@ WITH_APP=false
 
 expected=(
   usr/bin/zelbrin-cli
+  usr/share/bash-completion/completions/zelbrin-cli
   usr/share/doc/zelbrin/changelog.gz
   usr/share/doc/zelbrin/copyright
   usr/share/man/man1/zelbrin-cli.1.gz
@@ -40,6 +44,7 @@ expected=(
 if $WITH_APP; then
   expected+=(
     usr/bin/zelbrin
+    usr/share/bash-completion/completions/zelbrin
     usr/share/man/man1/zelbrin.1.gz
     "usr/share/applications/$APP_ID.desktop"
     "usr/share/metainfo/$APP_ID.metainfo.xml"
@@ -78,6 +83,12 @@ done
   fail "zelbrin-cli info failed on the karaoke example"
 grep -q '"Alle meine Entchen"' "$SCRATCH/info.txt" && grep -q '^Lyrics: [1-9]' "$SCRATCH/info.txt" ||
   fail "zelbrin-cli info from the package did not read the karaoke example"
+"$PKG/usr/bin/zelbrin-cli" --version | grep -qx "zelbrin-cli $(dpkg-deb -f "$DEB" Version)" ||
+  fail "zelbrin-cli --version does not name the package's version"
+if $WITH_APP; then
+  "$PKG/usr/bin/zelbrin" --version | grep -qx "zelbrin $(dpkg-deb -f "$DEB" Version)" ||
+    fail "zelbrin --version does not name the package's version"
+fi
 
 # A file manager asks the MIME database for a file's type and the launcher for its program:
 # opening .kar, .mid, .rmi (by name and by content) must run `zelbrin FILE` with the whole path.

@@ -8,7 +8,8 @@ PACKAGES=(
   libasound2-dev libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick dbus-daemon
+  libcli11-dev nlohmann-json3-dev
   librsvg2-bin desktop-file-utils appstream lintian libglib2.0-bin shared-mime-info
 )
 

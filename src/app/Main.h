@@ -69,6 +69,8 @@ class TMainForm : public QMainWindow {
   void LoopBtnClick();
   /// A click x pixels from the left of the progress bar.
   void ProgressBarMouseDown(int x);
+  /// What a click on the progress bar does once its place is a song time in ms.
+  void SeekTo(uint32_t t);
   void SpinEditTransposeChange(int value);
   void SpinEditMidiInputChange(int value);
   void MIDIoutComboBoxSelect(int index);
@@ -96,6 +98,11 @@ class TMainForm : public QMainWindow {
   void StartAutoPlay();
   void StopAutoPlay();
   void AutoPlayNext();
+  /// The next or previous playlist entry: within auto-play, or starting it.
+  void PlaylistNext();
+  void PlaylistPrevious();
+  bool CanPlaylistNext() const;
+  bool CanPlaylistPrevious() const;
 
   /// Advances the lyric lines to Elapsed; true when the lyric cursor stands on the last node.
   bool StepLyrics();
@@ -107,6 +114,13 @@ class TMainForm : public QMainWindow {
   TMidiEngine& MidiEngine() { return *engine; }
   WindowPoster& Notifications() { return *poster; }
 
+ signals:
+  /// Play, pause, stop, loop, a new song or the end of one: the transport may look different.
+  void TransportChanged();
+  /// Playback jumped to t ms (a seek), rather than getting there by playing.
+  void PositionJumped(qint64 t);
+
+ public:
   // Controls and state, named as the program's parts know them.
   QScrollArea* TrackScrollBox = nullptr;
   QWidget* TrackContent = nullptr;

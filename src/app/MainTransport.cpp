@@ -88,6 +88,7 @@ void TMainForm::StopPlayback() {
   }
   ProgressBar->setValue(0);
   StatusPanels[0]->setText(QStringLiteral("0:00"));
+  emit TransportChanged();
 }
 
 void TMainForm::SetPlayButtonState(bool showPlaying) {
@@ -96,6 +97,7 @@ void TMainForm::SetPlayButtonState(bool showPlaying) {
   ImgButtonSTOP->ShowPressed(!showPlaying);
   MIDIoutComboBox->setEnabled(!showPlaying);
   MenuInfo->setEnabled(!showPlaying);
+  emit TransportChanged();
 }
 
 void TMainForm::ImgButtonPLAYMouseDown() {
@@ -112,12 +114,18 @@ void TMainForm::ImgButtonSTOPMouseDown() {
 void TMainForm::LoopBtnClick() {
   LoopMode = !LoopMode;
   LoopBtn->setIcon(QIcon(MakeLoopPicture(LoopMode)));
+  emit TransportChanged();
 }
 
 void TMainForm::ProgressBarMouseDown(int x) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  const uint32_t t = SeekTime(x, ProgressBar->width(), song->TotalTime);
+  SeekTo(SeekTime(x, ProgressBar->width(), song->TotalTime));
+}
+
+void TMainForm::SeekTo(uint32_t t) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
   if (Playing.load(std::memory_order_acquire)) StopBtnClick();  // pauses
   if (TransportState.load() != 1) {
     // Stopped (or ended): the click starts the song at t. Everything but the track cursors starts
@@ -135,6 +143,7 @@ void TMainForm::ProgressBarMouseDown(int x) {
   StartTime.store(now - t, std::memory_order_release);
   StopTime.store(now, std::memory_order_release);
   PlayBtnClick();
+  emit PositionJumped(t);
 }
 
 void TMainForm::SpinEditTransposeChange(int value) {

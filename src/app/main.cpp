@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
+#include <string>
 
 #include "app/CommandLine.h"
+#include "app/MprisService.h"
 #include "app/SingleInstance.h"
 #include "app/ZelbrinApplication.h"
 #include "song/Messages.h"
@@ -14,6 +16,13 @@
 using namespace zelbrin;
 
 int main(int argc, char** argv) {
+  // Answered before anything else starts, so that it works without a display.
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    if (std::string(argv[i]) == "--version") {
+      std::printf("zelbrin %s\n", ZELBRIN_VERSION);
+      return 0;
+    }
+  }
   ZelbrinApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Zelbrin"));
   // Lets Wayland desktops match the window to its launcher and icon.
@@ -51,6 +60,8 @@ int main(int argc, char** argv) {
   app.SetExceptionHandler([form](const QString& message) { form->GlobalExceptionHandler(message); });
   QObject::connect(&instance, &SingleInstance::OtherInstance, form,
                    [form](const QStringList& parameters) { form->UniqueInstance1OtherInstance(parameters); });
+  // Media keys and the desktop's player controls; without a session bus it stays off the bus.
+  new MprisService(form);
   form->show();
   const int code = app.exec();
   SetMessageHook(nullptr);

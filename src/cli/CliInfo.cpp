@@ -1,12 +1,14 @@
 // zelbrin-cli info FILE: what the reader makes of one file.
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "cli/CliInfoJson.h"
 #include "cli/Commands.h"
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
@@ -84,12 +86,7 @@ void PrintKaraokeTags(const TKaraokeFileTags& tags) {
 
 }  // namespace
 
-int RunInfo(int argc, char** argv) {
-  if (argc != 2) {
-    PrintUsage();
-    return 2;
-  }
-  const std::string path = argv[1];
+int RunInfo(const std::string& path, bool json) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     std::fprintf(stderr, "zelbrin-cli: %s: %s\n", path.c_str(), std::strerror(errno));
@@ -109,6 +106,12 @@ int RunInfo(int argc, char** argv) {
   StressTestRunning = true;  // the reader's diagnostics go to LoadLog instead of being dropped
   const int result = song->LoadSong(path);
   StressTestRunning = false;
+  const int status = result == 0 ? 0 : result > 0 ? 1 : 2;
+  if (json) {
+    PrintInfoJson(*song, path, result, LoadLog);
+    LoadLog.clear();
+    return status;
+  }
 
   std::printf("File:         %s\n", path.c_str());
   std::printf("Result:       %d\n", result);
@@ -133,7 +136,19 @@ int RunInfo(int argc, char** argv) {
               FormatMinSec(song->TotalTime / 1000).c_str());
   std::printf("Total ticks:  %u\n", song->TotalTicks);
   LoadLog.clear();
-  return result == 0 ? 0 : result > 0 ? 1 : 2;
+  return status;
+}
+
+void AddInfoCommand(CLI::App& app, int& status) {
+  auto path = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
+  CLI::App* info = app.add_subcommand("info", "read a MIDI file and show what the reader found");
+  info->add_option("FILE", *path, "the .mid, .kar or .rmi file")->required();
+  info->add_flag(
+      "--json", *json,
+      "print it as JSON: tracks, tempo map, time signatures, texts, lyrics with their times, karaoke "
+      "tags, result and diagnostics");
+  info->callback([path, json, &status] { status = RunInfo(*path, *json); });
 }
 
 }  // namespace zelbrin::cli

@@ -1,10 +1,12 @@
 // zelbrin-cli play: plays a MIDI file through the engine, the same timer and scheduler as the
 // player, and ends with the song.
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,40 +39,6 @@ struct PlayOptions {
   TrackChoices tracks;
   bool loop = false;
 };
-
-bool ParseOptions(int argc, char** argv, PlayOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--port" && hasValue) {
-      options.port = argv[++i];
-    } else if (arg == "--transpose" && hasValue) {
-      if (!ParseInt(argv[++i], -12, 12, options.tracks.transpose)) {
-        std::fprintf(stderr, "zelbrin-cli: --transpose takes a number from -12 to 12\n");
-        return false;
-      }
-    } else if (arg == "--mute" && hasValue) {
-      if (!ParseTrackList(argv[++i], options.tracks.mute)) {
-        std::fprintf(stderr, "zelbrin-cli: --mute takes track numbers such as 2,3\n");
-        return false;
-      }
-    } else if (arg == "--solo" && hasValue) {
-      if (!ParseTrackList(argv[++i], options.tracks.solo)) {
-        std::fprintf(stderr, "zelbrin-cli: --solo takes track numbers such as 4\n");
-        return false;
-      }
-    } else if (arg == "--loop") {
-      options.loop = true;
-    } else if (options.file.empty() && (arg.empty() || arg[0] != '-')) {
-      options.file = arg;
-    } else {
-      std::fprintf(stderr, "zelbrin-cli: unknown option \"%s\"\n", arg.c_str());
-      return false;
-    }
-  }
-  if (options.file.empty()) std::fprintf(stderr, "zelbrin-cli: play needs a FILE\n");
-  return !options.file.empty();
-}
 
 std::string ResultCodeText(uint32_t code) {
   switch (code) {
@@ -121,12 +89,7 @@ void ShowProgress(int64_t elapsedMs, uint32_t totalMs) {
 
 }  // namespace
 
-int RunPlay(int argc, char** argv) {
-  PlayOptions options;
-  if (!ParseOptions(argc, argv, options)) {
-    PrintUsage();
-    return 2;
-  }
+int RunPlay(const PlayOptions& options) {
   // The file first: a bad file must not be reported as a missing audio device.
   if (!CheckSongFile(options.file)) return 2;
 
@@ -207,6 +170,17 @@ int RunPlay(int argc, char** argv) {
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // As shells report a program ended by a signal, so that scripts tell it from a finished song.
   return interrupted != 0 ? 128 + interrupted : 0;
+}
+
+void AddPlayCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<PlayOptions>();
+  CLI::App* play = app.add_subcommand("play", "play a MIDI file on an output port until it ends or Ctrl-C");
+  play->add_option("FILE", options->file, "the .mid, .kar or .rmi file")->required();
+  play->add_option("--port", options->port,
+                   "output port by number or name (default: a hardware port, else the built-in synth)");
+  AddTrackChoiceOptions(*play, options->tracks);
+  play->add_flag("--loop", options->loop, "start again at the end");
+  play->callback([options, &status] { status = RunPlay(*options); });
 }
 
 }  // namespace zelbrin::cli

@@ -1,4 +1,5 @@
 // zelbrin-cli ports: the output ports with their capability lines, and the input ports.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,11 +10,9 @@
 
 namespace zelbrin::cli {
 
-int RunPorts(int argc, char** /*argv*/) {
-  if (argc != 1) {
-    PrintUsage();
-    return 2;
-  }
+namespace {
+
+int RunPorts() {
   std::unique_ptr<MidiSystem> system = MidiSystem::CreateDefault();
   const uint32_t outputs = system->OutCount();
   std::printf("Output ports: %u\n", outputs);
@@ -36,6 +35,13 @@ int RunPorts(int argc, char** /*argv*/) {
     std::printf("%u: %s\n", device, system->InName(device).c_str());
   }
   return 0;
+}
+
+}  // namespace
+
+void AddPortsCommand(CLI::App& app, int& status) {
+  app.add_subcommand("ports", "list the MIDI output ports with their capabilities, and the input ports")
+      ->callback([&status] { status = RunPorts(); });
 }
 
 }  // namespace zelbrin::cli

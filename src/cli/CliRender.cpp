@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -38,42 +39,6 @@ struct RenderOptions {
   int rate = 44100;
 };
 
-bool ParseOptions(int argc, char** argv, RenderOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--transpose" && hasValue) {
-      if (!ParseInt(argv[++i], -12, 12, options.tracks.transpose)) {
-        std::fprintf(stderr, "zelbrin-cli: --transpose takes a number from -12 to 12\n");
-        return false;
-      }
-    } else if ((arg == "--mute" || arg == "--solo") && hasValue) {
-      if (!ParseTrackList(argv[++i], arg == "--mute" ? options.tracks.mute : options.tracks.solo)) {
-        std::fprintf(stderr, "zelbrin-cli: %s takes track numbers such as 2,3\n", arg.c_str());
-        return false;
-      }
-    } else if (arg == "--soundfont" && hasValue) {
-      options.soundFont = argv[++i];
-    } else if (arg == "--rate" && hasValue) {
-      const std::string rate = argv[++i];
-      if (rate != "44100" && rate != "48000") {
-        std::fprintf(stderr, "zelbrin-cli: --rate takes 44100 or 48000\n");
-        return false;
-      }
-      options.rate = std::stoi(rate);
-    } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
-      options.file = arg;
-    } else if (!arg.empty() && arg[0] != '-' && options.out.empty()) {
-      options.out = arg;
-    } else {
-      std::fprintf(stderr, "zelbrin-cli: unknown option \"%s\"\n", arg.c_str());
-      return false;
-    }
-  }
-  if (options.out.empty()) std::fprintf(stderr, "zelbrin-cli: render needs a FILE and an OUT.wav\n");
-  return !options.out.empty();
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -93,12 +58,7 @@ void ShowBar(int64_t renderedMs, uint32_t totalMs) {
 
 }  // namespace
 
-int RunRender(int argc, char** argv) {
-  RenderOptions options;
-  if (!ParseOptions(argc, argv, options)) {
-    PrintUsage();
-    return 2;
-  }
+int RunRender(const RenderOptions& options) {
   if (!CheckSongFile(options.file)) return 2;
   if (SameFile(options.file, options.out)) {
     std::fprintf(stderr, "zelbrin-cli: render would overwrite its own MIDI file \"%s\"\n",
@@ -155,6 +115,19 @@ int RunRender(int argc, char** argv) {
                FormatMinSec(rendered.songMs / 1000).c_str(), options.rate,
                seconds > 0 ? songSeconds / seconds : 0.0);
   return 0;
+}
+
+void AddRenderCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* render = app.add_subcommand(
+      "render", "play a MIDI file through the built-in synth into a WAV file, faster than real time");
+  render->add_option("FILE", options->file, "the .mid, .kar or .rmi file")->required();
+  render->add_option("OUT", options->out, "the WAV file to write")->required();
+  AddTrackChoiceOptions(*render, options->tracks);
+  render->add_option("--soundfont", options->soundFont, "sound font (default: as the player finds one)");
+  render->add_option("--rate", options->rate, "sample rate, 44100 or 48000")
+      ->check(CLI::IsMember({44100, 48000}));
+  render->callback([options, &status] { status = RunRender(*options); });
 }
 
 }  // namespace zelbrin::cli

@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "song/ReadWriteSMF.h"
@@ -28,14 +30,13 @@ void RequestStop(int) {
 
 constexpr uint32_t kProgressEveryMs = 200;
 
-void ShowProgress(size_t index, size_t count, uint32_t elapsedMs, bool terminal) {
-  const std::string text = "Testing file " + std::to_string(index) + " of " + std::to_string(count - 1) +
-                           "   -   Time (min/sec) = " + FormatMinSec(elapsedMs / 1000);
-  if (terminal) {
-    std::fprintf(stderr, "\r%s\033[K", text.c_str());
-  } else {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
+// One line that overwrites itself: files done of all, files per second, the folder being read.
+void ShowProgress(size_t done, size_t count, uint32_t elapsedMs, const std::string& path) {
+  const double perSecond = elapsedMs > 0 ? 1000.0 * static_cast<double>(done) / elapsedMs : 0.0;
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  std::fprintf(stderr, "\r  %zu / %zu files, %.0f files/s, %s  %s\033[K", done, count, perSecond,
+               FormatMinSec(elapsedMs / 1000).c_str(), folder.c_str());
+  std::fflush(stderr);
 }
 
 bool WriteText(const std::string& text, std::FILE* out) {
@@ -44,24 +45,10 @@ bool WriteText(const std::string& text, std::FILE* out) {
 
 }  // namespace
 
-int RunStress(int argc, char** argv) {
-  std::string folder;
-  std::string reportPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--report" && i + 1 < argc) {
-      reportPath = argv[++i];
-    } else if (folder.empty() && arg.rfind("--", 0) != 0) {
-      folder = arg;
-    } else {
-      PrintUsage();
-      return 2;
-    }
-  }
+int RunStress(const std::string& folder, const std::string& reportPath) {
   struct stat info {};
-  if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    if (!folder.empty()) std::fprintf(stderr, "zelbrin-cli: not a folder: %s\n", folder.c_str());
-    PrintUsage();
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "zelbrin-cli: not a folder: %s\n", folder.c_str());
     return 2;
   }
 
@@ -93,9 +80,10 @@ int RunStress(int argc, char** argv) {
   const size_t count = run.Files().size();
   uint32_t lastProgress = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (i == 0 || run.ElapsedMs() - lastProgress >= kProgressEveryMs || i + 1 == count) {
+    // Nothing but the report and the summary when the output goes to a file or a pipe.
+    if (terminal && (i == 0 || run.ElapsedMs() - lastProgress >= kProgressEveryMs || i + 1 == count)) {
       lastProgress = run.ElapsedMs();
-      ShowProgress(i, count, lastProgress, terminal);
+      ShowProgress(i, count, lastProgress, run.Files()[i]);
     }
     run.TestFile(i, load);
     if (stopRequested) break;
@@ -118,6 +106,15 @@ int RunStress(int argc, char** argv) {
   }
   if (!reportPath.empty()) std::fprintf(stderr, "FileReport was saved as\n%s\n", reportPath.c_str());
   return 0;
+}
+
+void AddStressCommand(CLI::App& app, int& status) {
+  auto paths = std::make_shared<std::pair<std::string, std::string>>();
+  CLI::App* stress =
+      app.add_subcommand("stress", "read every MIDI file below a folder and write the stress-test report");
+  stress->add_option("DIR", paths->first, "the folder to read")->required();
+  stress->add_option("--report", paths->second, "the report file (default: standard output)");
+  stress->callback([paths, &status] { status = RunStress(paths->first, paths->second); });
 }
 
 }  // namespace zelbrin::cli

@@ -1,11 +1,13 @@
 // zelbrin-cli write FILE OUT.mid: the song read from FILE, written again by the writer.
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "song/LoadLog.h"
@@ -14,13 +16,9 @@
 
 namespace zelbrin::cli {
 
-int RunWrite(int argc, char** argv) {
-  if (argc != 3) {
-    PrintUsage();
-    return 2;
-  }
-  const std::string in = argv[1];
-  const std::string out = argv[2];
+namespace {
+
+int RunWrite(const std::string& in, const std::string& out) {
   struct stat source {};
   if (stat(in.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) {
     const int error = errno;
@@ -53,6 +51,17 @@ int RunWrite(int argc, char** argv) {
   }
   std::fprintf(stderr, "%s written: %u tracks (reader result %d)\n", out.c_str(), song->NumTracks, result);
   return 0;
+}
+
+}  // namespace
+
+void AddWriteCommand(CLI::App& app, int& status) {
+  auto files = std::make_shared<std::pair<std::string, std::string>>();
+  CLI::App* write =
+      app.add_subcommand("write", "read a MIDI file and write the song again as a clean standard file");
+  write->add_option("FILE", files->first, "the file to read")->required();
+  write->add_option("OUT", files->second, "the .mid file to write")->required();
+  write->callback([files, &status] { status = RunWrite(files->first, files->second); });
 }
 
 }  // namespace zelbrin::cli

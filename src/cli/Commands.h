@@ -1,25 +1,26 @@
 #pragma once
-// The commands of zelbrin-cli; each gets the arguments behind its own name (argv[0] is the
-// command) and returns the exit status.
+// The commands of zelbrin-cli. Each Add...Command adds its subcommand and options to the
+// program's parser; when the command line names it, it runs and leaves its exit status in status.
+
+namespace CLI {
+class App;
+}
 
 namespace zelbrin::cli {
 
-/// Reads a MIDI file and prints what the reader found.
-int RunInfo(int argc, char** argv);
-/// Reads every MIDI file below a folder and writes the stress-test report.
-int RunStress(int argc, char** argv);
-/// Reads a MIDI file and writes the song again through the writer, to a new file.
-int RunWrite(int argc, char** argv);
-/// Lists the MIDI output ports with their capability lines, and the input ports.
-int RunPorts(int argc, char** argv);
-/// Plays a MIDI file on an output port until the song ends or Ctrl-C.
-int RunPlay(int argc, char** argv);
+/// info FILE [--json]: reads a MIDI file and prints what the reader found.
+void AddInfoCommand(CLI::App& app, int& status);
+/// stress DIR [--report FILE]: reads every MIDI file below a folder and writes the report.
+void AddStressCommand(CLI::App& app, int& status);
+/// write FILE OUT.mid: reads a MIDI file and writes the song again through the writer.
+void AddWriteCommand(CLI::App& app, int& status);
+/// ports: lists the MIDI output ports with their capability lines, and the input ports.
+void AddPortsCommand(CLI::App& app, int& status);
+/// play FILE [options]: plays a MIDI file on an output port until the song ends or Ctrl-C.
+void AddPlayCommand(CLI::App& app, int& status);
+/// render FILE OUT.wav [options]: renders a MIDI file through the built-in synth into a WAV file.
+void AddRenderCommand(CLI::App& app, int& status);
 
-/// Renders a MIDI file through the built-in synth into a WAV file.
-int RunRender(int argc, char** argv);
-
-/// Prints the usage text to standard error.
-void PrintUsage();
 /// Shows the song's messages on standard error, one line per message, without waiting.
 void InstallMessageHook();
 

@@ -1,5 +1,6 @@
 #include "cli/SongOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +30,37 @@ bool ParseTrackList(const char* text, std::vector<int>& tracks) {
     start = comma + 1;
   }
   return true;
+}
+
+namespace {
+
+// A track list is checked as a whole where it enters; each occurrence of the option adds to it.
+void AddTrackList(CLI::App& command, const std::string& name, const std::string& what,
+                  std::vector<int>& tracks) {
+  const CLI::Validator trackList(
+      [](std::string& text) {
+        std::vector<int> parsed;
+        return ParseTrackList(text.c_str(), parsed)
+                   ? std::string()
+                   : "takes track numbers from 1 to 255 such as 2,3, not " + text;
+      },
+      "");
+  command.add_option(name, what)
+      ->type_name("T,T")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(trackList)
+      ->each([&tracks](const std::string& text) { ParseTrackList(text.c_str(), tracks); });
+}
+
+}  // namespace
+
+void AddTrackChoiceOptions(CLI::App& command, TrackChoices& choices) {
+  command.add_option("--transpose", choices.transpose, "semitones, -12..12")
+      ->type_name("N")
+      ->check(CLI::Range(-12, 12).description(""));
+  AddTrackList(command, "--mute", "tracks to mute", choices.mute);
+  AddTrackList(command, "--solo", "tracks to solo", choices.solo);
 }
 
 bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {

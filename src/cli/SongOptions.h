@@ -5,6 +5,10 @@
 
 #include "song/ReadWriteSMF.h"
 
+namespace CLI {
+class App;
+}
+
 namespace zelbrin::cli {
 
 /// A decimal integer from low to high, the whole text.
@@ -17,6 +21,10 @@ struct TrackChoices {
   std::vector<int> mute;
   std::vector<int> solo;
 };
+
+/// Adds --transpose, --mute and --solo, which play and render share, filling choices. Options
+/// that change how a song plays belong here, so that both commands get them.
+void AddTrackChoiceOptions(CLI::App& command, TrackChoices& choices);
 
 /// Sets the song's transposition, mutes and solos (and AnySolo); false, with a message, for a
 /// soloed track the song does not have, which would play silence.

@@ -1,6 +1,6 @@
 // zelbrin-cli: headless tools on the same core as the player.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/Commands.h"
@@ -12,41 +12,21 @@ namespace zelbrin::cli {
 
 namespace {
 
-struct Command {
-  const char* name;
-  int (*run)(int argc, char** argv);
-};
+// Status of every usage error, whatever the parser calls it.
+constexpr int kUsageError = 2;
 
-constexpr Command kCommands[] = {
-    {"info", RunInfo},
-    {"stress", RunStress},
-    {"write", RunWrite},
-    {"ports", RunPorts},
-    {"play", RunPlay},
-    {"render", RunRender},
-};
+int ReportParseError(const CLI::App& app, const CLI::ParseError& error) {
+  // --help and --version end the parse the same way, with status 0.
+  if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const CLI::App* command = chosen.empty() ? &app : chosen.back();
+  const std::string name = command == &app ? std::string() : " " + command->get_name();
+  const std::string usage = command == &app ? app.help() : command->help(app.get_name());
+  std::fprintf(stderr, "zelbrin-cli%s: %s\n\n%s", name.c_str(), error.what(), usage.c_str());
+  return kUsageError;
+}
 
 }  // namespace
-
-void PrintUsage() {
-  std::fputs(
-      "Usage: zelbrin-cli COMMAND [ARGS]\n"
-      "  info FILE                 read a MIDI file and show what the reader found\n"
-      "  stress DIR [--report F]   read every MIDI file below DIR and write a report\n"
-      "  write FILE OUT.mid        read FILE and write the song as a clean standard file\n"
-      "  ports                     list the MIDI output and input ports\n"
-      "  play FILE [options]       play a MIDI file:\n"
-      "        --port N|NAME  output port (default: a hardware port, else the built-in synth)\n"
-      "        --transpose N  semitones, -12..12\n"
-      "        --mute T,T     tracks to mute\n"
-      "        --solo T,T     tracks to solo\n"
-      "        --loop         start again at the end\n"
-      "  render FILE OUT.wav [options]  play through the built-in synth into a WAV file:\n"
-      "        --transpose N, --mute T,T, --solo T as for play\n"
-      "        --soundfont SF2  sound font (default: as the player finds one)\n"
-      "        --rate 44100|48000  sample rate\n",
-      stderr);
-}
 
 void InstallMessageHook() {
   SetMessageHook([](const std::string& text) {
@@ -70,19 +50,39 @@ void InstallMessageHook() {
 
 int main(int argc, char** argv) {
   using namespace zelbrin::cli;
-  if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
-    PrintUsage();
-    return argc < 2 ? 2 : 0;
-  }
-  for (const Command& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) == 0) {
-      InstallMessageHook();
-      // A stress run loads thousands of songs; their freed stores serve the next one.
-      zelbrin::KeepStoreMemoryInProcess();
-      return command.run(argc - 1, argv + 1);
+  CLI::App app("Reads, checks, plays and renders MIDI files with the player's reader and scheduler.",
+               "zelbrin-cli");
+  app.set_version_flag("--version", "zelbrin-cli " ZELBRIN_VERSION);
+  app.require_subcommand(1);
+  int status = 0;
+  AddInfoCommand(app, status);
+  AddStressCommand(app, status);
+  AddWriteCommand(app, status);
+  AddPortsCommand(app, status);
+  AddPlayCommand(app, status);
+  AddRenderCommand(app, status);
+  app.footer("Run zelbrin-cli COMMAND --help for the options of one command.");
+
+  InstallMessageHook();
+  // A stress run loads thousands of songs; their freed stores serve the next one.
+  zelbrin::KeepStoreMemoryInProcess();
+  // The parser would only say that a command is missing.
+  if (argc > 1) {
+    const std::string first = argv[1];
+    const bool known =
+        first == "-h" || first == "--help" || first == "--version" ||
+        !app.get_subcommands([&](CLI::App* command) { return command->get_name() == first; }).empty();
+    if (!known) {
+      std::fprintf(stderr, "zelbrin-cli: unknown %s \"%s\"\n\n%s", first[0] == '-' ? "option" : "command",
+                   first.c_str(), app.help().c_str());
+      return 2;
     }
   }
-  std::fprintf(stderr, "zelbrin-cli: unknown command \"%s\"\n", argv[1]);
-  PrintUsage();
-  return 2;
+  try {
+    // The chosen command runs inside the parse, once its options are known to be good.
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return ReportParseError(app, error);
+  }
+  return status;
 }

@@ -110,6 +110,11 @@ TAboutForm::TAboutForm(const QString& supportAddress, const QString& donationPag
   ButtonClose->setGeometry(160, 200, 88, 24);
   ButtonClose->setFont(PixelFont(ButtonClose->font(), 12));
   ButtonClose->setDefault(true);
+  // Beside the button, where the design leaves room in every variant of the box.
+  LabelLicence = new QLabel("Free software under the GNU GPL, version 3 or later", panel);
+  LabelLicence->setGeometry(10, 198, 146, 28);
+  LabelLicence->setWordWrap(true);
+  LabelLicence->setFont(PixelFont(LabelLicence->font(), 10));
 
   // Entries whose setting is empty are left out.
   const bool hasSupport = !supportAddress.trimmed().isEmpty();

@@ -26,6 +26,7 @@ class TAboutForm : public QDialog {
   QLabel* StaticText3 = nullptr;
   QLabel* StaticText4 = nullptr;
   QPushButton* ButtonClose = nullptr;
+  QLabel* LabelLicence = nullptr;
 
  private:
   void BitBtn1Click();

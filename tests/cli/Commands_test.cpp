@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "song/ReadWriteSMF.h"
@@ -18,8 +19,10 @@ struct CliRun {
   std::string output;  // standard output and error
 };
 
-CliRun Cli(const std::string& arguments) {
-  const std::string command = std::string(ZELBRIN_CLI) + " " + arguments + " 2>&1";
+// Runs zelbrin-cli with arguments, in folder when one is given; errors is where standard error goes.
+CliRun Cli(const std::string& arguments, const std::string& folder = {}, const std::string& errors = "&1") {
+  const std::string cd = folder.empty() ? std::string() : "cd '" + folder + "' && ";
+  const std::string command = cd + std::string(ZELBRIN_CLI) + " " + arguments + " 2>" + errors;
   FILE* pipe = popen(command.c_str(), "r");
   CliRun run{-1, {}};
   if (pipe == nullptr) return run;
@@ -69,6 +72,141 @@ TEST(CliInfo, NamesWhatIsWrongWithThePath) {
   const CliRun missing = Cli("info '" + dir + "/gone.mid'");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.output.find("No such file or directory"), std::string::npos) << missing.output;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {
+  struct Case {
+    const char* arguments;
+    const char* says;   // names the problem
+    const char* usage;  // the usage shown
+  };
+  const Case cases[] = {
+      {"", "A subcommand is required", "Usage: zelbrin-cli [OPTIONS] SUBCOMMAND"},
+      {"frob", "unknown command \"frob\"", "Usage: zelbrin-cli [OPTIONS] SUBCOMMAND"},
+      {"--frob", "--frob", "Usage: zelbrin-cli [OPTIONS] SUBCOMMAND"},
+      {"info", "FILE is required", "Usage: zelbrin-cli info [OPTIONS] FILE"},
+      {"info --bogus x.mid", "--bogus", "Usage: zelbrin-cli info"},
+      {"info a.mid b.mid", "b.mid", "Usage: zelbrin-cli info"},
+      {"write a.mid", "OUT is required", "Usage: zelbrin-cli write"},
+      {"ports extra", "extra", "Usage: zelbrin-cli ports"},
+      {"stress", "DIR is required", "Usage: zelbrin-cli stress"},
+      {"stress /tmp --report", "--report", "Usage: zelbrin-cli stress"},
+      {"play x.mid --transpose 13", "--transpose", "Usage: zelbrin-cli play"},
+      {"play x.mid --transpose two", "--transpose", "Usage: zelbrin-cli play"},
+      {"play x.mid --mute 0", "not 0", "Usage: zelbrin-cli play"},
+      {"play x.mid --solo 2,,3", "not 2,,3", "Usage: zelbrin-cli play"},
+      {"play --loop", "FILE is required", "Usage: zelbrin-cli play"},
+      {"render a.mid", "OUT is required", "Usage: zelbrin-cli render"},
+      {"render a.mid b.wav --rate 22050", "22050", "Usage: zelbrin-cli render"},
+      {"render a.mid b.wav --mute 300", "not 300", "Usage: zelbrin-cli render"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+    EXPECT_TRUE(Has(run.output, c.says)) << c.arguments << "\n" << run.output;
+    EXPECT_TRUE(Has(run.output, c.usage)) << c.arguments << "\n" << run.output;
+  }
+}
+
+TEST(CliUsage, HelpForEachCommandAndTheVersion) {
+  for (const char* command : {"info", "stress", "write", "ports", "play", "render"}) {
+    const CliRun help = Cli(std::string(command) + " --help");
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_TRUE(Has(help.output, "Usage: zelbrin-cli " + std::string(command))) << help.output;
+  }
+  const CliRun play = Cli("play -h");
+  for (const char* option : {"--port", "--transpose", "--mute", "--solo", "--loop"})
+    EXPECT_TRUE(Has(play.output, option)) << option;
+  const CliRun version = Cli("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(Has(version.output, "zelbrin-cli 1.")) << version.output;
+}
+
+TEST(CliUsage, DoubleDashEndsTheOptions) {
+  const std::string dir = test::MakeTempDir();
+  test::TrackBuilder track;
+  track.NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).EndOfTrack();
+  const test::Bytes bytes = test::SmfBuilder(0, 96).AddTrack(track).Build();
+  std::ofstream(dir + "/-song.mid", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(Cli("info -- -song.mid", dir).status, 0);
+  EXPECT_EQ(Cli("info -song.mid", dir).status, 2);
+}
+
+TEST(CliInfo, JsonHasWhatTheReaderFound) {
+  test::TrackBuilder conductor;
+  conductor.TrackName(0, "Lied").Tempo(0, 500000).TimeSig(0, 3, 2).Tempo(960, 600000).EndOfTrack();
+  test::TrackBuilder words;
+  words.Text(0, "@KMIDI KARAOKE FILE").Text(0, "@TAlle \"Entchen\"").Text(0, "@IVolkslied");
+  words.Text(480, "\\Al").Text(240, "le").Text(240, std::string("m\xE4") + "ine");  // one Latin-1 byte
+  words.EndOfTrack();
+  const std::string path =
+      test::WriteTempFile(test::SmfBuilder(1, 480).AddTrack(conductor).AddTrack(words).Build(), "lied.kar");
+  const CliRun run = Cli("info --json '" + path + "'", {}, "/dev/null");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const nlohmann::json info = nlohmann::json::parse(run.output);  // throws on anything but JSON
+  EXPECT_EQ(info["result"], 0);
+  EXPECT_TRUE(info["diagnostics"].empty());
+  EXPECT_EQ(info["tracks"].size(), 2u);
+  EXPECT_EQ(info["tracks"][0]["name"], "Lied");
+  ASSERT_EQ(info["tempoMap"].size(), 2u);
+  EXPECT_EQ(info["tempoMap"][1]["tick"], 960);
+  EXPECT_EQ(info["tempoMap"][1]["ms"], 1000);
+  EXPECT_EQ(info["tempoMap"][1]["bpm"], 100);
+  ASSERT_EQ(info["timeSignatures"].size(), 1u);
+  EXPECT_EQ(info["timeSignatures"][0]["numerator"], 3);
+  EXPECT_EQ(info["timeSignatures"][0]["denominator"], 4);
+  EXPECT_EQ(info["karaokeTags"]["T"], "@TAlle \"Entchen\"");
+  EXPECT_EQ(info["karaokeTags"]["I"][0], "@IVolkslied");
+  // The lyrics open with the title; the syllables keep their times.
+  const nlohmann::json& lyrics = info["lyrics"];
+  bool found = false;
+  for (const auto& syllable : lyrics) {
+    if (syllable["text"] == "le") {
+      found = true;
+      EXPECT_EQ(syllable["tick"], 720);
+      EXPECT_EQ(syllable["ms"], 750);
+    }
+  }
+  EXPECT_TRUE(found) << lyrics.dump();
+  EXPECT_TRUE(Has(lyrics.dump(), "ine")) << lyrics.dump();
+
+  const CliRun damaged =
+      Cli("info --json '" + test::WriteTempFile({'M', 'T', 'h', 'd', 0, 0, 0, 6}, "cut.mid") + "'", {},
+          "/dev/null");
+  EXPECT_EQ(damaged.status, 2);
+  const nlohmann::json cut = nlohmann::json::parse(damaged.output);
+  EXPECT_LT(cut["result"].get<int>(), 0);
+}
+
+TEST(CliStress, ProgressOnlyOnATerminal) {
+  const std::string dir = test::MakeTempDir();
+  test::TrackBuilder track;
+  track.NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).EndOfTrack();
+  for (const char* name : {"a.mid", "b.mid", "c.kar"}) {
+    const test::Bytes bytes = test::SmfBuilder(0, 96).AddTrack(track).Build();
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const CliRun piped = Cli("stress '" + dir + "' --report '" + dir + "/report.txt'");
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  EXPECT_FALSE(Has(piped.output, "files/s")) << piped.output;
+  // script(1) gives the program a terminal of its own.
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  const std::string command = "script -qec \"" + std::string(ZELBRIN_CLI) + " stress '" + dir +
+                              "' --report '" + dir + "/report3.txt'\" /dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_TRUE(Has(output, "files/s")) << output;
+  EXPECT_TRUE(Has(output, dir)) << output;  // the folder being read
 }
 
 }  // namespace

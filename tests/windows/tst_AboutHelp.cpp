@@ -39,6 +39,8 @@ void AboutHelpTest::aboutShowsItsTexts() {
   QCOMPARE(about.StaticText3->text(), QString("For support and questions"));
   QCOMPARE(about.StaticText4->text(), QString("please write to hilfe@example.org"));
   QCOMPARE(about.ButtonClose->text(), QString("OK"));
+  QCOMPARE(about.LabelLicence->text(), QString("Free software under the GNU GPL, version 3 or later"));
+  QVERIFY(!about.LabelLicence->isHidden());
   QVERIFY(!about.Image2->pixmap().isNull());
   QVERIFY(!about.BitBtn1->icon().isNull());
   for (QWidget* entry : {static_cast<QWidget*>(about.StaticText2), static_cast<QWidget*>(about.StaticText3),

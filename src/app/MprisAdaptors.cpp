@@ -1,0 +1,179 @@
+#include "app/MprisAdaptors.h"
+
+#include <QDBusError>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "app/Main.h"
+#include "app/MprisService.h"
+
+namespace zelbrin {
+
+namespace {
+const QString kBusyError = QStringLiteral("org.zelbrin.Zelbrin.Error.Busy");
+}
+
+MprisRoot::MprisRoot(QObject* object, MprisService& service_)
+    : QDBusAbstractAdaptor(object), service(service_) {}
+
+QStringList MprisRoot::SupportedMimeTypes() const {
+  return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi"), QStringLiteral("audio/x-rmid")};
+}
+
+void MprisRoot::Raise() {
+  TMainForm* form = service.Form();
+  form->show();
+  if (form->isMinimized()) form->showNormal();
+  form->raise();
+  form->activateWindow();
+}
+
+void MprisRoot::Quit() {
+  // As the menu's "Beenden", which a dialog that is open keeps out of reach.
+  if (service.Busy()) {
+    service.ReplyError(kBusyError, QStringLiteral("Zelbrin shows a dialog; close it first"));
+    return;
+  }
+  service.Form()->close();
+}
+
+MprisPlayer::MprisPlayer(QObject* object, MprisService& service_)
+    : QDBusAbstractAdaptor(object), service(service_) {
+  // Properties are announced by the service; only Seeked comes from here.
+  setAutoRelaySignals(true);
+}
+
+bool MprisPlayer::Ready() {
+  if (!service.Busy()) return true;
+  service.ReplyError(kBusyError,
+                     QStringLiteral("Zelbrin shows a dialog or runs a stress test; try again later"));
+  return false;
+}
+
+QString MprisPlayer::PlaybackStatus() const {
+  return service.State().PlaybackStatus;
+}
+
+QString MprisPlayer::LoopStatus() const {
+  return service.State().LoopStatus;
+}
+
+void MprisPlayer::SetLoopStatus(const QString& status) {
+  if (status != QStringLiteral("None") && status != QStringLiteral("Track") &&
+      status != QStringLiteral("Playlist"))
+    return;
+  if (service.Busy()) return;
+  // One loop button serves the song and the playlist.
+  const bool wanted = status != QStringLiteral("None");
+  if (service.Form()->LoopMode != wanted) service.Form()->LoopBtnClick();
+}
+
+QVariantMap MprisPlayer::Metadata() const {
+  return service.State().Metadata;
+}
+
+qlonglong MprisPlayer::Position() const {
+  return service.PositionUs();
+}
+
+bool MprisPlayer::CanGoNext() const {
+  return service.State().CanGoNext;
+}
+
+bool MprisPlayer::CanGoPrevious() const {
+  return service.State().CanGoPrevious;
+}
+
+bool MprisPlayer::CanPlay() const {
+  return service.State().CanPlay;
+}
+
+bool MprisPlayer::CanPause() const {
+  return service.State().CanPause;
+}
+
+bool MprisPlayer::CanSeek() const {
+  return service.State().CanSeek;
+}
+
+qint64 MprisPlayer::LengthUs() const {
+  return service.State().Metadata.value(QStringLiteral("mpris:length")).toLongLong();
+}
+
+void MprisPlayer::Next() {
+  if (Ready()) service.Form()->PlaylistNext();
+}
+
+void MprisPlayer::Previous() {
+  if (Ready()) service.Form()->PlaylistPrevious();
+}
+
+void MprisPlayer::Pause() {
+  if (!Ready()) return;
+  // The first press of the window's Stop pauses a song that plays.
+  if (service.State().PlaybackStatus == QStringLiteral("Playing")) service.Form()->StopBtnClick();
+}
+
+void MprisPlayer::PlayPause() {
+  if (!Ready()) return;
+  if (service.State().PlaybackStatus == QStringLiteral("Playing"))
+    service.Form()->StopBtnClick();
+  else
+    service.Form()->PlayBtnClick();
+}
+
+void MprisPlayer::Stop() {
+  if (!Ready()) return;
+  TMainForm* form = service.Form();
+  const QString status = service.State().PlaybackStatus;
+  if (status == QStringLiteral("Stopped")) return;
+  // The window's Stop pauses first and rewinds on the second press: a full stop takes both.
+  if (status == QStringLiteral("Playing")) {
+    form->ImgButtonSTOPMouseDown();
+    form->StopBtnClick();
+  }
+  form->ImgButtonSTOPMouseDown();
+  form->StopBtnClick();
+}
+
+void MprisPlayer::Play() {
+  if (!Ready()) return;
+  if (service.State().PlaybackStatus != QStringLiteral("Playing")) service.Form()->PlayBtnClick();
+}
+
+void MprisPlayer::Seek(qlonglong offset) {
+  if (!Ready() || !CanSeek()) return;
+  const qint64 target = std::max<qint64>(0, service.PositionUs() + offset);
+  // Beyond the end the song is over: as the interface asks, that is the next one, where there is one.
+  if (target > LengthUs()) {
+    Next();
+    return;
+  }
+  service.Form()->SeekTo(static_cast<uint32_t>(target / 1000));
+}
+
+void MprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
+  if (!Ready() || !CanSeek()) return;
+  // A position meant for another song, or outside this one, is ignored.
+  if (trackId != service.TrackId() || position < 0 || position > LengthUs()) return;
+  service.Form()->SeekTo(static_cast<uint32_t>(position / 1000));
+}
+
+void MprisPlayer::OpenUri(const QString& uri) {
+  if (!Ready()) return;
+  const QUrl url(uri);
+  const QString path = url.toLocalFile();
+  if (!url.isLocalFile() || !IsMidiFileName(path.toStdString())) {
+    service.ReplyError(QDBusError::InvalidArgs,
+                       QStringLiteral("Not a file:// URI of a .mid, .kar or .rmi file: ") + uri);
+    return;
+  }
+  if (!QFileInfo(path).isFile()) {
+    service.ReplyError(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + path);
+    return;
+  }
+  // As a second start of the program with this file.
+  service.Form()->UniqueInstance1OtherInstance({path});
+}
+
+}  // namespace zelbrin
