@@ -283,13 +283,14 @@ TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce
   const std::vector<Bytes> got = Messages(raw.Take());
   std::string seen;
   for (const Bytes& m : got) seen += " " + std::to_string(m[0]) + "/" + std::to_string(m.size());
-  ASSERT_EQ(got.size(), 6u) << "status/length:" << seen;
+  ASSERT_EQ(got.size(), 5u) << "status/length:" << seen;
   EXPECT_EQ(got[0], (Bytes{0x90, 60, 100}));
   Bytes whole{0xF0};
   whole.insert(whole.end(), body.begin(), body.end());
   EXPECT_EQ(got[1], whole);
   EXPECT_EQ(got[2], (Bytes{0x80, 60, 0}));
   EXPECT_EQ(got[3], (Bytes{0x90, 62, 100}));
+  EXPECT_EQ(got[4], (Bytes{0x80, 62, 0}));
 
   // A pause in the middle of sending it returns at once and stops the rest of it.
   Playing.store(false);

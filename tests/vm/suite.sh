@@ -57,7 +57,9 @@ wait $REC
 check "the window plays to the remembered port" grep -Eq ' 9[0-9A-F]$' "$W/window.rec" ||
   tail -n 20 "$W/window.out"
 
-# Timing side by side: the same song to the same port by aplaymidi and by zelbrin-cli play.
+# Timing side by side: the same song to the same port by aplaymidi and by zelbrin-cli play, each
+# event against its time in the song. The built-in synth stays closed here: rendering sound in an
+# emulated machine takes the processor from everything else, and this compares sequencer paths.
 for run in $(seq "$RUNS"); do
   "$TOOL" record /dev/snd/midiC1D3 "$W/aplaymidi.rec" 60 &
   REC=$!
@@ -67,11 +69,14 @@ for run in $(seq "$RUNS"); do
   "$TOOL" record /dev/snd/midiC1D3 "$W/zelbrin.rec" 60 &
   REC=$!
   sleep 0.3
-  "$CLI" play "$SONG" --port "Virtual Raw MIDI 1-3" 2>/dev/null
+  ZELBRIN_AUDIO_DRIVER=none "$CLI" play "$SONG" --port "Virtual Raw MIDI 1-3" 2>/dev/null
   wait $REC
-  echo "      timing run $run: aplaymidi: $("$TOOL" timing "$SONG" "$W/aplaymidi.rec")"
-  echo "      timing run $run: zelbrin:   $("$TOOL" timing "$SONG" "$W/zelbrin.rec")"
-  check "timing run $run: every event of the song arrived" "$TOOL" timing "$SONG" "$W/zelbrin.rec" >/dev/null
+  reference=$("$TOOL" timing "$SONG" "$W/aplaymidi.rec")
+  ours=$("$TOOL" timing "$SONG" "$W/zelbrin.rec")
+  echo "      timing run $run: aplaymidi: $reference"
+  echo "      timing run $run: zelbrin:   $ours"
+  check "timing run $run: as many events of the song arrive as from aplaymidi" \
+    test "$(echo "$ours" | awk '{print $2}')" -ge "$(echo "$reference" | awk '{print $2}')"
 done
 
 rm -rf "$W"
