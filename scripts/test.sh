@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, then the core tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer and the engine tests under ThreadSanitizer.
+# Sets up, builds and runs every test: the normal build, the tests against a real kernel in a
+# virtual machine, then the core tests under AddressSanitizer + UndefinedBehaviorSanitizer and
+# the engine tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,6 +15,9 @@ cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 echo "== desktop files and Debian package"
 scripts/check-package.sh build
+
+echo "== real kernel: the ALSA sequencer and a sound card in a virtual machine"
+scripts/vm-test.sh build
 
 echo "== core tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBRIN_WERROR=ON \

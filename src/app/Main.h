@@ -78,6 +78,8 @@ class TMainForm : public QMainWindow {
   /// A notification from the engine, on the user-interface thread.
   void HandleNotification(const Notification& n);
   void ShowCapsLabels();
+  /// A MIDI device came or went: the port list follows; losing the selected output pauses.
+  void PortsChanged();
   void ClearLyricLines();
 
   // ---- sub-windows (filled in by the windows that later land) ----
@@ -210,6 +212,8 @@ class TMainForm : public QMainWindow {
   bool startupDone = false;
   bool portChosenByUser = false;
   QString chosenPortName;
+  /// What the window said about the output that went; empty while it is there.
+  QString portLostText;
 };
 
 /// Where the error message asks users to send a file that made the program fail.

@@ -1,6 +1,9 @@
 // The main window's transport: play, pause, stop, loop, seek, transposition, output port, the
 // 100 ms display timer and the reactions to the engine's notifications.
 #include <QApplication>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 
 #include "app/Main.h"
 #include "app/PortChoice.h"
@@ -161,6 +164,7 @@ void TMainForm::MIDIoutComboBoxSelect(int index) {
   ShowCapsLabels();
   portChosenByUser = true;
   chosenPortName = MIDIoutComboBox->itemText(index);
+  portLostText.clear();
   const bool usable = index >= 0 && engine->MidiOutHandles.Get(index) != 0;
   if (usable) {
     NoSoundReason.clear();
@@ -242,10 +246,64 @@ void TMainForm::HandleNotification(const Notification& n) {
     }
   } else if (n.message == WM_MIDI_IN_ACTIVITY) {
     SetLedColor(kLedLit);
+  } else if (n.message == WM_PORTS_CHANGED) {
+    PortsChanged();
   } else if (n.message == WM_PORT_ERROR && n.wParam == kPortErrOutOpen) {
     // Not shown by itself; it tells the user why there is no sound when no port can play.
     outOpenError = static_cast<uint32_t>(n.lParam);
   }
+}
+
+}  // namespace zelbrin
+
+namespace zelbrin {
+
+void TMainForm::PortsChanged() {
+  const int32_t out = engine->CurrentOut.load();
+  const bool lost = out >= 0 && !engine->System().OutPresent(static_cast<uint32_t>(out));
+  // Nothing more reaches a port that went; the song waits where it was until the user picks
+  // another port (the list is locked while playing) or the device comes back.
+  if (lost && Playing.load(std::memory_order_acquire)) StopBtnClick();
+  engine->RefreshPorts();
+  const auto* model = qobject_cast<QStandardItemModel*>(MIDIoutComboBox->model());
+  const QSignalBlocker quiet(MIDIoutComboBox);
+  const auto count = static_cast<int>(engine->System().OutCount());
+  for (int i = 0; i < count; ++i) {
+    MidiOutCaps caps;
+    engine->System().OutCaps(static_cast<uint32_t>(i), caps);
+    const bool present = engine->System().OutPresent(static_cast<uint32_t>(i));
+    const QString text =
+        QString::fromStdString(caps.szPname) + (present ? QString() : QStringLiteral(" (getrennt)"));
+    if (i < MIDIoutComboBox->count())
+      MIDIoutComboBox->setItemText(i, text);
+    else
+      MIDIoutComboBox->addItem(text);
+    if (model != nullptr && model->item(i) != nullptr) model->item(i)->setEnabled(present);
+  }
+  MIDIoutComboBox->setCurrentIndex(out);
+  if (out >= 0) ShowCapsLabels();
+  if (!lost) {
+    if (!portLostText.isEmpty() && out >= 0) {
+      portLostText.clear();
+      StatusPanels[3]->setText(QStringLiteral("MIDI-Ausgang wieder verbunden: ") +
+                               MIDIoutComboBox->itemText(out));
+    }
+    return;
+  }
+  if (!portLostText.isEmpty()) return;  // said already
+  portLostText = QStringLiteral(
+                     "Der MIDI-Ausgang \u201E%1\u201C ist nicht mehr verfügbar (Gerät getrennt oder "
+                     "Programm beendet). Die Wiedergabe wurde angehalten; bitte wählen Sie einen "
+                     "anderen Ausgang.")
+                     .arg(MIDIoutComboBox->itemText(out).remove(QStringLiteral(" (getrennt)")));
+  StatusPanels[3]->setText(portLostText);
+  StatusPanels[3]->setToolTip(portLostText);
+  // Not modal: a box with a loop of its own would let the next notification in under it.
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelbrin"), portLostText, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 }  // namespace zelbrin

@@ -5,13 +5,49 @@
 
 namespace zelbrin {
 
+namespace {
+
+// Listed names are cut to this many bytes.
+constexpr size_t kNameLimit = 31;
+
+// The name without a leading "number:" of a sequencer client.
+std::string WithoutClientNumber(const std::string& name) {
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits == 0 || digits >= name.size() || name[digits] != ':') return name;
+  return name.substr(digits + 1);
+}
+
+}  // namespace
+
+bool SamePortName(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::string x = WithoutClientNumber(a);
+  const std::string y = WithoutClientNumber(b);
+  if (x == y) return true;
+  // A client number with more digits leaves fewer bytes of the name: a name cut short at the limit
+  // matches the longer one it begins.
+  const std::string& shorter = x.size() < y.size() ? x : y;
+  const std::string& longer = x.size() < y.size() ? y : x;
+  const bool cut = (x.size() < y.size() ? a : b).size() == kNameLimit;
+  return cut && shorter.size() >= 8 && longer.compare(0, shorter.size(), shorter) == 0;
+}
+
+int32_t FindRememberedPort(const std::vector<std::string>& names, const std::vector<bool>& opened,
+                           const std::string& remembered) {
+  if (remembered.empty()) return -1;
+  auto isOpen = [&](size_t i) { return i < opened.size() && opened[i]; };
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == remembered && isOpen(i)) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (isOpen(i) && SamePortName(names[i], remembered)) return static_cast<int32_t>(i);
+  return -1;
+}
+
 int32_t ChooseStartPort(const std::vector<std::string>& names, const std::vector<bool>& opened,
                         const std::string& remembered) {
   auto isOpen = [&](size_t i) { return i < opened.size() && opened[i]; };
-  if (!remembered.empty()) {
-    for (size_t i = 0; i < names.size(); ++i)
-      if (names[i] == remembered && isOpen(i)) return static_cast<int32_t>(i);
-  }
+  if (const int32_t found = FindRememberedPort(names, opened, remembered); found >= 0) return found;
   // The usual rule, on the ports that can take messages.
   std::vector<std::string> usable;
   std::vector<int32_t> index;

@@ -146,10 +146,16 @@ int RunPlay(const PlayOptions& options) {
   engine.PlayStart();
 
   bool ended = false;
-  while (!ended && !interrupted) {
+  bool portGone = false;
+  while (!ended && !portGone && !interrupted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Notification n;
     while (posts.TryTake(n)) {
+      if (n.message == WM_PORTS_CHANGED) {
+        engine.RefreshPorts();
+        portGone = !engine.System().OutPresent(static_cast<uint32_t>(port));
+        continue;
+      }
       if (n.message != WM_ENGINE_STATUS || n.wParam != kStatusSongEnded) continue;
       if (options.loop) {
         TSMF::Rewind();
@@ -161,6 +167,12 @@ int RunPlay(const PlayOptions& options) {
     ShowProgress(ended ? song.TotalTime : Elapsed.load(), song.TotalTime);
   }
   std::fputc('\n', stderr);
+  if (portGone) {
+    std::fprintf(stderr,
+                 "zelbrin-cli: output port %d \"%s\" went away (device unplugged or its program ended); "
+                 "playing stopped\n",
+                 port, names[static_cast<size_t>(port)].c_str());
+  }
   // The last notes of a finished song ring out first: the built-in synth plays a few ms behind
   // the song clock, and its audio device a buffer behind that.
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -169,6 +181,7 @@ int RunPlay(const PlayOptions& options) {
   engine.PlayPause();
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // As shells report a program ended by a signal, so that scripts tell it from a finished song.
+  if (portGone) return 1;
   return interrupted != 0 ? 128 + interrupted : 0;
 }
 

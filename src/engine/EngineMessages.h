@@ -9,6 +9,9 @@ namespace zelbrin {
 constexpr uint32_t WM_ENGINE_STATUS = WM_USER + 2000;
 constexpr uint32_t WM_MIDI_IN_ACTIVITY = WM_USER + 2010;
 constexpr uint32_t WM_PORT_ERROR = WM_USER + 2100;
+/// A MIDI device came or went; the main window calls TMidiEngine::RefreshPorts. Posted from the
+/// backend's input thread.
+constexpr uint32_t WM_PORTS_CHANGED = WM_USER + 2110;
 
 // WM_ENGINE_STATUS wParam
 constexpr uintptr_t kStatusNoTimerCaps = 200;

@@ -1,5 +1,6 @@
 #include "engine/MidiEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -28,16 +29,25 @@ void HMIDIINARR::Reset(int size) {
   size_.store(size, std::memory_order_release);
 }
 
+void HMIDIINARR::Grow(int size) {
+  if (size > kCapacity) size = kCapacity;
+  if (size > Size()) size_.store(size, std::memory_order_release);
+}
+
 TMidiEngine::TMidiEngine(std::unique_ptr<MidiSystem> system, Poster* poster)
     : system_(std::move(system)), poster_(poster) {
   CurrentSong.store(nullptr);
   SysExCursor.store(nullptr);
   Engine.store(this, std::memory_order_release);
+  system_->SetPortsChangedCallback(
+      [](uintptr_t self) { reinterpret_cast<TMidiEngine*>(self)->Post(WM_PORTS_CHANGED, 0, 0); },
+      reinterpret_cast<uintptr_t>(this));
   ThreadMgr = std::make_unique<TNewThreadManager>();
   SendThread = std::make_unique<TSendThread>(*this, ThreadMgr.get(), false, "MIDI-Thread");
 }
 
 TMidiEngine::~TMidiEngine() {
+  system_->SetPortsChangedCallback(nullptr, 0);
   Playing.store(false, std::memory_order_seq_cst);
   if (SendThread) {
     SendThread->Stop();
@@ -102,25 +112,13 @@ void TMidiEngine::OpenEveryPort() {
   MidiOutHandles.Reset(numOut);
 
   for (auto& result : outResults_) result.store(kPortNotTried, std::memory_order_relaxed);
-  for (int32_t device = 0; device < HMIDIINARR::kCapacity; ++device) {
-    const auto d = static_cast<uint32_t>(device);
-    outGroups_[d].store(device < numOut ? system_->OutGroup(d) : -1, std::memory_order_relaxed);
-    inGroups_[d].store(device < numIn ? system_->InGroup(d) : -1, std::memory_order_relaxed);
-  }
+  ReadGroups();
   outErrors_.assign(static_cast<size_t>(MidiOutHandles.Size()), std::string());
   // Every output is tried: here the built-in synth fails often (no sound font, no audio device)
   // and a hardware port may be held by another program, and neither may cost the others.
   for (int32_t device = 0; device < MidiOutHandles.Size(); ++device) {
     Pause(10);
-    MidiHandle handle = 0;
-    const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
-    outResults_[static_cast<size_t>(device)].store(result, std::memory_order_relaxed);
-    if (result != MMSYSERR_NOERROR) {
-      outErrors_[static_cast<size_t>(device)] = system_->OutOpenError(static_cast<uint32_t>(device));
-      Post(WM_PORT_ERROR, kPortErrOutOpen, static_cast<intptr_t>(result));
-      continue;
-    }
-    MidiOutHandles.Set(device, handle);
+    OpenOutput(device);
   }
 
   const int32_t inputs = MidiInHandles.Size();
@@ -144,6 +142,67 @@ void TMidiEngine::OpenEveryPort() {
     MidiInStartTimes[static_cast<size_t>(device)].store(timeGetTime(), std::memory_order_release);
     if (result != MMSYSERR_NOERROR) Post(WM_PORT_ERROR, kPortErrInStart, static_cast<intptr_t>(result));
   }
+}
+
+void TMidiEngine::ReadGroups() {
+  const int32_t numOut = MidiOutHandles.Size();
+  const int32_t numIn = MidiInHandles.Size();
+  for (int32_t device = 0; device < HMIDIINARR::kCapacity; ++device) {
+    const auto d = static_cast<uint32_t>(device);
+    outGroups_[d].store(device < numOut ? system_->OutGroup(d) : -1, std::memory_order_relaxed);
+    inGroups_[d].store(device < numIn ? system_->InGroup(d) : -1, std::memory_order_relaxed);
+  }
+}
+
+void TMidiEngine::OpenOutput(int32_t device) {
+  if (MidiOutHandles.Get(device) != 0) return;
+  MidiHandle handle = 0;
+  const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
+  outResults_[static_cast<size_t>(device)].store(result, std::memory_order_relaxed);
+  if (outErrors_.size() <= static_cast<size_t>(device)) outErrors_.resize(static_cast<size_t>(device) + 1);
+  if (result != MMSYSERR_NOERROR) {
+    outErrors_[static_cast<size_t>(device)] = system_->OutOpenError(static_cast<uint32_t>(device));
+    Post(WM_PORT_ERROR, kPortErrOutOpen, static_cast<intptr_t>(result));
+    return;
+  }
+  outErrors_[static_cast<size_t>(device)].clear();
+  MidiOutHandles.Set(device, handle);
+}
+
+void TMidiEngine::OpenInput(int32_t device) {
+  if (MidiInHandles.Get(device) != 0) return;
+  MidiHandle handle = 0;
+  if (system_->InOpen(handle, static_cast<uint32_t>(device), MidiInProc, static_cast<uintptr_t>(device)) !=
+      MMSYSERR_NOERROR)
+    return;
+  MidiInStartTimes[static_cast<size_t>(device)].store(timeGetTime(), std::memory_order_release);
+  MidiInHandles.Set(device, handle);
+  system_->InStart(handle);
+}
+
+bool TMidiEngine::RefreshPorts() {
+  // Before the playback thread has opened the ports, the lists are its own.
+  if (!PortsReady()) return false;
+  if (!system_->Rescan()) return false;
+  const auto numOut = static_cast<int32_t>(std::min<uint32_t>(system_->OutCount(), HMIDIINARR::kCapacity));
+  const auto numIn = static_cast<int32_t>(std::min<uint32_t>(system_->InCount(), HMIDIINARR::kCapacity));
+  const int32_t knownIn = MidiInHandles.Size();
+  MidiOutHandles.Grow(numOut);
+  MidiInHandles.Grow(numIn);
+  NumMidiOut.store(numOut);
+  NumMidiIn.store(numIn);
+  ReadGroups();
+  // Only devices never tried: one that failed before (the synth without an audio device) would
+  // fail again, slowly.
+  for (int32_t device = 0; device < numOut; ++device) {
+    if (outResults_[static_cast<size_t>(device)].load(std::memory_order_relaxed) == kPortNotTried &&
+        system_->OutPresent(static_cast<uint32_t>(device)))
+      OpenOutput(device);
+  }
+  for (int32_t device = knownIn; device < numIn; ++device) {
+    if (system_->InPresent(static_cast<uint32_t>(device))) OpenInput(device);
+  }
+  return true;
 }
 
 void TMidiEngine::SetPortsReady() {

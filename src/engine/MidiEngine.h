@@ -27,6 +27,8 @@ class HMIDIINARR {
   int Size() const { return size_.load(std::memory_order_acquire); }
   /// Sets the size (clamped to the capacity) and every handle to 0.
   void Reset(int size);
+  /// Grows the size to size (clamped to the capacity); the handles stay.
+  void Grow(int size);
   MidiHandle Get(int index) const {
     return index >= 0 && index < Size() ? handles_[static_cast<size_t>(index)].load(std::memory_order_acquire)
                                         : 0;
@@ -69,6 +71,10 @@ class TMidiEngine {
   uint32_t MIDIoutGetCaps(std::vector<std::string>& list, uint32_t port);
   void MIDIOpenPorts();
   void MIDIClosePorts();
+  /// After WM_PORTS_CHANGED, on the main thread: brings the port lists up to date and opens the
+  /// ports of devices that came. A device that went keeps its number and its port, which takes
+  /// messages again when the device comes back. Returns whether anything changed.
+  bool RefreshPorts();
 
   /// OutPortResult before the port was tried.
   static constexpr uint32_t kPortNotTried = UINT32_MAX;
@@ -117,6 +123,11 @@ class TMidiEngine {
 
   void OpenEveryPort();
   void SetPortsReady();
+  /// Opens output device unless it is open; records the result.
+  void OpenOutput(int32_t device);
+  /// Opens and starts input device unless it is open.
+  void OpenInput(int32_t device);
+  void ReadGroups();
 
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;

@@ -18,7 +18,7 @@ void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t songNs, int64_
 HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t songNs,
                            HandOverState& state) {
   HandOverResult result;
-  const int64_t horizon = songNs + kLookAheadNs;
+  const int64_t horizon = songNs + std::max(kLookAheadNs, system.OutTimedLookAheadNs(port));
   int64_t at = 0;
   const bool allEnded = WalkDueTrackEvents(
       song,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/AlsaSequencer_p.h"
@@ -73,23 +74,68 @@ std::string Trimmed(const char* text) {
   return s;
 }
 
-struct PortAddress {
-  int client = 0;
-  int port = 0;
+// Room for scheduled events in the kernel, in cells of 28 bytes: a look-ahead of short messages
+// needs little, a long SysEx paced over seconds about one cell per 28 bytes.
+constexpr int kPoolCells = 2000;
+// A raw MIDI wire takes 320 us per byte at 31250 baud; a piece of a SysEx is sent once the
+// previous one has drained from the kernel's buffer.
+// How far ahead events are handed to the kernel's queue: enough to ride out the sender's thread
+// being held up on a busy machine; a drop takes back whatever the queue still holds.
+constexpr int64_t kLookAheadNs = 100'000'000;
+constexpr int64_t kChunkPaceNs = int64_t{320'000} * kSysExChunk;
+
+// A port of another client as listed: the address changes when its device comes back.
+struct Endpoint {
+  std::atomic<int> client{0};
+  std::atomic<int> port{0};
+  std::string key;  // client and port name without the number: what a device that came back keeps
+  std::atomic<int> ownPort{-1};
+  std::atomic<bool> gone{false};
 };
 
-struct Output {
-  PortAddress target;
+struct Output : Endpoint {
   MidiOutCaps caps;
+  bool rawMidi = false;  // backed by a raw MIDI device, whose buffer drains at wire speed
   std::atomic<MidiHandle> handle{0};
-  std::atomic<int> ownPort{-1};
+  int tag = 1;  // marks its scheduled events, so that a drop takes only this port's
+  std::atomic<int64_t> queueAtSongZero{0};
+  // Queue time when its last SysEx piece goes out: a status byte before that would cut it.
+  std::atomic<int64_t> sysExUntil{0};
 };
 
-struct Input {
-  PortAddress source;
+struct Input : Endpoint {
   std::string name;
-  std::atomic<int> ownPort{-1};
   InputCallback callback;
+};
+
+// A fixed table of slots filled in order, so that threads that look a port up never see a
+// reallocation while the user-interface thread adds one.
+template <class T>
+class Slots {
+ public:
+  Slots() : slots(kMaxPorts) {}
+  uint32_t Size() const { return size.load(std::memory_order_acquire); }
+  T* At(uint32_t i) const { return i < Size() ? slots[i].get() : nullptr; }
+  T* Add() {
+    const uint32_t n = size.load(std::memory_order_relaxed);
+    if (n >= kMaxPorts) return nullptr;
+    slots[n] = std::make_unique<T>();
+    return slots[n].get();
+  }
+  /// Makes the slot filled by the last Add visible.
+  void Publish() { size.fetch_add(1, std::memory_order_release); }
+
+ private:
+  std::vector<std::unique_ptr<T>> slots;
+  std::atomic<uint32_t> size{0};
+};
+
+struct ListedPort {
+  int client, port;
+  unsigned caps, type;
+  int voices;
+  bool card;  // the client belongs to a sound card: its ports are raw MIDI devices
+  std::string clientName, portName;
 };
 
 class AlsaMidiSystem : public MidiSystem {
@@ -104,7 +150,20 @@ class AlsaMidiSystem : public MidiSystem {
     }
     snd_seq_set_client_name(seq, "Zelbrin");
     ownClient = snd_seq_client_id(seq);
-    ListPorts();
+    snd_seq_set_client_pool_output(seq, kPoolCells);
+    OpenQueue();
+    // A full kernel pool must not stop the timer thread: a send then fails instead of waiting.
+    snd_seq_nonblock(seq, 1);
+    // Devices that come and go are announced on the system's announce port.
+    announcePort = snd_seq_create_simple_port(
+        seq, "Announce", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT, SND_SEQ_PORT_TYPE_APPLICATION);
+    if (announcePort >= 0 &&
+        snd_seq_connect_from(seq, announcePort, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0) {
+      snd_seq_delete_simple_port(seq, announcePort);
+      announcePort = -1;
+    }
+    Rescan();
+    if (announcePort >= 0) StartInputThread();
   }
 
   ~AlsaMidiSystem() override {
@@ -114,35 +173,52 @@ class AlsaMidiSystem : public MidiSystem {
       inputThread.join();
     }
     if (stopFd >= 0) close(stopFd);
-    // Closing the client removes its ports and every connection they had.
+    // Closing the client removes its ports, its queue and every connection they had.
     if (seq != nullptr) snd_seq_close(seq);
   }
 
-  uint32_t OutCount() override { return static_cast<uint32_t>(outputs.size()); }
+  uint32_t OutCount() override { return outputs.Size(); }
 
   uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) override {
-    if (device >= outputs.size()) return MMSYSERR_BADDEVICEID;
-    caps = outputs[device]->caps;
+    std::lock_guard lock(setupMutex);
+    const Output* output = outputs.At(device);
+    if (output == nullptr) return MMSYSERR_BADDEVICEID;
+    caps = output->caps;
     return MMSYSERR_NOERROR;
+  }
+
+  bool OutPresent(uint32_t device) override {
+    const Output* output = outputs.At(device);
+    return output != nullptr && !output->gone.load(std::memory_order_acquire);
+  }
+  bool InPresent(uint32_t device) override {
+    const Input* input = inputs.At(device);
+    return input != nullptr && !input->gone.load(std::memory_order_acquire);
+  }
+
+  void SetPortsChangedCallback(void (*callback)(uintptr_t), uintptr_t context) override {
+    changedContext.store(context, std::memory_order_relaxed);
+    changedCallback.store(callback, std::memory_order_release);
   }
 
   uint32_t OutOpen(MidiHandle& handle, uint32_t device) override {
     handle = 0;
-    if (device >= outputs.size()) return MMSYSERR_BADDEVICEID;
-    Output& output = *outputs[device];
+    Output* output = outputs.At(device);
+    if (output == nullptr) return MMSYSERR_BADDEVICEID;
     std::lock_guard lock(setupMutex);
-    if (output.handle.load(std::memory_order_relaxed) != 0) return MMSYSERR_ALLOCATED;
+    if (output->handle.load(std::memory_order_relaxed) != 0) return MMSYSERR_ALLOCATED;
+    if (output->gone.load(std::memory_order_acquire)) return MMSYSERR_NODRIVER;
     const int port = snd_seq_create_simple_port(
         seq, ("Out " + std::to_string(device)).c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0) return ResultOf(port);
-    if (const int err = snd_seq_connect_to(seq, port, output.target.client, output.target.port); err < 0) {
+    if (const int err = snd_seq_connect_to(seq, port, output->client, output->port); err < 0) {
       snd_seq_delete_simple_port(seq, port);
       return ResultOf(err);
     }
-    output.ownPort.store(port, std::memory_order_relaxed);
+    output->ownPort.store(port, std::memory_order_relaxed);
     handle = NewPortHandle(nextSerial, device);
-    output.handle.store(handle, std::memory_order_release);
+    output->handle.store(handle, std::memory_order_release);
     return MMSYSERR_NOERROR;
   }
 
@@ -158,21 +234,9 @@ class AlsaMidiSystem : public MidiSystem {
     Output* output = FindOutput(handle);
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
-    // Variable-length events go through one buffer of the client, so they take turns; short
-    // messages are written in one piece and need no such lock.
-    std::lock_guard lock(longMutex);
-    const bool hardware = output->caps.wTechnology != MOD_SWSYNTH;
-    const uint32_t chunks = SysExChunkCount(length);
-    for (uint32_t index = 0; index < chunks; ++index) {
-      if (index > 0 && hardware) {
-        // Let the wire drain the previous piece first: 320 us per byte at MIDI's 31250 baud.
-        std::this_thread::sleep_for(std::chrono::microseconds(320 * kSysExChunk));
-      }
-      snd_seq_event_t event;
-      SysExChunkEvent(data, length, index, event);
-      if (const uint32_t code = Send(*output, event)) return code;
-    }
-    return MMSYSERR_NOERROR;
+    // The kernel copies each piece, so the caller's bytes are free on return; the pieces after
+    // the first wait on the queue for the wire, nobody sleeps for them.
+    return SendLong(*output, data, length, -1);
   }
 
   uint32_t OutReset(MidiHandle handle) override {
@@ -188,48 +252,104 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
   uint32_t OutClose(MidiHandle handle) override {
-    Output* output = FindOutput(handle);
+    const uint32_t device = DeviceOfHandle(handle);
+    Output* output = handle != 0 ? outputs.At(device) : nullptr;
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     std::lock_guard lock(setupMutex);
     MidiHandle expected = handle;
     if (!output->handle.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) {
       return MMSYSERR_INVALHANDLE;
     }
+    DropScheduled(*output);
     const int port = output->ownPort.exchange(-1, std::memory_order_relaxed);
     return ResultOf(snd_seq_delete_simple_port(seq, port));
   }
 
+  // Every port plays on the client's queue: events are handed over ahead and the kernel sends
+  // each at its time, whenever the timer thread runs.
+  bool OutTimed(MidiHandle handle) override { return queue >= 0 && FindOutput(handle) != nullptr; }
+
+  uint32_t OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) override {
+    Output* output = FindOutput(handle);
+    if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
+    const int64_t queueNow = QueueNowNs();
+    const int64_t monotonicNow = MonotonicNanos();
+    output->queueAtSongZero.store(queueNow + (monotonicNs - monotonicNow) - songNs,
+                                  std::memory_order_relaxed);
+    output->sysExUntil.store(0, std::memory_order_relaxed);
+    return MMSYSERR_NOERROR;
+  }
+
+  uint32_t OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) override {
+    Output* output = FindOutput(handle);
+    if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
+    snd_seq_event_t event;
+    if (!PackedToSeqEvent(packed, event)) return MMSYSERR_INVALPARAM;
+    Schedule(*output, event, songNs);
+    return Send(*output, event, false);
+  }
+
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs) override {
+    Output* output = FindOutput(handle);
+    if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
+    if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
+    return SendLong(*output, data, length, songNs);
+  }
+
+  uint32_t OutDropPending(MidiHandle handle) override {
+    Output* output = FindOutput(handle);
+    if (output == nullptr) return MMSYSERR_INVALHANDLE;
+    return DropScheduled(*output);
+  }
+
+  // The sender's thread may be held up for tens of ms on a busy machine; what the kernel holds
+  // is sent on time regardless, and a drop takes back whatever it holds.
+  int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) override { return kLookAheadNs; }
+
+  int64_t OutTimedPlayedNs(MidiHandle handle) override {
+    const Output* output = FindOutput(handle);
+    if (output == nullptr || queue < 0) return INT64_MIN;
+    return QueueNowNs() - output->queueAtSongZero.load(std::memory_order_relaxed);
+  }
+
   // A client may pass on what it receives ("Midi Through" does): its ports form one group.
   int32_t OutGroup(uint32_t device) override {
-    return device < outputs.size() ? outputs[device]->target.client : -1;
+    const Output* output = outputs.At(device);
+    return output != nullptr ? output->client.load(std::memory_order_relaxed) : -1;
   }
   int32_t InGroup(uint32_t device) override {
-    return device < inputs.size() ? inputs[device]->source.client : -1;
+    const Input* input = inputs.At(device);
+    return input != nullptr ? input->client.load(std::memory_order_relaxed) : -1;
   }
 
-  uint32_t InCount() override { return static_cast<uint32_t>(inputs.size()); }
+  uint32_t InCount() override { return inputs.Size(); }
 
-  std::string InName(uint32_t device) override { return device < inputs.size() ? inputs[device]->name : ""; }
+  std::string InName(uint32_t device) override {
+    std::lock_guard lock(setupMutex);
+    const Input* input = inputs.At(device);
+    return input != nullptr ? input->name : "";
+  }
 
   uint32_t InOpen(MidiHandle& handle, uint32_t device, MidiInCallback callback, uintptr_t instance) override {
     handle = 0;
-    if (device >= inputs.size()) return MMSYSERR_BADDEVICEID;
+    Input* input = inputs.At(device);
+    if (input == nullptr) return MMSYSERR_BADDEVICEID;
     if (callback == nullptr) return MMSYSERR_INVALPARAM;
-    Input& input = *inputs[device];
     std::lock_guard setup(setupMutex);
-    if (input.callback.Handle() != 0) return MMSYSERR_ALLOCATED;
+    if (input->callback.Handle() != 0) return MMSYSERR_ALLOCATED;
+    if (input->gone.load(std::memory_order_acquire)) return MMSYSERR_NODRIVER;
     if (const uint32_t code = StartInputThread()) return code;
     const int port = snd_seq_create_simple_port(
         seq, ("In " + std::to_string(device)).c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (port < 0) return ResultOf(port);
-    if (const int err = snd_seq_connect_from(seq, port, input.source.client, input.source.port); err < 0) {
+    if (const int err = snd_seq_connect_from(seq, port, input->client, input->port); err < 0) {
       snd_seq_delete_simple_port(seq, port);
       return ResultOf(err);
     }
-    input.ownPort.store(port, std::memory_order_relaxed);
+    input->ownPort.store(port, std::memory_order_relaxed);
     const MidiHandle fresh = NewPortHandle(nextSerial, device);
-    input.callback.Open(fresh, callback, instance);
+    input->callback.Open(fresh, callback, instance);
     handle = fresh;
     return MMSYSERR_NOERROR;
   }
@@ -257,13 +377,41 @@ class AlsaMidiSystem : public MidiSystem {
     return ResultOf(snd_seq_delete_simple_port(seq, port));
   }
 
+  bool Rescan() override {
+    if (seq == nullptr) return false;
+    std::lock_guard lock(setupMutex);
+    const std::vector<ListedPort> listed = ListPorts();
+    const uint32_t version = LibraryVersion();
+    bool changed = false;
+    constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+    changed |= Follow(outputs, listed, kWritable, [&](Output& output, const ListedPort& port, bool fresh) {
+      output.caps = CapsOf(port, version);
+      output.rawMidi = port.card || (port.type & SND_SEQ_PORT_TYPE_HARDWARE) != 0;
+      if (fresh) output.tag = static_cast<int>(outputs.Size() % 127) + 1;
+    });
+    changed |= Follow(inputs, listed, kReadable, [&](Input& input, const ListedPort& port, bool) {
+      input.name = SeqPortName(port.client, port.clientName, port.portName);
+    });
+    return changed;
+  }
+
  private:
-  void ListPorts() {
+  void OpenQueue() {
+    queue = snd_seq_alloc_named_queue(seq, "Zelbrin");
+    if (queue < 0) return;
+    if (snd_seq_start_queue(seq, queue, nullptr) < 0 || snd_seq_drain_output(seq) < 0) {
+      snd_seq_free_queue(seq, queue);
+      queue = -1;
+    }
+  }
+
+  std::vector<ListedPort> ListPorts() const {
+    std::vector<ListedPort> listed;
     snd_seq_client_info_t* client;
     snd_seq_port_info_t* port;
     snd_seq_client_info_alloca(&client);
     snd_seq_port_info_alloca(&port);
-    const uint32_t version = LibraryVersion();
     snd_seq_client_info_set_client(client, -1);
     while (snd_seq_query_next_client(seq, client) >= 0) {
       const int clientId = snd_seq_client_info_get_client(client);
@@ -274,37 +422,84 @@ class AlsaMidiSystem : public MidiSystem {
       while (snd_seq_query_next_port(seq, port) >= 0) {
         const unsigned caps = snd_seq_port_info_get_capability(port);
         if ((caps & SND_SEQ_PORT_CAP_NO_EXPORT) != 0) continue;
-        const PortAddress address{clientId, snd_seq_port_info_get_port(port)};
-        const std::string name = SeqPortName(clientId, clientName, Trimmed(snd_seq_port_info_get_name(port)));
-        constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-        constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-        if ((caps & kWritable) == kWritable && outputs.size() < kMaxPorts) {
-          auto output = std::make_unique<Output>();
-          output->target = address;
-          output->caps = CapsOf(port, name, version);
-          outputs.push_back(std::move(output));
-        }
-        if ((caps & kReadable) == kReadable && inputs.size() < kMaxPorts) {
-          auto input = std::make_unique<Input>();
-          input->source = address;
-          input->name = name;
-          inputs.push_back(std::move(input));
-        }
+        listed.push_back(
+            ListedPort{clientId, snd_seq_port_info_get_port(port), caps, snd_seq_port_info_get_type(port),
+                       snd_seq_port_info_get_synth_voices(port), snd_seq_client_info_get_card(client) >= 0,
+                       clientName, Trimmed(snd_seq_port_info_get_name(port))});
       }
     }
+    return listed;
   }
 
-  static MidiOutCaps CapsOf(const snd_seq_port_info_t* port, const std::string& name, uint32_t version) {
+  // Matches the listed ports that have the capabilities against the slots: one still at its
+  // address stays; one whose device came back under another number takes the slot it had and
+  // an open port of it is connected again; a new one gets a new slot; a slot whose port is no
+  // longer listed is gone (its announcement may have been missed).
+  template <class T, class Fill>
+  bool Follow(Slots<T>& slots, const std::vector<ListedPort>& listed, unsigned needed, Fill&& fill) {
+    bool changed = false;
+    std::vector<bool> seen(slots.Size(), false);
+    for (const ListedPort& port : listed) {
+      if ((port.caps & needed) != needed) continue;
+      const std::string key = port.clientName + ":" + port.portName;
+      T* slot = nullptr;
+      for (uint32_t i = 0; i < slots.Size() && slot == nullptr; ++i) {
+        T* s = slots.At(i);
+        if (!seen[i] && !s->gone.load() && s->client.load() == port.client && s->port.load() == port.port) {
+          slot = s;
+          seen[i] = true;
+        }
+      }
+      if (slot != nullptr) continue;
+      for (uint32_t i = 0; i < slots.Size() && slot == nullptr; ++i) {
+        T* s = slots.At(i);
+        if (!seen[i] && s->gone.load() && s->key == key) {
+          slot = s;
+          seen[i] = true;
+          s->client.store(port.client);
+          s->port.store(port.port);
+          fill(*s, port, false);
+          const int own = s->ownPort.load();
+          if (own >= 0) {
+            if constexpr (std::is_same_v<T, Output>) {
+              snd_seq_connect_to(seq, own, port.client, port.port);
+            } else {
+              snd_seq_connect_from(seq, own, port.client, port.port);
+            }
+          }
+          s->gone.store(false, std::memory_order_release);
+          changed = true;
+        }
+      }
+      if (slot != nullptr) continue;
+      T* fresh = slots.Add();
+      if (fresh == nullptr) continue;
+      fresh->client.store(port.client);
+      fresh->port.store(port.port);
+      fresh->key = key;
+      fill(*fresh, port, true);
+      slots.Publish();
+      seen.push_back(true);
+      changed = true;
+    }
+    for (uint32_t i = 0; i < slots.Size(); ++i) {
+      if (seen[i] || slots.At(i)->gone.load()) continue;
+      slots.At(i)->gone.store(true, std::memory_order_release);
+      changed = true;
+    }
+    return changed;
+  }
+
+  static MidiOutCaps CapsOf(const ListedPort& port, uint32_t version) {
     MidiOutCaps caps;
-    caps.szPname = name;
-    const unsigned type = snd_seq_port_info_get_type(port);
-    const bool synth = (type & (SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_SYNTHESIZER)) != 0;
-    if ((type & SND_SEQ_PORT_TYPE_HARDWARE) != 0) {
+    caps.szPname = SeqPortName(port.client, port.clientName, port.portName);
+    const bool synth = (port.type & (SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_SYNTHESIZER)) != 0;
+    if ((port.type & SND_SEQ_PORT_TYPE_HARDWARE) != 0) {
       caps.wTechnology = synth ? MOD_SYNTH : MOD_MIDIPORT;
     } else {
       caps.wTechnology = MOD_SWSYNTH;
     }
-    const int voices = snd_seq_port_info_get_synth_voices(port);
+    const int voices = port.voices;
     caps.wVoices = caps.wNotes = static_cast<uint16_t>(voices > 0xFFFF ? 0xFFFF : (voices < 0 ? 0 : voices));
     caps.wChannelMask = 0xFFFF;
     caps.vDriverVersion = version;
@@ -312,23 +507,79 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
   Output* FindOutput(MidiHandle handle) const {
-    const uint32_t device = DeviceOfHandle(handle);
-    if (handle == 0 || device >= outputs.size()) return nullptr;
-    Output* output = outputs[device].get();
-    return output->handle.load(std::memory_order_acquire) == handle ? output : nullptr;
+    if (handle == 0) return nullptr;
+    Output* output = outputs.At(DeviceOfHandle(handle));
+    if (output == nullptr || output->handle.load(std::memory_order_acquire) != handle) return nullptr;
+    // A device that went takes nothing more, until it comes back.
+    return output->gone.load(std::memory_order_acquire) ? nullptr : output;
   }
 
   Input* FindInput(MidiHandle handle) const {
-    const uint32_t device = DeviceOfHandle(handle);
-    if (handle == 0 || device >= inputs.size()) return nullptr;
-    Input* input = inputs[device].get();
-    return input->callback.Handle() == handle ? input : nullptr;
+    if (handle == 0) return nullptr;
+    Input* input = inputs.At(DeviceOfHandle(handle));
+    return input != nullptr && input->callback.Handle() == handle ? input : nullptr;
   }
 
-  uint32_t Send(const Output& output, snd_seq_event_t& event) {
+  int64_t QueueNowNs() const {
+    snd_seq_queue_status_t* status;
+    snd_seq_queue_status_alloca(&status);
+    if (snd_seq_get_queue_status(seq, queue, status) < 0) return 0;
+    const snd_seq_real_time_t* now = snd_seq_queue_status_get_real_time(status);
+    return static_cast<int64_t>(now->tv_sec) * 1'000'000'000 + now->tv_nsec;
+  }
+
+  // Returns the queue time the event goes out at.
+  int64_t Schedule(const Output& output, snd_seq_event_t& event, int64_t songNs) const {
+    int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
+    at = std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
+    snd_seq_real_time_t time{static_cast<unsigned>(at / 1'000'000'000),
+                             static_cast<unsigned>(at % 1'000'000'000)};
+    snd_seq_ev_schedule_real(&event, queue, 0, &time);
+    return at;
+  }
+
+  // songNs < 0: the first piece at once, the others after it as the wire drains them.
+  uint32_t SendLong(Output& output, const uint8_t* data, uint32_t length, int64_t songNs) {
+    const bool paced = output.rawMidi;
+    const uint32_t chunks = SysExChunkCount(length);
+    // Variable-length events go through one buffer of the client, so they take turns; short
+    // messages are written in one piece and need no such lock.
+    std::lock_guard lock(longMutex);
+    for (uint32_t index = 0; index < chunks; ++index) {
+      snd_seq_event_t event;
+      SysExChunkEvent(data, length, index, event);
+      const int64_t delay = paced ? kChunkPaceNs * index : 0;
+      if (songNs >= 0) {
+        const int64_t at = Schedule(output, event, songNs + delay);
+        if (index + 1 == chunks) output.sysExUntil.store(at, std::memory_order_relaxed);
+      } else if (index > 0 && queue >= 0) {
+        snd_seq_real_time_t time{static_cast<unsigned>(delay / 1'000'000'000),
+                                 static_cast<unsigned>(delay % 1'000'000'000)};
+        snd_seq_ev_schedule_real(&event, queue, 1, &time);
+      } else if (index > 0 && paced) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kChunkPaceNs));
+      }
+      if (const uint32_t code = Send(output, event, songNs < 0 && index == 0)) return code;
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+  uint32_t DropScheduled(Output& output) {
+    if (queue < 0) return MMSYSERR_NOERROR;
+    output.sysExUntil.store(0, std::memory_order_relaxed);
+    snd_seq_remove_events_t* remove;
+    snd_seq_remove_events_alloca(&remove);
+    snd_seq_remove_events_set_queue(remove, queue);
+    snd_seq_remove_events_set_condition(remove, SND_SEQ_REMOVE_OUTPUT | SND_SEQ_REMOVE_TAG_MATCH);
+    snd_seq_remove_events_set_tag(remove, output.tag);
+    return ResultOf(snd_seq_remove_events(seq, remove));
+  }
+
+  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true) {
     snd_seq_ev_set_source(&event, output.ownPort.load(std::memory_order_relaxed));
     snd_seq_ev_set_subs(&event);
-    snd_seq_ev_set_direct(&event);
+    if (direct) snd_seq_ev_set_direct(&event);
+    event.tag = static_cast<unsigned char>(output.tag);
     const int err = snd_seq_event_output_direct(seq, &event);
     return err < 0 ? ResultOf(err) : MMSYSERR_NOERROR;
   }
@@ -358,32 +609,78 @@ class AlsaMidiSystem : public MidiSystem {
         return;
       }
       if ((fds[0].revents & POLLIN) != 0) return;
-      do {
+      while (true) {
         snd_seq_event_t* event = nullptr;
-        if (snd_seq_event_input(seq, &event) < 0 || event == nullptr) break;
+        const int got = snd_seq_event_input(seq, &event);
+        // -ENOSPC: the kernel dropped input while this thread was late; go on with what follows.
+        if (got == -ENOSPC) continue;
+        if (got < 0 || event == nullptr) break;
         Deliver(*event);
-      } while (snd_seq_event_input_pending(seq, 0) > 0);
+      }
     }
   }
 
   void Deliver(const snd_seq_event_t& event) {
+    if (announcePort >= 0 && event.dest.port == announcePort) {
+      Announced(event);
+      return;
+    }
     // SysEx from an input is not passed on: the program forwards short messages only.
     uint32_t packed = 0;
     if (!SeqEventToPacked(event, packed)) return;
-    for (const auto& input : inputs) {
+    for (uint32_t i = 0; i < inputs.Size(); ++i) {
+      Input* input = inputs.At(i);
       if (input->ownPort.load(std::memory_order_relaxed) != event.dest.port) continue;
       input->callback.Deliver(packed, timeGetTime());
       return;
     }
   }
 
+  // A device that leaves takes its ports at once: nothing more is sent to them. The lists are
+  // brought up to date by Rescan, on the thread that owns them.
+  void Announced(const snd_seq_event_t& event) {
+    const snd_seq_addr_t& addr = event.data.addr;
+    if (addr.client == ownClient) return;
+    bool notify = false;
+    switch (event.type) {
+      case SND_SEQ_EVENT_CLIENT_EXIT:
+      case SND_SEQ_EVENT_PORT_EXIT: {
+        const bool wholeClient = event.type == SND_SEQ_EVENT_CLIENT_EXIT;
+        auto leave = [&](auto& slots) {
+          for (uint32_t i = 0; i < slots.Size(); ++i) {
+            Endpoint* e = slots.At(i);
+            if (e->client.load() == addr.client && (wholeClient || e->port.load() == addr.port)) {
+              e->gone.store(true, std::memory_order_release);
+            }
+          }
+        };
+        leave(outputs);
+        leave(inputs);
+        notify = true;
+        break;
+      }
+      case SND_SEQ_EVENT_CLIENT_START:
+      case SND_SEQ_EVENT_PORT_START:
+        notify = true;
+        break;
+      default:
+        break;
+    }
+    auto* callback = changedCallback.load(std::memory_order_acquire);
+    if (notify && callback != nullptr) callback(changedContext.load(std::memory_order_relaxed));
+  }
+
   snd_seq_t* seq = nullptr;
   int ownClient = -1;
-  std::vector<std::unique_ptr<Output>> outputs;
-  std::vector<std::unique_ptr<Input>> inputs;
+  int queue = -1;
+  int announcePort = -1;
+  Slots<Output> outputs;
+  Slots<Input> inputs;
   std::atomic<uint32_t> nextSerial{1};
   std::mutex setupMutex;
   std::mutex longMutex;
+  std::atomic<void (*)(uintptr_t)> changedCallback{nullptr};
+  std::atomic<uintptr_t> changedContext{0};
   int stopFd = -1;
   std::thread inputThread;
 };

@@ -91,6 +91,23 @@ class MidiSystem {
   }
   /// Drops every queued message; on return none of them can still be played.
   virtual uint32_t OutDropPending(MidiHandle /*handle*/) { return MMSYSERR_NOERROR; }
+  /// How far ahead of their time messages should be handed over, at least; 0: the sender's own
+  /// choice. A port whose queue lives in the kernel plays on time even when the sender is late.
+  virtual int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) { return 0; }
+  /// Song time in ns up to which the port has played what was handed over: after a drop, what
+  /// lies after it was not heard. INT64_MIN when the port cannot tell.
+  virtual int64_t OutTimedPlayedNs(MidiHandle /*handle*/) { return INT64_MIN; }
+
+  // Devices may come and go while the program runs (a USB device is unplugged, a software synth
+  // quits). A device that went keeps its number and is no longer present; sending to it fails.
+  virtual bool OutPresent(uint32_t device) { return device < OutCount(); }
+  virtual bool InPresent(uint32_t device) { return device < InCount(); }
+  /// callback(context) runs on a thread of the backend whenever a device came or went; set it
+  /// before any port is opened. It must not block.
+  virtual void SetPortsChangedCallback(void (* /*callback*/)(uintptr_t), uintptr_t /*context*/) {}
+  /// Brings the lists up to date: a device that came back takes its old number (and an open
+  /// port of it works again), a new one is added at the end. True when anything changed.
+  virtual bool Rescan() { return false; }
 
   /// Ports of one group (an ALSA client) may pass what an output receives back to an input of
   /// the same group, as "Midi Through" does; -1 for a port that belongs to none.

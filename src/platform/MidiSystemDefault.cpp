@@ -1,3 +1,4 @@
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -39,7 +40,7 @@ class CompositeMidiSystem : public MidiSystem {
         outputs.push_back(Route{syn, device});
     }
     outputs.insert(outputs.end(), software.begin(), software.end());
-    forwarders = std::vector<Forwarder>(inputs.size());
+    forwarders.resize(inputs.size());
   }
 
   uint32_t OutCount() override { return static_cast<uint32_t>(outputs.size()); }
@@ -112,9 +113,41 @@ class CompositeMidiSystem : public MidiSystem {
     return backend != nullptr ? backend->OutDropPending(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;
   }
 
+  int64_t OutTimedLookAheadNs(MidiHandle handle) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutTimedLookAheadNs(handle >> kBackendBits) : 0;
+  }
+
+  int64_t OutTimedPlayedNs(MidiHandle handle) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutTimedPlayedNs(handle >> kBackendBits) : INT64_MIN;
+  }
+
   uint32_t OutClose(MidiHandle handle) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutClose(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;
+  }
+
+  bool OutPresent(uint32_t device) override {
+    return device < outputs.size() && backends[outputs[device].backend]->OutPresent(outputs[device].device);
+  }
+  bool InPresent(uint32_t device) override {
+    return device < inputs.size() && backends[inputs[device].backend]->InPresent(inputs[device].device);
+  }
+
+  void SetPortsChangedCallback(void (*callback)(uintptr_t), uintptr_t context) override {
+    for (auto& backend : backends) backend->SetPortsChangedCallback(callback, context);
+  }
+
+  // Devices keep their numbers; one that a backend adds comes after all others.
+  bool Rescan() override {
+    bool changed = false;
+    for (uint32_t b = 0; b < backends.size(); ++b) {
+      changed |= backends[b]->Rescan();
+      AddNewRoutes(outputs, b, backends[b]->OutCount());
+      if (AddNewRoutes(inputs, b, backends[b]->InCount())) forwarders.resize(inputs.size());
+    }
+    return changed;
   }
 
   // Groups of different backends never meet.
@@ -214,6 +247,13 @@ class CompositeMidiSystem : public MidiSystem {
     forwarder->callback(Compose(inner, forwarder->backend), kind, forwarder->instance, param1, param2);
   }
 
+  static bool AddNewRoutes(std::vector<Route>& routes, uint32_t backend, uint32_t count) {
+    uint32_t known = 0;
+    for (const Route& route : routes) known += route.backend == backend ? 1 : 0;
+    for (uint32_t device = known; device < count; ++device) routes.push_back(Route{backend, device});
+    return count > known;
+  }
+
   uint32_t Add(std::unique_ptr<MidiSystem> backend) {
     if (backend == nullptr || backends.size() >= kMaxBackends) return kNone;
     backends.push_back(std::move(backend));
@@ -228,7 +268,8 @@ class CompositeMidiSystem : public MidiSystem {
   std::vector<std::unique_ptr<MidiSystem>> backends;
   std::vector<Route> outputs;
   std::vector<Route> inputs;
-  std::vector<Forwarder> forwarders;
+  // A deque, so that growing it leaves the forwarders that open inputs point to where they are.
+  std::deque<Forwarder> forwarders;
   std::mutex setupMutex;
 };
 

@@ -92,6 +92,29 @@ class TestCommandLine : public QObject {
     QCOMPARE(ChooseStartPort({"M-16DX", "Microsoft GS Wavetable Synth"}, {true, true}, ""), -1);
     QCOMPARE(ChooseStartPort({"A"}, {false}, ""), -1);
   }
+
+  // Client numbers follow the order devices were plugged in; the remembered port is found by its
+  // client and port name, and the number only tells identical devices apart.
+  void RememberedPortByName() {
+    const std::vector<std::string> names{"24:Keys:Keys MIDI 1", "28:Keys:Keys MIDI 1",
+                                         "14:Midi Through:Port-0", "Zelbrin GM Synth"};
+    const std::vector<bool> allOpen(names.size(), true);
+    QCOMPARE(FindRememberedPort(names, allOpen, "20:Keys:Keys MIDI 1"), 0);
+    QCOMPARE(FindRememberedPort(names, allOpen, "28:Keys:Keys MIDI 1"), 1);  // the same one again
+    QCOMPARE(FindRememberedPort(names, {false, true, true, true}, "24:Keys:Keys MIDI 1"), 1);
+    QCOMPARE(FindRememberedPort(names, allOpen, "15:Midi Through:Port-0"), 2);
+    QCOMPARE(FindRememberedPort(names, allOpen, "Zelbrin GM Synth"), 3);
+    QCOMPARE(FindRememberedPort(names, allOpen, "24:Keys:Keys MIDI 2"), -1);
+    QCOMPARE(FindRememberedPort(names, allOpen, "Keys"), -1);
+    QCOMPARE(FindRememberedPort(names, allOpen, ""), -1);
+    QCOMPARE(ChooseStartPort(names, allOpen, "20:Midi Through:Port-0"), 2);
+    // A longer client number leaves less of a 31-byte name.
+    QCOMPARE(
+        FindRememberedPort({"128:FLUID Synth (77):Synth inpu"}, {true}, "20:FLUID Synth (77):Synth input"),
+        0);
+    QCOMPARE(FindRememberedPort({"128:FLUID Synth (77):Synth inpu"}, {true}, "20:FLUID Synth (77):Other"),
+             -1);
+  }
 };
 
 QTEST_MAIN(TestCommandLine)

@@ -184,10 +184,51 @@ TEST_F(MidiEngineTest, LoadSongFileMakesTheSongCurrentUnlessTheResultIsNegative)
   EXPECT_EQ(CurrentSong.load(), nullptr);
 }
 
+// Virtual ports that note every close where the test can still read it once the engine (and
+// the system it owns) is gone.
+struct CloseLog {
+  std::vector<MidiHandle> outputs, stoppedInputs, closedInputs;
+};
+
+class LoggingMidiSystem : public VirtualMidiSystem {
+ public:
+  explicit LoggingMidiSystem(CloseLog& log) : log(log) {}
+  uint32_t OutClose(MidiHandle handle) override {
+    log.outputs.push_back(handle);
+    return VirtualMidiSystem::OutClose(handle);
+  }
+  uint32_t InStop(MidiHandle handle) override {
+    log.stoppedInputs.push_back(handle);
+    return VirtualMidiSystem::InStop(handle);
+  }
+  uint32_t InClose(MidiHandle handle) override {
+    log.closedInputs.push_back(handle);
+    return VirtualMidiSystem::InClose(handle);
+  }
+
+ private:
+  CloseLog& log;
+};
+
 TEST_F(MidiEngineTest, DestroyingTheEngineClosesEveryPort) {
-  StartEngine(2, 1);
+  CloseLog log;
+  auto system = std::make_unique<LoggingMidiSystem>(log);
+  system->AddOutput("Out 0");
+  system->AddOutput("Out 1");
+  system->AddInput("In 0");
+  // A port that never opened has nothing to close.
+  system->InjectFailure(VirtualOp::OutOpen, 1, MMSYSERR_ALLOCATED);
+  engine = std::make_unique<TMidiEngine>(std::move(system), &posts);
+  ASSERT_TRUE(engine->WaitPortsReady(5000));
+  const MidiHandle out = engine->MidiOutHandles.Get(0);
+  const MidiHandle in = engine->MidiInHandles.Get(0);
+  ASSERT_NE(out, 0u);
+  ASSERT_NE(in, 0u);
+  EXPECT_TRUE(log.outputs.empty());
   engine.reset();
-  EXPECT_FALSE(midi == nullptr);
+  EXPECT_EQ(log.outputs, std::vector<MidiHandle>{out});
+  EXPECT_EQ(log.stoppedInputs, std::vector<MidiHandle>{in});
+  EXPECT_EQ(log.closedInputs, std::vector<MidiHandle>{in});
 }
 
 }  // namespace

@@ -160,9 +160,13 @@ TEST(AlsaMidiSystem, LoopsThroughMidiThrough) {
   if (access("/dev/snd/seq", F_OK) != 0) GTEST_SKIP() << "no ALSA sequencer on this machine";
   auto midi = CreateAlsaMidiSystem();
   ASSERT_NE(midi, nullptr);
+  // Names begin with the client number, which depends on the order clients came in.
   auto find = [](uint32_t count, auto nameOf) -> int {
     for (uint32_t i = 0; i < count; ++i) {
-      if (nameOf(i).rfind("Midi Through:", 0) == 0) return static_cast<int>(i);
+      const std::string name = nameOf(i);
+      const size_t colon = name.find(':');
+      if (colon != std::string::npos && name.compare(colon + 1, 13, "Midi Through:") == 0)
+        return static_cast<int>(i);
     }
     return -1;
   };

@@ -1,0 +1,385 @@
+// The engine against a real kernel sequencer: the virtual machine of scripts/vm-test.sh loads
+// "Midi Through" (client 14) and four virtual raw MIDI ports (clients 20..23, whose raw sides are
+// /dev/snd/midiC1D0..3). Elsewhere these tests fail: a skip would hide a rig that broke.
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/PortChoice.h"
+#include "engine/EngineMessages.h"
+#include "engine/MidiEngine.h"
+#include "platform/AlsaSequencer_p.h"
+#include "platform/MsClock.h"
+#include "platform/PostQueue.h"
+#include "song/PlaybackState.h"
+#include "support/SmfBuilder.h"
+
+namespace zelbrin::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+// What arrives at the raw side of a virtual MIDI port, read as it comes.
+class RawSide {
+ public:
+  explicit RawSide(int index) {
+    const std::string path = "/dev/snd/midiC1D" + std::to_string(index);
+    fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) return;
+    reader = std::thread([this] {
+      while (!stop.load()) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        uint8_t buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        std::lock_guard lock(mutex);
+        if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+      }
+    });
+  }
+  ~RawSide() {
+    stop.store(true);
+    if (reader.joinable()) reader.join();
+    if (fd >= 0) close(fd);
+  }
+  bool Open() const { return fd >= 0; }
+  Bytes Take() {
+    std::lock_guard lock(mutex);
+    Bytes taken;
+    taken.swap(bytes);
+    return taken;
+  }
+  size_t Size() {
+    std::lock_guard lock(mutex);
+    return bytes.size();
+  }
+  /// Plays bytes into the port, as a device plugged in there would.
+  void Write(const Bytes& b) { ASSERT_EQ(write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
+
+ private:
+  int fd = -1;
+  std::atomic<bool> stop{false};
+  std::thread reader;
+  std::mutex mutex;
+  Bytes bytes;
+};
+
+// Messages of raw bytes (running status understood), a SysEx as one.
+std::vector<Bytes> Messages(const Bytes& raw) {
+  std::vector<Bytes> out;
+  uint8_t status = 0;
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == 0xF0) {
+      // A SysEx ends with F7, or where another status byte cuts it short.
+      size_t end = i + 1;
+      while (end < raw.size() && raw[end] < 0x80) ++end;
+      if (end < raw.size() && raw[end] == 0xF7) ++end;
+      out.emplace_back(raw.begin() + static_cast<long>(i), raw.begin() + static_cast<long>(end));
+      i = end;
+      continue;
+    }
+    Bytes message;
+    if (raw[i] >= 0x80) {
+      status = raw[i] < 0xF0 ? raw[i] : 0;
+      message.push_back(raw[i++]);
+      if (status == 0) {
+        out.push_back(message);
+        continue;
+      }
+    } else if (status != 0) {
+      message.push_back(status);
+    } else {
+      ++i;
+      continue;
+    }
+    const size_t data = (status & 0xE0) == 0xC0 ? 1 : 2;
+    for (size_t d = 0; d < data && i < raw.size() && raw[i] < 0x80; ++d) message.push_back(raw[i++]);
+    out.push_back(message);
+  }
+  return out;
+}
+
+class RealSequencer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(access("/dev/snd/seq", F_OK), 0) << "no sequencer: these tests run in scripts/vm-test.sh";
+    engine = std::make_unique<TMidiEngine>(CreateAlsaMidiSystem(), &posts);
+    ASSERT_TRUE(engine->WaitPortsReady(10000));
+  }
+  void TearDown() override {
+    Playing.store(false);
+    engine.reset();
+    for (pid_t pid : children) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  int32_t Output(const std::string& part) {
+    for (uint32_t i = 0; i < engine->System().OutCount(); ++i) {
+      MidiOutCaps caps;
+      engine->System().OutCaps(i, caps);
+      if (caps.szPname.find(part) != std::string::npos && engine->System().OutPresent(i))
+        return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+  std::string Name(int32_t device) {
+    MidiOutCaps caps;
+    engine->System().OutCaps(static_cast<uint32_t>(device), caps);
+    return caps.szPname;
+  }
+
+  // Follows every port change as the window does until pred holds.
+  bool FollowPortsUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      Notification n;
+      while (posts.TryTake(n)) {
+        if (n.message == WM_MIDI_IN_ACTIVITY) ++activity;
+        if (n.message == WM_PORTS_CHANGED) engine->RefreshPorts();
+      }
+      if (pred()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  void Drain() {
+    Notification n;
+    while (posts.TryTake(n))
+      if (n.message == WM_MIDI_IN_ACTIVITY) ++activity;
+  }
+
+  pid_t Spawn(const std::vector<std::string>& args, const std::string& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    children.push_back(pid);
+    return pid;
+  }
+
+  void Play(const std::string& file) {
+    ASSERT_GE(engine->LoadSongFile(file), 0);
+    TSMF::Rewind();
+    engine->PlayStart();
+  }
+
+  PostQueue posts;
+  std::unique_ptr<TMidiEngine> engine;
+  std::vector<pid_t> children;
+  int activity = 0;
+};
+
+TEST_F(RealSequencer, PortsAreListedWithNamesAndKinds) {
+  const int32_t through = Output("Midi Through");
+  ASSERT_GE(through, 0);
+  EXPECT_EQ(Name(through), "14:Midi Through:Port-0");
+  for (int i = 0; i < 4; ++i) {
+    const int32_t virmidi = Output("Virtual Raw MIDI 1-" + std::to_string(i));
+    ASSERT_GE(virmidi, 0) << i;
+    MidiOutCaps caps;
+    engine->System().OutCaps(static_cast<uint32_t>(virmidi), caps);
+    // The port's own name ("VirMIDI 1-0") is cut to fit into 31 bytes.
+    EXPECT_EQ(caps.szPname, std::to_string(20 + i) + ":Virtual Raw MIDI 1-" + std::to_string(i) + ":VirMIDI");
+    EXPECT_NE(engine->MidiOutHandles.Get(virmidi), 0u);
+  }
+  MidiOutCaps caps;
+  engine->System().OutCaps(static_cast<uint32_t>(through), caps);
+  EXPECT_EQ(caps.wTechnology, MOD_SWSYNTH);
+}
+
+TEST_F(RealSequencer, KaraokeArrivesInOrderWithResetsOnPauseAndNothingAfterStop) {
+  RawSide raw(0);
+  ASSERT_TRUE(raw.Open());
+  const int32_t out = Output("Virtual Raw MIDI 1-0");
+  engine->CurrentOut.store(out);
+  Play(ZELBRIN_SOURCE_DIR "/examples/alle-meine-entchen.kar");
+  std::this_thread::sleep_for(3s);
+  engine->PlayPause();
+  const int64_t pausedAt = Elapsed.load();
+  std::this_thread::sleep_for(300ms);
+  const std::vector<Bytes> got = Messages(raw.Take());
+
+  // Every event of the song up to where it was paused, channel by channel in order, then the reset.
+  std::vector<Bytes> wanted;
+  std::vector<std::vector<Bytes>> perChannel(16), wantedPerChannel(16);
+  const TSMF& song = engine->Song;
+  int64_t lastPlayed = 0;
+  for (int t = 1; t <= song.NumTracks; ++t) {
+    for (const R_MIDI_EVENT* e = song.Tracks[t].FirstEvent; e != song.Tracks[t].PlayPos.load(); ++e) {
+      const uint32_t m = e->Message;
+      wantedPerChannel[m & 0x0F].push_back(
+          Bytes{static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8), static_cast<uint8_t>(m >> 16)});
+      if ((m & 0xE0) == 0xC0) wantedPerChannel[m & 0x0F].back().pop_back();
+      lastPlayed = std::max<int64_t>(lastPlayed, e->AbsTime);
+    }
+  }
+  size_t resetsFrom = got.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    // The reset begins with the pedal released on channel 1.
+    if (got[i] == Bytes{0xB0, 0x40, 0x00} && i + 1 < got.size() && got[i + 1] == Bytes{0xB0, 0x7B, 0x00}) {
+      resetsFrom = i;
+      break;
+    }
+  }
+  ASSERT_LT(resetsFrom, got.size()) << "no reset after the pause";
+  for (size_t i = 0; i < resetsFrom; ++i) perChannel[got[i][0] & 0x0F].push_back(got[i]);
+  // Handed over ahead and removed by the pause: at most the look-ahead past the pause point.
+  for (int c = 0; c < 16; ++c) {
+    ASSERT_LE(perChannel[c].size(), wantedPerChannel[c].size()) << c;
+    EXPECT_TRUE(std::equal(perChannel[c].begin(), perChannel[c].end(), wantedPerChannel[c].begin())) << c;
+  }
+  EXPECT_GE(resetsFrom, 10u);
+  EXPECT_LE(lastPlayed, pausedAt + 20);
+  for (size_t i = resetsFrom; i < got.size(); ++i) EXPECT_EQ(got[i][0] & 0xF0, 0xB0) << "after the reset";
+
+  // Stopped: nothing more arrives.
+  engine->PlayStop();
+  std::this_thread::sleep_for(200ms);
+  raw.Take();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(raw.Size(), 0u);
+}
+
+TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce) {
+  RawSide raw(1);
+  ASSERT_TRUE(raw.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-1"));
+  Bytes body(10000 - 1);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i % 128);
+  body.back() = 0xF7;
+  TrackBuilder track;
+  track.NoteOn(0, 0, 60, 100)
+      .SysEx(96, body)
+      .NoteOff(96, 0, 60)
+      .NoteOn(0, 0, 62, 100)
+      .NoteOff(96, 0, 62)
+      .EndOfTrack();
+  const std::string file = WriteTempFile(SmfBuilder(0, 96).AddTrack(track).Build(), "vm-sysex.mid");
+  Play(file);
+  // 10 000 bytes take 3.2 s on a MIDI cable; the kernel paces them, nobody waits.
+  std::this_thread::sleep_for(5s);
+  const std::vector<Bytes> got = Messages(raw.Take());
+  std::string seen;
+  for (const Bytes& m : got) seen += " " + std::to_string(m[0]) + "/" + std::to_string(m.size());
+  ASSERT_EQ(got.size(), 5u) << "status/length:" << seen;
+  EXPECT_EQ(got[0], (Bytes{0x90, 60, 100}));
+  Bytes whole{0xF0};
+  whole.insert(whole.end(), body.begin(), body.end());
+  EXPECT_EQ(got[1], whole);
+  EXPECT_EQ(got[2], (Bytes{0x80, 60, 0}));
+  EXPECT_EQ(got[3], (Bytes{0x90, 62, 100}));
+  EXPECT_EQ(got[4], (Bytes{0x80, 62, 0}));
+
+  // A pause in the middle of sending it returns at once and stops the rest of it.
+  Playing.store(false);
+  engine->PlayStop();
+  Play(file);
+  std::this_thread::sleep_for(1500ms);
+  const auto before = std::chrono::steady_clock::now();
+  engine->PlayPause();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+  std::this_thread::sleep_for(1500ms);
+  const Bytes cut = raw.Take();
+  EXPECT_LT(cut.size(), 8000u);
+  EXPECT_EQ(Messages(cut).back(), (Bytes{0xBF, 0x78, 0x00}));  // the reset came last
+}
+
+TEST_F(RealSequencer, ThruForcesTheChannelAndMidiThroughDoesNotLoop) {
+  RawSide out(2), keyboard(3);
+  ASSERT_TRUE(out.Open() && keyboard.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-2"));
+  engine->ThruChannel.store(5);
+  keyboard.Write({0x90, 0x3C, 0x64});
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (out.Size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(out.Take(), (Bytes{0x95, 0x3C, 0x64}));
+
+  engine->CurrentOut.store(Output("Midi Through"));
+  std::this_thread::sleep_for(100ms);
+  Drain();
+  activity = 0;
+  keyboard.Write({0x91, 0x40, 0x64});
+  std::this_thread::sleep_for(1s);
+  Drain();
+  EXPECT_EQ(activity, 1);
+}
+
+TEST_F(RealSequencer, AClientThatQuitsIsNoticedAndFoundByNameWhenItComesBack) {
+  const std::string log1 = "/tmp/vm-aseqdump-1.txt", log2 = "/tmp/vm-aseqdump-2.txt";
+  const pid_t first = Spawn({"aseqdump"}, log1);
+  int32_t device = -1;
+  ASSERT_TRUE(FollowPortsUntil([&] {
+    device = Output(":aseqdump:");
+    return device >= 0 && engine->MidiOutHandles.Get(device) != 0;
+  })) << "the new client is listed and opened";
+  const std::string remembered = Name(device);
+
+  // Playing to it when it goes.
+  engine->CurrentOut.store(device);
+  Play(ZELBRIN_SOURCE_DIR "/examples/alle-meine-entchen.kar");
+  std::this_thread::sleep_for(1s);
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  children.clear();
+  ASSERT_TRUE(FollowPortsUntil([&] { return !engine->System().OutPresent(static_cast<uint32_t>(device)); }));
+  EXPECT_EQ(engine->SendShortMsg(device, 0x643C90), MMSYSERR_INVALHANDLE);
+  // No hang: pausing and switching to another port work, and playing goes on there.
+  const auto before = std::chrono::steady_clock::now();
+  engine->PlayPause();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+  const int32_t other = Output("Virtual Raw MIDI 1-0");
+  RawSide raw(0);
+  engine->CurrentOut.store(other);
+  Playing.store(true);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_GT(raw.Size(), 0u);
+  Playing.store(false);
+  engine->PlayPause();
+
+  // It comes back under another client number (a client that starts in between takes the old
+  // one): same place in the list, found by its name.
+  snd_seq_t* inBetween = nullptr;
+  ASSERT_EQ(snd_seq_open(&inBetween, "default", SND_SEQ_OPEN_OUTPUT, 0), 0);
+  Spawn({"aseqdump"}, log2);
+  ASSERT_TRUE(FollowPortsUntil([&] { return engine->System().OutPresent(static_cast<uint32_t>(device)); }));
+  std::vector<std::string> names;
+  std::vector<bool> opened;
+  for (uint32_t i = 0; i < engine->System().OutCount(); ++i) {
+    names.push_back(Name(static_cast<int32_t>(i)));
+    opened.push_back(engine->System().OutPresent(i) &&
+                     engine->MidiOutHandles.Get(static_cast<int32_t>(i)) != 0);
+  }
+  EXPECT_NE(names[static_cast<size_t>(device)], remembered);
+  EXPECT_EQ(FindRememberedPort(names, opened, remembered), device);
+  EXPECT_EQ(engine->SendShortMsg(device, 0x643C90), MMSYSERR_NOERROR);
+  std::this_thread::sleep_for(300ms);
+  std::ifstream dump(log2);
+  const std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Note on"), std::string::npos) << text;
+  snd_seq_close(inBetween);
+}
+
+}  // namespace
+}  // namespace zelbrin::test
