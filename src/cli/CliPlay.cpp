@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/SongFileCheck.h"
 #include "cli/SongOptions.h"
+#include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
 #include "engine/PortCaps.h"
@@ -36,6 +37,11 @@ struct PlayOptions {
   std::string port;  // number or name; empty: the start-up choice
   TrackChoices tracks;
   bool loop = false;
+  // For timing measurements: a pause of 1 s at this song time (ms), and a track muted for 2 s
+  // from a song time; -1: none.
+  int pauseAtMs = -1;
+  int muteAtMs = -1;
+  int muteTrack = 0;
 };
 
 bool ParseOptions(int argc, char** argv, PlayOptions& options) {
@@ -57,6 +63,20 @@ bool ParseOptions(int argc, char** argv, PlayOptions& options) {
     } else if (arg == "--solo" && hasValue) {
       if (!ParseTrackList(argv[++i], options.tracks.solo)) {
         std::fprintf(stderr, "zelbrin-cli: --solo takes track numbers such as 4\n");
+        return false;
+      }
+    } else if (arg == "--pause-at" && hasValue) {
+      if (!ParseInt(argv[++i], 0, INT32_MAX, options.pauseAtMs)) {
+        std::fprintf(stderr, "zelbrin-cli: --pause-at takes a song time in ms\n");
+        return false;
+      }
+    } else if (arg == "--mute-at" && hasValue) {
+      const std::string value = argv[++i];
+      const size_t colon = value.find(':');
+      if (colon == std::string::npos ||
+          !ParseInt(value.substr(0, colon).c_str(), 0, INT32_MAX, options.muteAtMs) ||
+          !ParseInt(value.substr(colon + 1).c_str(), 1, 255, options.muteTrack)) {
+        std::fprintf(stderr, "zelbrin-cli: --mute-at takes MS:TRACK, such as 12000:2\n");
         return false;
       }
     } else if (arg == "--loop") {
@@ -179,11 +199,43 @@ int RunPlay(int argc, char** argv) {
   engine.PlayStart();
 
   bool ended = false;
+  bool paused = false, muted = false;
+  const int32_t out = engine.CurrentOut.load();
   while (!ended && !interrupted) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(paused || muted || options.pauseAtMs >= 0 ? 5 : 100));
+    const int64_t now = Elapsed.load();
+    if (options.pauseAtMs >= 0 && now >= options.pauseAtMs) {
+      // As the window pauses and resumes: what was handed over ahead is taken back.
+      options.pauseAtMs = -1;
+      TransportState.store(1);
+      engine.PlayPause();
+      ReleaseSustain(engine, out);
+      std::fprintf(stderr, "\npaused at %lld ms\n", static_cast<long long>(Elapsed.load()));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      SendChase(engine, out, ComputeChase(song));
+      const uint32_t t = timeGetTime();
+      StartTime.store(StartTime.load() + (t - StopTime.load()));
+      SysExCursor.store(SavedSysExCursor.load());
+      TransportState.store(0);
+      Playing.store(true);
+    }
+    if (options.muteAtMs >= 0 && !muted && now >= options.muteAtMs && options.muteTrack <= song.NumTracks) {
+      // As the track view does: the flag first, then the reset with its stop-and-rewind.
+      song.Tracks[options.muteTrack].Mute.store(true);
+      engine.ResetPort(out);
+      muted = true;
+    } else if (muted && now >= options.muteAtMs + 2000) {
+      song.Tracks[options.muteTrack].Mute.store(false);
+      engine.HandOverAgain();
+      muted = false;
+      options.muteAtMs = -1;
+    }
     Notification n;
     while (posts.TryTake(n)) {
       if (n.message != WM_ENGINE_STATUS || n.wParam != kStatusSongEnded) continue;
+      // The end of an earlier play says nothing about this one.
+      if (static_cast<uint32_t>(n.lParam) != engine.PlayGeneration.load()) continue;
       if (options.loop) {
         TSMF::Rewind();
         engine.PlayStart();
@@ -201,6 +253,8 @@ int RunPlay(int argc, char** argv) {
   TransportState.store(1);
   engine.PlayPause();
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (engine.AudioUnderruns.load() != 0)
+    std::fprintf(stderr, "audio underruns: %u\n", engine.AudioUnderruns.load());
   // As shells report a program ended by a signal, so that scripts tell it from a finished song.
   return interrupted != 0 ? 128 + interrupted : 0;
 }

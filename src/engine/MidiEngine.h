@@ -125,6 +125,8 @@ class TMidiEngine {
   /// Changes whenever playing starts, pauses, stops or a song is loaded; "song ended"
   /// carries the generation it belongs to.
   std::atomic<uint32_t> PlayGeneration{0};
+  /// Underruns the selected timed port's audio device has had (as far as the tick has seen).
+  std::atomic<uint32_t> AudioUnderruns{0};
 
  private:
   // An index outside the open ports (including -1, no port selected) sends nothing.

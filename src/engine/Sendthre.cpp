@@ -89,7 +89,16 @@ HandOverState handOver;
 // The port whose loss was last reported, so that it is reported once.
 MidiHandle lostReported = 0;
 
+// The engine the state above belongs to.
+const TMidiEngine* stateOf = nullptr;
+
 void Tick(TMidiEngine& engine) {
+  if (stateOf != &engine) {
+    // A new engine (and new ports, whose handles may repeat the old ones') starts afresh.
+    stateOf = &engine;
+    handOver = HandOverState{};
+    lostReported = 0;
+  }
   const int64_t nowNs = MonotonicNanos();
   const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
   const MidiHandle port = out >= 0 ? engine.MidiOutHandles.Get(out) : 0;
@@ -118,6 +127,7 @@ void Tick(TMidiEngine& engine) {
     // clock follows its sound.
     const TimedTickResult result = TimedPortTick(song, system, port, out, startTime, nowNs, handOver);
     Elapsed.store(result.elapsedMs, std::memory_order_release);
+    if (result.underruns != 0) engine.AudioUnderruns.store(result.underruns, std::memory_order_relaxed);
     if (result.handOver.ended) {
       Playing.store(false, std::memory_order_seq_cst);
       handOver.playing = false;

@@ -94,6 +94,7 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
       state.offsetNs += std::clamp(error, -limit, limit);
     }
     state.steps = sound.steps;
+    result.underruns = sound.underruns;
     state.stepsKnown = true;
     songNs = systemNs + state.offsetNs;
     heardNs = sound.heardSongNs;

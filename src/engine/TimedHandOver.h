@@ -51,7 +51,8 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
 
 struct TimedTickResult {
   HandOverResult handOver;
-  int64_t elapsedMs = 0;  // the song time heard, for the display
+  int64_t elapsedMs = 0;   // the song time heard, for the display
+  uint32_t underruns = 0;  // of the port's audio device so far
 };
 
 /// One tick for a timed port at the clock instant nowNs: anchors when playing starts, the start

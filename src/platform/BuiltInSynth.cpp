@@ -731,7 +731,10 @@ uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* droppe
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   // Offline (or given up), no thread renders now: take the queue up to the marker here.
-  if (!taken()) impl->TakeQueued(false, 0);
+  if (!taken()) {
+    if (impl->audioRunning.load(std::memory_order_acquire)) impl->GiveUpAudio();
+    impl->TakeQueued(false, 0);
+  }
   if (dropped != nullptr) {
     dropped->fromSongNs = impl->droppedFrom.load(std::memory_order_relaxed);
     dropped->firstLongTag = impl->droppedTag.load(std::memory_order_relaxed);
@@ -783,7 +786,10 @@ bool BuiltInSynthSystem::OutLost(MidiHandle handle, int64_t nowNs) {
     impl->lostSeenNs = nowNs;
     return false;
   }
-  return nowNs - impl->lostSeenNs > kLostAfterNs;
+  if (nowNs - impl->lostSeenNs <= kLostAfterNs) return false;
+  // From here on nobody waits for the audio thread; the next drop takes the queue over.
+  impl->lost.store(true, std::memory_order_seq_cst);
+  return true;
 }
 
 uint32_t BuiltInSynthSystem::OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) {
