@@ -41,6 +41,8 @@ void PrintUsage() {
       "        --mute T,T     tracks to mute\n"
       "        --solo T,T     tracks to solo\n"
       "        --loop         start again at the end\n"
+      "        --pause-at MS  pause for 1 s at song time MS (for timing measurements)\n"
+      "        --mute-at MS:T mute track T for 2 s from song time MS (for timing measurements)\n"
       "  render FILE OUT.wav [options]  play through the built-in synth into a WAV file:\n"
       "        --transpose N, --mute T,T, --solo T as for play\n"
       "        --soundfont SF2  sound font (default: as the player finds one)\n"

@@ -76,6 +76,7 @@ void TSendThread::Execute() {
       wake_.wait_for(lock, std::chrono::milliseconds(20));
       // What the libraries said while sound was rendered is written out here, off the audio thread.
       FlushLibraryLog();
+      engine_.System().Service();
     } catch (...) {
       PostToMain(WM_ENGINE_STATUS, kStatusWaitException, 0);
     }

@@ -29,10 +29,13 @@ namespace {
 constexpr uint32_t kHandleBase = 0x100;
 
 // Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
-// 16 periods (23 ms at 44.1 kHz) leave a loaded desktop time to catch up before the sound
+// 32 periods (46 ms at 44.1 kHz) leave a loaded desktop time to catch up before the sound
 // breaks up; the latency only delays what is heard, not the timing within the song.
 constexpr int kPeriodSize = 64;
-constexpr int kPeriods = 16;
+constexpr int kPeriods = 32;
+// Each underrun doubles the periods up to this: 93 ms, still short enough for a mute to be heard
+// at once, enough for a desktop busy with builds.
+constexpr int kMaxPeriods = 64;
 
 // Song time is tied to the audio clock this long after the tick that anchors it, so that the
 // events of the anchoring moment itself, handed over by a tick up to a period late, still
@@ -191,6 +194,9 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<bool> consuming{false};
   std::atomic<bool> lost{false};
   std::atomic<uint64_t> callbacks{0};
+  std::atomic<int> periods{kPeriods};
+  uint32_t underrunsServiced = 0;  // Service only
+  uint32_t underrunsBefore = 0;    // found by the clocks of earlier drivers
   uint64_t lostSeenCallbacks = 0;  // the caller of OutLost only
   int64_t lostSeenNs = 0;
 
@@ -373,8 +379,8 @@ struct BuiltInSynthSystem::Impl {
     p.t0.store(clock.TimeOf(0), std::memory_order_relaxed);
     p.nsPerFrame.store(clock.NsPerFrame(), std::memory_order_relaxed);
     p.anchorsTaken.store(anchorsTaken, std::memory_order_relaxed);
-    p.steps.store(steps + clock.Underruns(), std::memory_order_relaxed);
-    p.underruns.store(clock.Underruns(), std::memory_order_relaxed);
+    p.steps.store(steps + underrunsBefore + clock.Underruns(), std::memory_order_relaxed);
+    p.underruns.store(underrunsBefore + clock.Underruns(), std::memory_order_relaxed);
     p.valid.store(anchored && clock.Valid(), std::memory_order_relaxed);
     p.sequence.store(sequence + 2, std::memory_order_release);
   }
@@ -459,6 +465,10 @@ struct BuiltInSynthSystem::Impl {
     steps = 0;
     frames = 0;
     rate = options.sampleRate;
+    periods.store(kPeriods, std::memory_order_relaxed);
+    fluid_settings_setint(settings, "audio.periods", kPeriods);
+    underrunsServiced = 0;
+    underrunsBefore = 0;
     clock.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
     published.valid.store(false, std::memory_order_relaxed);
     lost.store(false, std::memory_order_relaxed);
@@ -711,11 +721,17 @@ uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* droppe
   const uint32_t asked = impl->dropsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
   SynthItem marker;
   marker.kind = SynthItem::kDrop;
-  // A full queue empties at the pace of the sound; the consumer makes room for a drop.
+  // A full queue empties at the pace of the sound; the consumer makes room for a drop. With no
+  // audio thread, this side takes what is queued to make room.
+  if (impl->audioRunning.load(std::memory_order_acquire) && impl->lost.load(std::memory_order_seq_cst))
+    impl->GiveUpAudio();
+  const bool audio =
+      impl->audioRunning.load(std::memory_order_acquire) && !impl->lost.load(std::memory_order_seq_cst);
   const auto deadline = std::chrono::steady_clock::now() + kDropWait;
   while (!impl->queue.TryPush(marker)) {
+    if (!audio) impl->TakeQueued(false, 0);
     if (std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (audio) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   auto taken = [&] { return impl->dropsDone.load(std::memory_order_acquire) == asked; };
   bool live =
@@ -763,7 +779,8 @@ bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedCl
       return false;
     const double songNsPerFrame = 1e9 / impl->rate;
     const double frameNow = (static_cast<double>(nowNs) - t0) / nsPerFrame;
-    const double latencyFrames = static_cast<double>(kPeriodSize) * kPeriods;
+    const double latencyFrames =
+        static_cast<double>(kPeriodSize) * impl->periods.load(std::memory_order_relaxed);
     const double leadFrames = static_cast<double>(kLiveLeadNs) / nsPerFrame;
     clock.songNs =
         anchorSongNs + static_cast<int64_t>((frameNow + leadFrames - anchorFrame) * songNsPerFrame);
@@ -807,6 +824,42 @@ uint32_t BuiltInSynthSystem::OutReset(MidiHandle handle) {
   SynthItem item;
   item.kind = SynthItem::kReset;
   return impl->Push(item);
+}
+
+int BuiltInSynthSystem::BufferFrames() const {
+  return kPeriodSize * impl->periods.load(std::memory_order_relaxed);
+}
+
+void BuiltInSynthSystem::Service() {
+  std::lock_guard setup(impl->setupMutex);
+  if (impl->driver == nullptr || impl->lost.load(std::memory_order_acquire)) return;
+  const uint32_t underruns = impl->published.underruns.load(std::memory_order_relaxed);
+  if (underruns == impl->underrunsServiced) return;
+  impl->underrunsServiced = underruns;
+  const int periods = impl->periods.load(std::memory_order_relaxed);
+  if (periods >= kMaxPeriods) return;
+  // No drop may wait for the audio thread while it is replaced.
+  std::lock_guard send(impl->sendMutex);
+  const int more = std::min(kMaxPeriods, periods * 2);
+  delete_fluid_audio_driver(impl->driver);
+  impl->driver = nullptr;
+  fluid_settings_setint(impl->settings, "audio.periods", more);
+  fluid_settings_setstr(impl->settings, "audio.driver", impl->driverName.c_str());
+  impl->periods.store(more, std::memory_order_relaxed);
+  // The new thread takes the consumer over; its clock starts afresh, which the song clock sees
+  // as a jump of the sound.
+  impl->underrunsBefore += impl->clock.Underruns();
+  impl->clock.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
+  ++impl->steps;
+  impl->driver = new_fluid_audio_driver2(impl->settings, Impl::AudioCallback, impl.get());
+  if (impl->driver == nullptr) {
+    impl->audioRunning.store(false, std::memory_order_release);
+    impl->lost.store(true, std::memory_order_release);
+    LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with a larger buffer");
+    return;
+  }
+  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " +
+                 std::to_string(kPeriodSize * more * 1000 / static_cast<int>(impl->rate)) + " ms");
 }
 
 uint32_t BuiltInSynthSystem::OutClose(MidiHandle handle) {

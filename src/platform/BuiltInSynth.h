@@ -70,6 +70,11 @@ class BuiltInSynthSystem : public MidiSystem {
                            uintptr_t tag) override;
   uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override;
   bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override;
+  /// After an underrun, restarts the audio driver with twice the periods (up to 64, 93 ms) and
+  /// says so in the library log.
+  void Service() override;
+  /// Frames the audio device buffers now.
+  int BufferFrames() const;
   /// True once no audio callback has come for half a second while the driver should run.
   bool OutLost(MidiHandle handle, int64_t nowNs) override;
   /// Releases the sustain pedal and turns every note off on every channel.

@@ -117,6 +117,9 @@ class MidiSystem {
   virtual bool OutTimedClock(MidiHandle /*handle*/, int64_t /*nowNs*/, TimedClock& /*clock*/) {
     return false;
   }
+  /// Work a port needs done now and then off the real-time threads (the playback thread calls
+  /// it every 20 ms), such as giving an audio device a larger buffer after an underrun.
+  virtual void Service() {}
   /// True when the port's device has gone (its audio stopped running); the port then plays
   /// nothing more and should be closed. Called from one thread at a time.
   virtual bool OutLost(MidiHandle /*handle*/, int64_t /*nowNs*/) { return false; }

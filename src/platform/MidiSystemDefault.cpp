@@ -119,6 +119,10 @@ class CompositeMidiSystem : public MidiSystem {
     return backend != nullptr && backend->OutTimedClock(handle >> kBackendBits, nowNs, clock);
   }
 
+  void Service() override {
+    for (auto& backend : backends) backend->Service();
+  }
+
   bool OutLost(MidiHandle handle, int64_t nowNs) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr && backend->OutLost(handle >> kBackendBits, nowNs);

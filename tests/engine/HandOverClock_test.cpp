@@ -189,7 +189,7 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
     synth = CreateOfflineSynthSystem();
     ASSERT_EQ(synth->OutOpen(port, 0), MMSYSERR_NOERROR);
     SimulatedCard card(*synth, port, song, ppm);
-    card.UnderrunAt(30'000'000'000, 40'000'000);
+    card.UnderrunAt(30'000'000'000, 60'000'000);
     card.RunFor(61'000'000'000);
     const std::vector<double> deviations = HitDeviationsMs(card, synth->SampleRate());
     ASSERT_EQ(deviations.size(), 599u);

@@ -3,6 +3,7 @@
 // 3 ms of the system clock and audio callbacks at the pace of a sound card whose crystal may be
 // off by some ppm. Records at which frame every message took effect and what the song clock
 // showed, so that timing can be checked against the card's own clock without a sound card.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,7 +27,6 @@ class SimulatedCard {
   };
 
   static constexpr int kCallbackFrames = 64;
-  static constexpr int kBufferFrames = 64 * 16;
 
   /// synth: an offline synth whose port is open as port; the song is played from song time 0.
   SimulatedCard(BuiltInSynthSystem& synth, MidiHandle port, TSMF& song, double ppm)
@@ -99,15 +99,14 @@ class SimulatedCard {
   }
 
   /// The clock instant at which the card plays frame (it takes frames after the buffer ahead).
-  int64_t HeardAtNs(int64_t frame) const { return cardStartNs_ + CardNs(frame + kBufferFrames); }
+  int64_t HeardAtNs(int64_t frame) const { return cardStartNs_ + CardNs(frame + synth_.BufferFrames()); }
   /// The song clock shown at the instant atNs (the last tick's Elapsed, moved on since).
   double ShownMsAt(int64_t atNs) const {
-    const Shown* last = nullptr;
-    for (const Shown& s : shown) {
-      if (s.atNs > atNs) break;
-      last = &s;
-    }
-    return last == nullptr ? 0.0 : static_cast<double>(last->elapsedMs) + (atNs - last->atNs) / 1e6;
+    const auto after = std::upper_bound(shown.begin(), shown.end(), atNs,
+                                        [](int64_t t, const Shown& s) { return t < s.atNs; });
+    if (after == shown.begin()) return 0.0;
+    const Shown& last = *(after - 1);
+    return static_cast<double>(last.elapsedMs) + static_cast<double>(atNs - last.atNs) / 1e6;
   }
   int64_t NowNs() const { return nowNs_ - startNs_; }
   bool Ended() const { return ended_; }
