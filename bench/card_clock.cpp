@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   // One underrun at a time: the harness keeps one pending.
   for (int64_t at = 0; at < totalNs;) {
     const int64_t next =
-        underrunEvery > 0 ? std::min(totalNs, at + underrunEvery * 1'000'000'000LL) : totalNs;
+        underrunEvery > 0 ? std::min<int64_t>(totalNs, at + int64_t{underrunEvery} * 1'000'000'000) : totalNs;
     if (underrunEvery > 0 && next < totalNs) card.UnderrunAt(next - 1'000'000, 60'000'000);
     card.RunFor(next - at);
     at = next;

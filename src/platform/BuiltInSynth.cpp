@@ -371,9 +371,8 @@ struct BuiltInSynthSystem::Impl {
 
   void Publish() {
     Published& p = published;
-    const uint32_t sequence = p.sequence.load(std::memory_order_relaxed);
-    p.sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Odd while writing; the read-modify-write keeps the stores below after it.
+    p.sequence.fetch_add(1, std::memory_order_acq_rel);
     p.anchorSongNs.store(anchorSongNs, std::memory_order_relaxed);
     p.anchorFrame.store(anchorFrame, std::memory_order_relaxed);
     p.t0.store(clock.TimeOf(0), std::memory_order_relaxed);
@@ -382,7 +381,7 @@ struct BuiltInSynthSystem::Impl {
     p.steps.store(steps + underrunsBefore + clock.Underruns(), std::memory_order_relaxed);
     p.underruns.store(underrunsBefore + clock.Underruns(), std::memory_order_relaxed);
     p.valid.store(anchored && clock.Valid(), std::memory_order_relaxed);
-    p.sequence.store(sequence + 2, std::memory_order_release);
+    p.sequence.fetch_add(1, std::memory_order_release);
   }
 
   // Renders len frames in FluidSynth's own 64-frame blocks, applying the messages due at each.
@@ -764,15 +763,14 @@ bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedCl
   for (int attempt = 0; attempt < 4; ++attempt) {
     const uint32_t before = p.sequence.load(std::memory_order_acquire);
     if ((before & 1) != 0) continue;
-    const bool valid = p.valid.load(std::memory_order_relaxed);
-    const int64_t anchorSongNs = p.anchorSongNs.load(std::memory_order_relaxed);
-    const double anchorFrame = p.anchorFrame.load(std::memory_order_relaxed);
-    const double t0 = p.t0.load(std::memory_order_relaxed);
-    const double nsPerFrame = p.nsPerFrame.load(std::memory_order_relaxed);
-    const uint32_t taken = p.anchorsTaken.load(std::memory_order_relaxed);
-    const uint32_t steps = p.steps.load(std::memory_order_relaxed);
-    const uint32_t underruns = p.underruns.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const bool valid = p.valid.load(std::memory_order_acquire);
+    const int64_t anchorSongNs = p.anchorSongNs.load(std::memory_order_acquire);
+    const double anchorFrame = p.anchorFrame.load(std::memory_order_acquire);
+    const double t0 = p.t0.load(std::memory_order_acquire);
+    const double nsPerFrame = p.nsPerFrame.load(std::memory_order_acquire);
+    const uint32_t taken = p.anchorsTaken.load(std::memory_order_acquire);
+    const uint32_t steps = p.steps.load(std::memory_order_acquire);
+    const uint32_t underruns = p.underruns.load(std::memory_order_acquire);
     if (p.sequence.load(std::memory_order_relaxed) != before) continue;
     // Only the clock of the latest anchor says anything about the song handed over now.
     if (!valid || nsPerFrame <= 0 || taken != impl->anchorsPushed.load(std::memory_order_acquire))
