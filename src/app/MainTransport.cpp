@@ -160,6 +160,10 @@ void TMainForm::SpinEditMidiInputChange(int value) {
 
 void TMainForm::MIDIoutComboBoxSelect(int index) {
   engine->FullReset(engine->CurrentOut.load());
+  // A port whose device had gone is opened again when the user picks it.
+  if (index >= 0 && engine->MidiOutHandles.Get(index) == 0 &&
+      engine->OutPortResult(index) != MMSYSERR_NOERROR)
+    engine->ReopenPort(index);
   engine->CurrentOut.store(index);
   ShowCapsLabels();
   portChosenByUser = true;
@@ -235,6 +239,8 @@ bool TMainForm::StepLyrics() {
 
 void TMainForm::HandleNotification(const Notification& n) {
   if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusSongEnded) {
+    // The end of an earlier play (before a pause, a seek or a load) says nothing about this one.
+    if (static_cast<uint32_t>(n.lParam) != engine->PlayGeneration.load(std::memory_order_acquire)) return;
     if (AutoPlay) {
       AutoPlayNext();
     } else if (LoopMode) {
@@ -251,6 +257,15 @@ void TMainForm::HandleNotification(const Notification& n) {
   } else if (n.message == WM_PORT_ERROR && n.wParam == kPortErrOutOpen) {
     // Not shown by itself; it tells the user why there is no sound when no port can play.
     outOpenError = static_cast<uint32_t>(n.lParam);
+  } else if (n.message == WM_PORT_ERROR && n.wParam == kPortErrOutLost) {
+    const auto device = static_cast<int32_t>(n.lParam);
+    if (device == engine->CurrentOut.load() && Playing.load(std::memory_order_acquire)) StopBtnClick();
+    engine->ClosePortLost(device);
+    NoSoundReason = "Das Audiogerät von \"" + MIDIoutComboBox->itemText(device).toStdString() +
+                    "\" ist nicht mehr da. Einen anderen Ausgang wählen, oder diesen wieder, sobald das "
+                    "Gerät zurück ist.";
+    StatusPanels[3]->setText(QString::fromStdString(NoSoundReason));
+    StatusPanels[3]->setToolTip(QString::fromStdString(NoSoundReason));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/SongFileCheck.h"
 #include "cli/SongOptions.h"
+#include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
 #include "engine/PortCaps.h"
@@ -38,7 +39,19 @@ struct PlayOptions {
   std::string port;  // number or name; empty: the start-up choice
   TrackChoices tracks;
   bool loop = false;
+  // For timing measurements: a pause of 1 s at this song time (ms), and a track muted for 2 s
+  // from a song time; -1: none.
+  int pauseAtMs = -1;
+  int muteAtMs = -1;
+  int muteTrack = 0;
+  std::string muteAt;  // MS:TRACK as given
 };
+
+bool ParseMuteAt(const std::string& value, int& ms, int& track) {
+  const size_t colon = value.find(':');
+  return colon != std::string::npos && ParseInt(value.substr(0, colon).c_str(), 0, INT32_MAX, ms) &&
+         ParseInt(value.substr(colon + 1).c_str(), 1, 255, track);
+}
 
 std::string ResultCodeText(uint32_t code) {
   switch (code) {
@@ -89,7 +102,7 @@ void ShowProgress(int64_t elapsedMs, uint32_t totalMs) {
 
 }  // namespace
 
-int RunPlay(const PlayOptions& options) {
+int RunPlay(PlayOptions options) {
   // The file first: a bad file must not be reported as a missing audio device.
   if (!CheckSongFile(options.file)) return 2;
 
@@ -147,8 +160,38 @@ int RunPlay(const PlayOptions& options) {
 
   bool ended = false;
   bool portGone = false;
+  bool paused = false, muted = false;
+  const int32_t out = engine.CurrentOut.load();
   while (!ended && !portGone && !interrupted) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(paused || muted || options.pauseAtMs >= 0 ? 5 : 100));
+    const int64_t now = Elapsed.load();
+    if (options.pauseAtMs >= 0 && now >= options.pauseAtMs) {
+      // As the window pauses and resumes: what was handed over ahead is taken back.
+      options.pauseAtMs = -1;
+      TransportState.store(1);
+      engine.PlayPause();
+      ReleaseSustain(engine, out);
+      std::fprintf(stderr, "\npaused at %lld ms\n", static_cast<long long>(Elapsed.load()));
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      SendChase(engine, out, ComputeChase(song));
+      const uint32_t t = timeGetTime();
+      StartTime.store(StartTime.load() + (t - StopTime.load()));
+      SysExCursor.store(SavedSysExCursor.load());
+      TransportState.store(0);
+      Playing.store(true);
+    }
+    if (options.muteAtMs >= 0 && !muted && now >= options.muteAtMs && options.muteTrack <= song.NumTracks) {
+      // As the track view does: the flag first, then the reset with its stop-and-rewind.
+      song.Tracks[options.muteTrack].Mute.store(true);
+      engine.ResetPort(out);
+      muted = true;
+    } else if (muted && now >= options.muteAtMs + 2000) {
+      song.Tracks[options.muteTrack].Mute.store(false);
+      engine.HandOverAgain();
+      muted = false;
+      options.muteAtMs = -1;
+    }
     Notification n;
     while (posts.TryTake(n)) {
       if (n.message == WM_PORTS_CHANGED) {
@@ -157,6 +200,8 @@ int RunPlay(const PlayOptions& options) {
         continue;
       }
       if (n.message != WM_ENGINE_STATUS || n.wParam != kStatusSongEnded) continue;
+      // The end of an earlier play says nothing about this one.
+      if (static_cast<uint32_t>(n.lParam) != engine.PlayGeneration.load()) continue;
       if (options.loop) {
         TSMF::Rewind();
         engine.PlayStart();
@@ -180,6 +225,8 @@ int RunPlay(const PlayOptions& options) {
   TransportState.store(1);
   engine.PlayPause();
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (engine.AudioUnderruns.load() != 0)
+    std::fprintf(stderr, "audio underruns: %u\n", engine.AudioUnderruns.load());
   // As shells report a program ended by a signal, so that scripts tell it from a finished song.
   if (portGone) return 1;
   return interrupted != 0 ? 128 + interrupted : 0;
@@ -193,7 +240,21 @@ void AddPlayCommand(CLI::App& app, int& status) {
                    "output port by number or name (default: a hardware port, else the built-in synth)");
   AddTrackChoiceOptions(*play, options->tracks);
   play->add_flag("--loop", options->loop, "start again at the end");
-  play->callback([options, &status] { status = RunPlay(*options); });
+  play->add_option("--pause-at", options->pauseAtMs, "pause for 1 s at song time MS (timing measurements)")
+      ->type_name("MS")
+      ->check(CLI::Range(0, INT32_MAX).description(""));
+  play->add_option("--mute-at", options->muteAt, "mute track T for 2 s from song time MS (timing measurements)")
+      ->type_name("MS:T")
+      ->check(
+          [](const std::string& value) {
+            int ms = 0, track = 0;
+            return ParseMuteAt(value, ms, track) ? std::string() : std::string("takes MS:TRACK, such as 12000:2");
+          },
+          "");
+  play->callback([options, &status] {
+    if (!options->muteAt.empty()) ParseMuteAt(options->muteAt, options->muteAtMs, options->muteTrack);
+    status = RunPlay(*options);
+  });
 }
 
 }  // namespace zelbrin::cli

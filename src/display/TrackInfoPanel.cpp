@@ -90,27 +90,34 @@ void TTrackInfoPanel::FillLabels() {
 
 void TTrackInfoPanel::SoloClick() {
   SoloButton->Toggle();
+  // The flags before the reset: a note of a track being silenced must not start in between.
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks) {
+    song->Tracks[static_cast<int>(trackID_)].Solo.store(SoloButton->Down, std::memory_order_release);
+    bool anySolo = false;
+    for (int n = 1; n <= song->NumTracks; ++n) anySolo = anySolo || song->Tracks[n].Solo.load();
+    AnySolo.store(anySolo, std::memory_order_release);
+  }
   if (Manager != nullptr) {
     Manager->PostUpdateClipColors();
     Manager->ResetOutput();
   }
-  TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks)
-    song->Tracks[static_cast<int>(trackID_)].Solo.store(SoloButton->Down, std::memory_order_release);
 }
 
 void TTrackInfoPanel::MuteClick() {
   MuteButton->Toggle();
+  // The flag before the reset: a note of the track being muted must not start in between.
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks)
+    song->Tracks[static_cast<int>(trackID_)].Mute.store(MuteButton->Down, std::memory_order_release);
   if (!AnySolo.load(std::memory_order_acquire)) {
     if (ClipPanel != nullptr) {
       ClipPanel->BackColor = MuteButton->Down ? QColor(96, 96, 96) : QColor(53, 53, 53);
       ClipPanel->update();
     }
-    if (MuteButton->Down && Manager != nullptr) Manager->ResetOutput();
+    // Unmuted, the events already passed over silently ahead of time are handed over again.
+    if (Manager != nullptr) MuteButton->Down ? Manager->ResetOutput() : Manager->HandOverAgain();
   }
-  TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks)
-    song->Tracks[static_cast<int>(trackID_)].Mute.store(MuteButton->Down, std::memory_order_release);
 }
 
 }  // namespace zelbrin

@@ -163,6 +163,11 @@ void TTrackManagerPanel::ResetOutput() {
   if (engine != nullptr) engine->ResetPort(engine->CurrentOut.load(std::memory_order_acquire));
 }
 
+void TTrackManagerPanel::HandOverAgain() {
+  TMidiEngine* engine = engine_ != nullptr ? engine_ : Engine.load(std::memory_order_acquire);
+  if (engine != nullptr) engine->HandOverAgain();
+}
+
 void TTrackManagerPanel::customEvent(QEvent* event) {
   if (event->type() == kUpdateClipColorsEvent) {
     UpdateClipColors();

@@ -74,6 +74,8 @@ class TTrackManagerPanel : public TSizeablePanel {
   void PostUpdateClipColors();
   /// Silences the output the engine sends to.
   void ResetOutput();
+  /// Lets the engine hand over again what it handed ahead of time, under the new mute flags.
+  void HandOverAgain();
 
   /// "4/4" for the entry {4, 2, ...}, "6/8" for {6, 3, ...}.
   static QString TimeSigText(uint32_t timeSig);

@@ -2,6 +2,7 @@
 // The scheduler's walk over the song: what the timer tick sends live and what the renderer
 // sends to the offline synth, by the same rules.
 #include <cstdint>
+#include <type_traits>
 
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
@@ -22,8 +23,9 @@ inline uint32_t Transposed(uint32_t message, int8_t transpose) {
 
 /// Walks every track from its cursor while isDue(event) holds, handing each due event of an
 /// audible track (not muted, or soloed) to send, transposed, and advances the cursors; track by
-/// track in stored order. Returns true when every track has reached its end. Never allocates,
-/// locks or logs.
+/// track in stored order. A send that returns false (no room) ends the walk before that event,
+/// so that nothing overtakes it. Returns true when every track has reached its end. Never
+/// allocates, locks or logs.
 template <class IsDue, class Send>
 bool WalkDueTrackEvents(TSMF& song, IsDue&& isDue, Send&& send) {
   const int8_t transpose = song.Transpose.load(std::memory_order_relaxed);
@@ -39,11 +41,22 @@ bool WalkDueTrackEvents(TSMF& song, IsDue&& isDue, Send&& send) {
     }
     const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
                          track.Solo.load(std::memory_order_relaxed);
+    bool full = false;
     while (pos->Message != 0 && isDue(*pos)) {
-      if (audible) send(Transposed(pos->Message, transpose));
+      if (audible) {
+        if constexpr (std::is_same_v<decltype(send(uint32_t{})), bool>) {
+          if (!send(Transposed(pos->Message, transpose))) {
+            full = true;
+            break;
+          }
+        } else {
+          send(Transposed(pos->Message, transpose));
+        }
+      }
       ++pos;
     }
     track.PlayPos.store(pos, std::memory_order_release);
+    if (full) return false;
     if (pos->Message == 0) ++ended;
   }
   return ended == song.NumTracks;

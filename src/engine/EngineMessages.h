@@ -20,6 +20,7 @@ constexpr uintptr_t kStatusTimerRuns = 204;
 constexpr uintptr_t kStatusWaitException = 206;
 constexpr uintptr_t kStatusTickException = 207;
 constexpr uintptr_t kStatusTimerPeriod = 208;
+// lParam: the play generation it belongs to (TMidiEngine::PlayGeneration); an older one is stale.
 constexpr uintptr_t kStatusSongEnded = 210;
 constexpr uintptr_t kStatusSysExSent = 220;
 
@@ -30,5 +31,7 @@ constexpr uintptr_t kPortErrInStart = 104;
 constexpr uintptr_t kPortErrInStop = 106;
 constexpr uintptr_t kPortErrInClose = 108;
 constexpr uintptr_t kPortErrOutClose = 109;
+// The device behind an open output has gone; lParam: the output's device number.
+constexpr uintptr_t kPortErrOutLost = 110;
 
 }  // namespace zelbrin

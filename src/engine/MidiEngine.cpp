@@ -7,6 +7,7 @@
 #include "engine/EngineMessages.h"
 #include "engine/Sendthre.h"
 #include "engine/SysExSend.h"
+#include "engine/TimedHandOver.h"
 #include "platform/MsClock.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
@@ -260,19 +261,66 @@ uint32_t TMidiEngine::SendLongMsg(int32_t port, const uint8_t* data, uint32_t le
   return system_->OutLongMsg(MidiOutHandles.Get(port), data, length);
 }
 
+TimedDrop TMidiEngine::TakeBackHandedOver() {
+  TimedDrop drop;
+  const int32_t out = CurrentOut.load();
+  if (!IsPortIndex(out)) return drop;
+  system_->OutDropPending(MidiOutHandles.Get(out), &drop);
+  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) RewindToDrop(*song, drop);
+  return drop;
+}
+
+void TMidiEngine::HandOverAgain() {
+  // A short stop: the tick must not walk the cursors while they move back.
+  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
+  WaitForTickToFinish();
+  TakeBackHandedOver();
+  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
+}
+
 void TMidiEngine::ResetPort(int32_t port) {
   if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
-  // Messages handed over ahead of their time must not sound after the reset.
-  system_->OutDropPending(handle);
+  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
+  WaitForTickToFinish();
+  // Messages handed over ahead of their time must not sound after the reset; the cursors go
+  // back to them, so that they are handed over again (or not, for a track just muted).
+  if (port == CurrentOut.load()) {
+    TakeBackHandedOver();
+  } else {
+    system_->OutDropPending(handle, nullptr);
+  }
   system_->OutReset(handle);
   for (uint32_t channel = 0; channel < 16; ++channel) system_->OutShortMsg(handle, 0x78B0 + channel);
+  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
+}
+
+void TMidiEngine::ClosePortLost(int32_t device) {
+  if (!IsPortIndex(device)) return;
+  const MidiHandle handle = MidiOutHandles.Get(device);
+  if (handle == 0) return;
+  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
+  WaitForTickToFinish();
+  MidiOutHandles.Set(device, 0);
+  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
+  system_->OutClose(handle);
+  outResults_[static_cast<size_t>(device)].store(MMSYSERR_NODRIVER, std::memory_order_relaxed);
+}
+
+uint32_t TMidiEngine::ReopenPort(int32_t device) {
+  if (!IsPortIndex(device)) return MMSYSERR_BADDEVICEID;
+  if (MidiOutHandles.Get(device) != 0) return MMSYSERR_NOERROR;
+  MidiHandle handle = 0;
+  const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
+  outResults_[static_cast<size_t>(device)].store(result, std::memory_order_relaxed);
+  if (result == MMSYSERR_NOERROR) MidiOutHandles.Set(device, handle);
+  return result;
 }
 
 void TMidiEngine::FullReset(int32_t port) {
   if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
-  system_->OutDropPending(handle);
+  system_->OutDropPending(handle, nullptr);
   system_->OutReset(handle);
   for (uint32_t c = 0; c < 16; ++c) {
     system_->OutShortMsg(handle, 0x78B0 + c);    // All Sound Off
@@ -293,9 +341,11 @@ int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   // The timer tick must not walk the song while it is rebuilt.
   Playing.store(false, std::memory_order_seq_cst);
   WaitForTickToFinish();
-  // A timed port may still hold SysEx messages that point into the song about to be replaced.
+  PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
+  // What a timed port still holds of the old song must not sound in the new one. (It holds
+  // copies: nothing there points into the song about to be replaced.)
   const int32_t out = CurrentOut.load();
-  if (IsPortIndex(out)) system_->OutDropPending(MidiOutHandles.Get(out));
+  if (IsPortIndex(out)) system_->OutDropPending(MidiOutHandles.Get(out), nullptr);
   CurrentSong.store(nullptr, std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
@@ -312,6 +362,7 @@ int TMidiEngine::SaveSongFile(const std::string& name) {
 }
 
 void TMidiEngine::PlayStart() {
+  PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
   Playing.store(true, std::memory_order_seq_cst);
 }
 
@@ -319,10 +370,20 @@ void TMidiEngine::PlayPause() {
   // Stop the tick first, so that the SysEx cursor saved below is the one it left.
   Playing.store(false, std::memory_order_seq_cst);
   WaitForTickToFinish();
+  PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
+  // What a timed port was handed ahead of its time and has not played comes again on resume.
+  const TimedDrop drop = TakeBackHandedOver();
   SavedSysExCursor.store(SysExCursor.load(std::memory_order_acquire), std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
   if (MidiOutHandles.Size() > 0) ResetPort(CurrentOut.load());
-  StopTime.store(timeGetTime(), std::memory_order_release);
+  const uint32_t now = timeGetTime();
+  StopTime.store(now, std::memory_order_release);
+  // The song goes on from what was heard, which a timed port plays a little behind the clock.
+  if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0) {
+    const auto heardMs = static_cast<uint32_t>(drop.fromSongNs / 1'000'000);
+    StartTime.store(now - heardMs, std::memory_order_release);
+    Elapsed.store(heardMs, std::memory_order_release);
+  }
 }
 
 void TMidiEngine::PlayStop() {

@@ -92,8 +92,20 @@ class TMidiEngine {
   uint32_t SendShortMsg(int32_t port, uint32_t message);
   /// Sends a song's SysEx message in place; returns when the port no longer uses the bytes.
   uint32_t SendLongMsg(int32_t port, const uint8_t* data, uint32_t length);
-  /// Turns every note off, then All Sound Off on every channel.
+  /// Turns every note off, then All Sound Off on every channel. While a song plays on the
+  /// selected port, what was handed over ahead of its time is taken back first and handed over
+  /// again after the reset, so that nothing is lost.
   void ResetPort(int32_t port);
+  /// Takes back what the selected port was handed over ahead of its time and lets the tick hand
+  /// it over again under the tracks' current mute and solo flags; no reset.
+  void HandOverAgain();
+  /// Playing must be off and no tick running: drops what the selected port holds ahead of its
+  /// time and moves the song's cursors back to the first event not played.
+  TimedDrop TakeBackHandedOver();
+  /// Counts an output whose device has gone as closed (main thread).
+  void ClosePortLost(int32_t device);
+  /// Opens an output again that is closed (after its device had gone); the result code.
+  uint32_t ReopenPort(int32_t device);
   /// Returns the port to General MIDI defaults (controllers, programs, volume, GM System On).
   void FullReset(int32_t port);
 
@@ -116,6 +128,11 @@ class TMidiEngine {
   void WaitForTickToFinish() const;
   /// Set by the tick while it runs (see WaitForTickToFinish).
   std::atomic<bool> TickBusy{false};
+  /// Changes whenever playing starts, pauses, stops or a song is loaded; "song ended"
+  /// carries the generation it belongs to.
+  std::atomic<uint32_t> PlayGeneration{0};
+  /// Underruns the selected timed port's audio device has had (as far as the tick has seen).
+  std::atomic<uint32_t> AudioUnderruns{0};
 
  private:
   // An index outside the open ports (including -1, no port selected) sends nothing.

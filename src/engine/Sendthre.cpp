@@ -6,6 +6,7 @@
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
 #include "engine/TimedHandOver.h"
+#include "platform/LibraryLog.h"
 #include "platform/MmTimer.h"
 #include "platform/MsClock.h"
 #include "song/PlaybackState.h"
@@ -73,6 +74,9 @@ void TSendThread::Execute() {
   while (!Terminated()) {
     try {
       wake_.wait_for(lock, std::chrono::milliseconds(20));
+      // What the libraries said while sound was rendered is written out here, off the audio thread.
+      FlushLibraryLog();
+      engine_.System().Service();
     } catch (...) {
       PostToMain(WM_ENGINE_STATUS, kStatusWaitException, 0);
     }
@@ -83,56 +87,65 @@ namespace {
 
 // Only the timer thread touches it.
 HandOverState handOver;
+// The port whose loss was last reported, so that it is reported once.
+MidiHandle lostReported = 0;
 
-// A timed port gets every event within the look-ahead with its exact time. The song is tied to
-// the port's clock afresh whenever playing starts, the start time moves (resume, seek) or the
-// port changes.
-void TimedTick(TMidiEngine& engine, TSMF* song, int32_t out, MidiHandle port, uint32_t startTime,
-               int64_t songNs, int64_t nowNs) {
-  MidiSystem& system = engine.System();
-  if (!handOver.playing || handOver.startTime != startTime || handOver.out != out) {
-    AnchorTimedPort(system, port, songNs, nowNs, handOver);
-    handOver.playing = true;
-    handOver.startTime = startTime;
-    handOver.out = out;
-  }
-  if (song == nullptr) return;
-  const HandOverResult result = HandOverDue(*song, system, port, songNs, handOver);
-  if (result.ended) {
-    Playing.store(false, std::memory_order_seq_cst);
-    handOver.playing = false;
-    engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, 0);
-  }
-  if (result.sysExSent) engine.Post(WM_ENGINE_STATUS, kStatusSysExSent, 0);
-}
+// The engine the state above belongs to.
+const TMidiEngine* stateOf = nullptr;
 
 void Tick(TMidiEngine& engine) {
+  if (stateOf != &engine) {
+    // A new engine (and new ports, whose handles may repeat the old ones') starts afresh.
+    stateOf = &engine;
+    handOver = HandOverState{};
+    lostReported = 0;
+  }
   const int64_t nowNs = MonotonicNanos();
+  const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
+  const MidiHandle port = out >= 0 ? engine.MidiOutHandles.Get(out) : 0;
+  MidiSystem& system = engine.System();
+  const bool timed = port != 0 && system.OutTimed(port);
+  if (timed && port != lostReported && system.OutLost(port, nowNs)) {
+    // The device behind the port has gone; the window closes the port and says so.
+    lostReported = port;
+    engine.Post(WM_PORT_ERROR, kPortErrOutLost, out);
+  }
+
   // The ms clock of the same instant, so that Elapsed and the exact song time agree.
   const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
   const uint32_t startTime = StartTime.load(std::memory_order_acquire);
   const int64_t elapsed = static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime);
-  Elapsed.store(elapsed, std::memory_order_release);
   if (!Playing.load(std::memory_order_seq_cst)) {
+    Elapsed.store(elapsed, std::memory_order_release);
     handOver.playing = false;
     return;
   }
+  const uint32_t generation = engine.PlayGeneration.load(std::memory_order_acquire);
 
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
-  const MidiHandle port = out >= 0 ? engine.MidiOutHandles.Get(out) : 0;
-  if (port != 0 && engine.System().OutTimed(port)) {
-    const int64_t songNs = elapsed * 1'000'000 + nowNs % 1'000'000;
-    TimedTick(engine, song, out, port, startTime, songNs, nowNs);
+  if (timed && port != lostReported) {
+    // A timed port gets every event within the look-ahead with its exact time, and the song
+    // clock follows its sound.
+    const TimedTickResult result = TimedPortTick(song, system, port, out, startTime, nowNs, handOver);
+    Elapsed.store(result.elapsedMs, std::memory_order_release);
+    if (result.underruns != 0) engine.AudioUnderruns.store(result.underruns, std::memory_order_relaxed);
+    if (result.handOver.ended) {
+      Playing.store(false, std::memory_order_seq_cst);
+      handOver.playing = false;
+      engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, static_cast<intptr_t>(generation));
+    }
+    if (result.handOver.sysExSent) engine.Post(WM_ENGINE_STATUS, kStatusSysExSent, 0);
     return;
   }
+  Elapsed.store(elapsed, std::memory_order_release);
   handOver.playing = false;
+  handOver.anchored = false;
   if (song != nullptr && song->NumTracks >= 1) {
     const bool ended =
         SendDueTrackEvents(*song, elapsed, [&](uint32_t message) { engine.SendShortMsg(out, message); });
     if (ended) {
       Playing.store(false, std::memory_order_seq_cst);
-      engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, 0);
+      engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, static_cast<intptr_t>(generation));
     }
   }
   if (SendDueSysEx(elapsed,

@@ -7,6 +7,12 @@
 
 namespace zelbrin {
 
+namespace {
+// How fast the song clock may be pulled toward the sound: 0.5 ms per second, too little to see
+// or hear, and ten times what a crystal is off by.
+constexpr double kSlewPerNs = 0.5e-3;
+}  // namespace
+
 void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t songNs, int64_t monotonicNs,
                      HandOverState& state) {
   system.OutTimedAnchor(port, songNs, monotonicNs);
@@ -16,7 +22,7 @@ void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t songNs, int64_
 }
 
 HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t songNs,
-                           HandOverState& state) {
+                           HandOverState& state, int64_t heardNs) {
   HandOverResult result;
   const int64_t horizon = songNs + std::max(kLookAheadNs, system.OutTimedLookAheadNs(port));
   int64_t at = 0;
@@ -24,24 +30,95 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
       song,
       [&](const R_MIDI_EVENT& event) {
         at = state.clock.At(song, event.AbsTicks);
-        if (at > horizon) return false;
+        return at <= horizon;
+      },
+      [&](uint32_t message) {
+        if (system.OutTimedShortMsg(port, message, at) == MIDIERR_NOTREADY) return false;
         state.lastNs = std::max(state.lastNs, at);
         return true;
-      },
-      [&](uint32_t message) { system.OutTimedShortMsg(port, message, at); });
-  // Ended only once the last event handed over is due, so that stopping at the end drops none.
-  result.ended = song.NumTracks >= 1 && allEnded && songNs >= state.lastNs;
+      });
+  // Ended only once the last event handed over is heard, so that stopping at the end drops none.
+  if (heardNs == INT64_MIN) heardNs = songNs;
+  result.ended = song.NumTracks >= 1 && allEnded && heardNs >= state.lastNs;
 
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
   if (node != nullptr) {
-    const int64_t at = state.sysExClock.At(song, node->AbsTicks);
-    if (at <= horizon) {
-      system.OutTimedLongMsg(port, node->Data, node->Size, at);
-      SysExCursor.store(node->Next, std::memory_order_release);
-      result.sysExSent = true;
+    const int64_t sysExAt = state.sysExClock.At(song, node->AbsTicks);
+    if (sysExAt <= horizon) {
+      const uint32_t sent =
+          system.OutTimedLongMsg(port, node->Data, node->Size, sysExAt, reinterpret_cast<uintptr_t>(node));
+      // Without room it is tried again next time; one the port can never take is passed over.
+      if (sent != MIDIERR_NOTREADY) {
+        SysExCursor.store(node->Next, std::memory_order_release);
+        result.sysExSent = sent == MMSYSERR_NOERROR;
+        if (result.sysExSent) state.lastNs = std::max(state.lastNs, sysExAt);
+      }
     }
   }
   return result;
+}
+
+TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
+                              uint32_t startTime, int64_t nowNs, HandOverState& state) {
+  TimedTickResult result;
+  // The ms clock of the same instant, so that the ms and the exact song time agree.
+  const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
+  const int64_t elapsed = static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime);
+  const int64_t systemNs = elapsed * 1'000'000 + nowNs % 1'000'000;
+  if (!state.anchored || state.startTime != startTime || state.out != out || state.port != port) {
+    AnchorTimedPort(system, port, systemNs, nowNs, state);
+    state.anchored = true;
+    state.startTime = startTime;
+    state.out = out;
+    state.port = port;
+    state.offsetNs = 0;
+    state.stepsKnown = false;
+  } else if (!state.playing) {
+    // Playing again on the same anchor (after a mute took back what was handed over): the
+    // cursors may have moved back.
+    state.clock.Reset();
+    state.sysExClock.Reset();
+  }
+  state.playing = true;
+
+  int64_t songNs = systemNs + state.offsetNs;
+  int64_t heardNs = songNs;
+  TimedClock sound;
+  if (system.OutTimedClock(port, nowNs, sound)) {
+    const int64_t error = sound.songNs - songNs;
+    if (!state.stepsKnown || sound.steps != state.steps) {
+      // The sound jumped (an underrun, a late start): the song clock jumps with it.
+      state.offsetNs += error;
+    } else {
+      const auto limit = static_cast<int64_t>(kSlewPerNs * static_cast<double>(nowNs - state.lastTickNs));
+      state.offsetNs += std::clamp(error, -limit, limit);
+    }
+    state.steps = sound.steps;
+    result.underruns = sound.underruns;
+    state.stepsKnown = true;
+    songNs = systemNs + state.offsetNs;
+    heardNs = sound.heardSongNs;
+    songNs = std::max(songNs, sound.songNs);
+  }
+  state.lastTickNs = nowNs;
+  result.elapsedMs = heardNs >= 0 ? heardNs / 1'000'000 : -((-heardNs + 999'999) / 1'000'000);
+  if (song != nullptr) result.handOver = HandOverDue(*song, system, port, songNs, state, heardNs);
+  return result;
+}
+
+void RewindToDrop(TSMF& song, const TimedDrop& drop) {
+  if (drop.fromSongNs != INT64_MAX) {
+    SongClockNs clock;
+    for (int j = 1; j <= song.NumTracks; ++j) {
+      R_ONE_TRACK& track = song.Tracks[j];
+      R_MIDI_EVENT* pos = track.PlayPos.load(std::memory_order_acquire);
+      if (pos == nullptr || track.FirstEvent == nullptr) continue;
+      while (pos > track.FirstEvent && clock.At(song, (pos - 1)->AbsTicks) >= drop.fromSongNs) --pos;
+      track.PlayPos.store(pos, std::memory_order_release);
+    }
+  }
+  if (drop.firstLongTag != 0)
+    SysExCursor.store(reinterpret_cast<R_SYSEX_NODE*>(drop.firstLongTag), std::memory_order_release);
 }
 
 }  // namespace zelbrin

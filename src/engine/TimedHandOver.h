@@ -16,16 +16,24 @@ constexpr int64_t kLookAheadNs = 12'000'000;
 
 /// What the walk remembers between ticks; used by one thread only.
 struct HandOverState {
-  bool playing = false;  // Playing as the last tick saw it
+  bool playing = false;   // Playing as the last tick saw it
+  bool anchored = false;  // the port has an anchor for this start time and port
   uint32_t startTime = 0;
   int32_t out = -1;
+  MidiHandle port = 0;
   int64_t lastNs = INT64_MIN;  // latest song time handed over since the anchor
+  // The song clock follows the sound: the correction of the system clock's song time, and the
+  // sound's count of jumps when the tick last looked.
+  int64_t offsetNs = 0;
+  int64_t lastTickNs = 0;
+  uint32_t steps = 0;
+  bool stepsKnown = false;
   SongClockNs clock;
   SongClockNs sysExClock;  // its own, so that tracks and SysEx do not move one cursor to and fro
 };
 
 struct HandOverResult {
-  bool ended = false;  // every track at its end and its last event due
+  bool ended = false;  // every track at its end and its last event heard
   bool sysExSent = false;
 };
 
@@ -34,9 +42,28 @@ void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t songNs, int64_
                      HandOverState& state);
 
 /// Hands over every event of song up to songNs + kLookAheadNs, track by track in stored order,
-/// transposed, without those of muted or not soloed tracks, and at most one SysEx message.
-/// Never allocates, locks or logs.
+/// transposed, without those of muted or not soloed tracks, and at most one SysEx message. What
+/// finds no room at the port waits for the next call, and nothing after it goes first. The song
+/// has ended once everything is handed over and heardNs (songNs when not given) has reached
+/// the last of it. Never allocates, locks or logs.
 HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t songNs,
-                           HandOverState& state);
+                           HandOverState& state, int64_t heardNs = INT64_MIN);
+
+struct TimedTickResult {
+  HandOverResult handOver;
+  int64_t elapsedMs = 0;   // the song time heard, for the display
+  uint32_t underruns = 0;  // of the port's audio device so far
+};
+
+/// One tick for a timed port at the clock instant nowNs: anchors when playing starts, the start
+/// time moves or the port changes; lets the song clock follow the port's sound (slowly, or at
+/// once after a jump of the sound); hands over what is due up to the later of the two clocks
+/// plus the look-ahead. song may be null.
+TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
+                              uint32_t startTime, int64_t nowNs, HandOverState& state);
+
+/// Moves every track's cursor back to its first event at or after what a drop took back, and
+/// the SysEx cursor to the first SysEx message it took back. Playing must be off.
+void RewindToDrop(TSMF& song, const TimedDrop& drop);
 
 }  // namespace zelbrin

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -63,6 +64,8 @@ uint32_t ResultOf(int alsaError) {
     case -ENXIO:
     case -ENODEV:
       return MMSYSERR_NODRIVER;
+    case -EAGAIN:
+      return MIDIERR_NOTREADY;  // the kernel's pool is full: hand it over again later
     default:
       return MMSYSERR_ERROR;
   }
@@ -101,6 +104,15 @@ struct Output : Endpoint {
   std::atomic<int64_t> queueAtSongZero{0};
   // Queue time when its last SysEx piece goes out: a status byte before that would cut it.
   std::atomic<int64_t> sysExUntil{0};
+  // The last SysEx messages handed over (tag, queue time of the last piece): a drop tells the
+  // sender which one it must hand over again. Written by the sender only.
+  struct HandedLong {
+    std::atomic<uintptr_t> tag{0};
+    std::atomic<int64_t> endQueueNs{0};
+  };
+  std::array<HandedLong, 8> handedLongs;
+  mutable std::atomic<int64_t> lastScheduledAt{0};  // queue time of the latest event handed over
+  std::atomic<uint32_t> nextHandedLong{0};
 };
 
 struct Input : Endpoint {
@@ -277,6 +289,7 @@ class AlsaMidiSystem : public MidiSystem {
     output->queueAtSongZero.store(queueNow + (monotonicNs - monotonicNow) - songNs,
                                   std::memory_order_relaxed);
     output->sysExUntil.store(0, std::memory_order_relaxed);
+    for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
     return MMSYSERR_NOERROR;
   }
 
@@ -289,16 +302,43 @@ class AlsaMidiSystem : public MidiSystem {
     return Send(*output, event, false);
   }
 
-  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs) override {
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs,
+                           uintptr_t tag) override {
     Output* output = FindOutput(handle);
     if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
-    return SendLong(*output, data, length, songNs);
+    const uint32_t code = SendLong(*output, data, length, songNs);
+    if (code == MMSYSERR_NOERROR && tag != 0) {
+      auto& handed = output->handedLongs[output->nextHandedLong.fetch_add(1, std::memory_order_relaxed) %
+                                         output->handedLongs.size()];
+      handed.endQueueNs.store(output->sysExUntil.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      handed.tag.store(tag, std::memory_order_release);
+    }
+    return code;
   }
 
-  uint32_t OutDropPending(MidiHandle handle) override {
+  uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override {
     Output* output = FindOutput(handle);
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
+    if (dropped != nullptr && queue >= 0) {
+      // What the kernel has sent by now was heard; everything it still holds is taken back.
+      const int64_t queueNow = QueueNowNs();
+      // Nothing still held: nothing to take back, and no song time to tell.
+      if (output->lastScheduledAt.load(std::memory_order_relaxed) > queueNow)
+        dropped->fromSongNs = queueNow - output->queueAtSongZero.load(std::memory_order_relaxed);
+      int64_t earliestEnd = INT64_MAX;
+      for (auto& handed : output->handedLongs) {
+        const uintptr_t tag = handed.tag.load(std::memory_order_acquire);
+        const int64_t end = handed.endQueueNs.load(std::memory_order_relaxed);
+        // A SysEx cut short must go again whole.
+        if (tag != 0 && end > queueNow && end < earliestEnd) {
+          earliestEnd = end;
+          dropped->firstLongTag = tag;
+        }
+      }
+    }
+    for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    output->lastScheduledAt.store(0, std::memory_order_relaxed);
     return DropScheduled(*output);
   }
 
@@ -535,6 +575,8 @@ class AlsaMidiSystem : public MidiSystem {
     snd_seq_real_time_t time{static_cast<unsigned>(at / 1'000'000'000),
                              static_cast<unsigned>(at % 1'000'000'000)};
     snd_seq_ev_schedule_real(&event, queue, 0, &time);
+    if (at > output.lastScheduledAt.load(std::memory_order_relaxed))
+      output.lastScheduledAt.store(at, std::memory_order_relaxed);
     return at;
   }
 

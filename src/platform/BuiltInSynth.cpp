@@ -7,15 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/AudioClock.h"
 #include "platform/AudioDrivers.h"
 #include "platform/LibraryLog.h"
+#include "platform/MpscRing.h"
 #include "platform/MsClock.h"
 #include "platform/ShortMessage_p.h"
 #include "platform/SoundFonts.h"
-#include "platform/SpscRing.h"
 
 namespace zelbrin {
 namespace {
@@ -23,11 +25,14 @@ namespace {
 // The handle carries a serial so that a handle of an earlier open stays invalid.
 constexpr uint32_t kHandleBase = 0x100;
 
-// 8 periods of 64 frames: 11.6 ms at 44.1 kHz, half of FluidSynth's default of 16. 64 frames is
-// FluidSynth's own block, so events still take effect at block edges; eight periods leave about
-// 10 ms for a loaded desktop to catch up before the sound breaks up.
+// Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
+// 32 periods (46 ms at 44.1 kHz) leave a loaded desktop time to catch up before the sound
+// breaks up; the latency only delays what is heard, not the timing within the song.
 constexpr int kPeriodSize = 64;
-constexpr int kPeriods = 8;
+constexpr int kPeriods = 32;
+// Each underrun doubles the periods up to this: 93 ms, still short enough for a mute to be heard
+// at once, enough for a desktop busy with builds.
+constexpr int kMaxPeriods = 64;
 
 // Song time is tied to the audio clock this long after the tick that anchors it, so that the
 // events of the anchoring moment itself, handed over by a tick up to a period late, still
@@ -35,15 +40,59 @@ constexpr int kPeriods = 8;
 constexpr int64_t kLiveLeadNs = 5'000'000;
 // Half of FluidSynth's 64-frame block: an event is applied at the block edge nearest its time.
 constexpr int64_t kHalfBlock = 32;
+// A callback that has not come for this long means the audio device has gone.
+constexpr int64_t kLostAfterNs = 500'000'000;
+// How long a drop waits for the audio thread to take it before the device counts as gone.
+constexpr auto kDropWait = std::chrono::milliseconds(250);
 
-struct TimedItem {
-  enum Kind : uint8_t { kShort, kLong, kAnchor };
-  int64_t songNs = 0;
-  int64_t monotonicNs = 0;  // anchor only
-  const uint8_t* data = nullptr;
-  uint32_t message = 0;  // short: the packed message; long: the length
-  uint32_t generation = 0;
+// Everything that reaches FluidSynth goes through one queue to the thread that renders, so that
+// no other thread ever calls into the synth while it renders, and order is kept.
+struct SynthItem {
+  enum Kind : uint8_t { kTimedShort, kTimedLong, kAnchor, kDrop, kShort, kLong, kReset };
   Kind kind = kShort;
+  uint8_t ring = 0;         // long: which byte ring holds the copy
+  uint32_t message = 0;     // short: the packed message; long: the length
+  int64_t songNs = 0;       // timed and anchor
+  int64_t monotonicNs = 0;  // anchor
+  size_t start = 0;         // long: ring position of the copy and the position after it
+  size_t end = 0;
+  uintptr_t tag = 0;  // timed long
+  bool Timed() const { return kind == kTimedShort || kind == kTimedLong; }
+  bool Long() const { return kind == kTimedLong || kind == kLong; }
+};
+
+// Copies of SysEx messages for the queue, so that it never points into memory it does not own.
+// One producer at a time, one consumer, which gives back everything up to a position at once.
+class ByteRing {
+ public:
+  explicit ByteRing(size_t capacity) : bytes_(capacity) {}
+  size_t Capacity() const { return bytes_.size(); }
+  // Producer: contiguous room for data; false when there is none now.
+  bool Copy(const uint8_t* data, size_t n, size_t& start, size_t& end) {
+    const size_t cap = bytes_.size();
+    if (n == 0 || n > cap) return false;
+    const size_t offset = head_ % cap;
+    const size_t skip = offset + n > cap ? cap - offset : 0;
+    if (head_ + skip + n - tail_.load(std::memory_order_acquire) > cap) return false;
+    start = head_ + skip;
+    end = start + n;
+    std::memcpy(bytes_.data() + start % cap, data, n);
+    head_ = end;
+    return true;
+  }
+  const uint8_t* At(size_t position) const { return bytes_.data() + position % bytes_.size(); }
+  // Consumer: everything before end is free again.
+  void Release(size_t end) { tail_.store(end, std::memory_order_release); }
+  // Only while neither side runs.
+  void Clear() {
+    head_ = 0;
+    tail_.store(0, std::memory_order_relaxed);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t head_ = 0;
+  std::atomic<size_t> tail_{0};
 };
 
 // Plays a checked channel message or System Reset.
@@ -111,92 +160,232 @@ struct BuiltInSynthSystem::Impl {
   std::string driverName;
   std::string fontName;
 
-  // Timed messages: the tick pushes, the audio callback (or Render) pops into pending, which
-  // only that thread touches. A new generation drops everything queued under the old one.
-  SpscRing<TimedItem, 8192> queue;
-  std::atomic<uint32_t> generation{0};
-  std::atomic<uint32_t> seenGeneration{0};
+  // Producers: the timer tick (timed messages), the window and the MIDI-input thread (at once).
+  MpscRing<SynthItem, 8192> queue;
+  // Ring 0 holds the tick's SysEx copies, ring 1 everyone else's (taken under sendMutex).
+  ByteRing tickBytes{256 * 1024};
+  ByteRing otherBytes{64 * 1024};
+  std::mutex sendMutex;
+  std::atomic<uint32_t> dropsAsked{0};
+  std::atomic<uint32_t> dropsDone{0};
+  std::atomic<int64_t> droppedFrom{INT64_MAX};
+  std::atomic<uintptr_t> droppedTag{0};
+  std::atomic<uint32_t> anchorsPushed{0};
   std::atomic<bool> audioRunning{false};
-  static constexpr size_t kPendingCapacity = 4096;
-  std::array<TimedItem, kPendingCapacity> pending{};
+  // Set once the sound font is loaded: the audio thread renders nothing before.
+  std::atomic<bool> ready{false};
+  // The audio thread sets it while it renders; lost is set when the device is given up on.
+  std::atomic<bool> consuming{false};
+  std::atomic<bool> lost{false};
+  std::atomic<uint64_t> callbacks{0};
+  std::atomic<int> periods{kPeriods};
+  uint32_t underrunsServiced = 0;  // Service only
+  uint32_t underrunsBefore = 0;    // found by the clocks of earlier drivers
+  uint64_t lostSeenCallbacks = 0;  // the caller of OutLost only
+  int64_t lostSeenNs = 0;
+
+  // The consumer's own state: the audio thread, Render's caller, or a drop while neither runs.
+  static constexpr size_t kPendingCapacity = 8192;
+  std::array<SynthItem, kPendingCapacity> pending{};
   size_t pendingCount = 0;
-  uint32_t consumerGeneration = 0;
+  struct RingUse {
+    uint32_t outstanding = 0;
+    size_t lastEnd = 0;
+  };
+  std::array<RingUse, 2> ringUse{};
   bool anchored = false;
-  int64_t anchorFrame = 0;
+  double anchorFrame = 0;
   int64_t anchorSongNs = 0;
+  int64_t appliedBelowNs = INT64_MIN;  // every timed message before this song time was applied
+  int64_t dropFrom = INT64_MAX;        // collected for the drop under way
+  uintptr_t dropTag = 0;
+  bool sinceDrop = false;  // an anchor or a timed message was taken since the last drop
+  uint32_t anchorsTaken = 0;
+  uint32_t steps = 0;
   int64_t frames = 0;  // rendered since the synth was opened
   double rate = 44100.0;
+  AudioClock clock;
+  ApplyProbe probe = nullptr;
+  void* probeContext = nullptr;
 
-  void Apply(const TimedItem& item) {
-    if (item.kind == TimedItem::kLong) {
-      fluid_synth_sysex(synth, reinterpret_cast<const char*>(item.data) + 1,
-                        static_cast<int>(item.message - 2), nullptr, nullptr, nullptr, 0);
-    } else {
-      PlayShort(synth, item.message);
+  // What the tick reads of the consumer's clock, written as a sequence lock.
+  struct Published {
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<int64_t> anchorSongNs{0};
+    std::atomic<double> anchorFrame{0};
+    std::atomic<double> t0{0};
+    std::atomic<double> nsPerFrame{0};
+    std::atomic<uint32_t> anchorsTaken{0};
+    std::atomic<uint32_t> steps{0};
+    std::atomic<uint32_t> underruns{0};
+    std::atomic<bool> valid{false};
+  } published;
+
+  ByteRing& Ring(uint8_t ring) { return ring == 0 ? tickBytes : otherBytes; }
+
+  void Apply(const SynthItem& item) {
+    if (probe != nullptr && item.kind != SynthItem::kReset) probe(probeContext, item.message, frames);
+    switch (item.kind) {
+      case SynthItem::kTimedLong:
+      case SynthItem::kLong:
+        // FluidSynth takes the message without its F0 and F7.
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(Ring(item.ring).At(item.start)) + 1,
+                          static_cast<int>(item.message - 2), nullptr, nullptr, nullptr, 0);
+        break;
+      case SynthItem::kReset:
+        // The pedal first: notes turned off under a held pedal would keep sounding.
+        for (int channel = 0; channel < 16; ++channel) {
+          fluid_synth_cc(synth, channel, 64, 0);
+          fluid_synth_all_notes_off(synth, channel);
+        }
+        break;
+      default:
+        PlayShort(synth, item.message);
+        break;
     }
   }
 
-  int64_t FrameOf(const TimedItem& item) const {
-    return anchorFrame + std::llround(static_cast<double>(item.songNs - anchorSongNs) * rate * 1e-9);
+  // A long message taken from the queue is done with (played or dropped).
+  void Finish(const SynthItem& item) {
+    if (!item.Long()) return;
+    RingUse& use = ringUse[item.ring];
+    if (--use.outstanding == 0) Ring(item.ring).Release(use.lastEnd);
   }
 
-  // Takes what the tick handed over; nowNs is the clock at the first frame about to be rendered.
-  void TakeQueued(bool live, int64_t nowNs, int64_t leadNs) {
-    const uint32_t current = generation.load(std::memory_order_acquire);
-    if (current != consumerGeneration) {
-      consumerGeneration = current;
-      pendingCount = 0;
-      anchored = false;
-    }
-    TimedItem item;
-    while (queue.TryPop(item)) {
-      if (item.generation != current) continue;
-      if (item.kind == TimedItem::kAnchor) {
-        // A late anchor moves the whole song later rather than crowding its first events.
-        // Offline the sound is the clock: the anchor's song time is the next frame rendered.
-        const double ahead =
-            live ? static_cast<double>(item.monotonicNs + leadNs - nowNs) * rate * 1e-9 : 0.0;
-        anchorFrame = frames + std::max<int64_t>(0, std::llround(ahead));
-        anchorSongNs = item.songNs;
-        anchored = true;
-      } else if (!anchored || pendingCount == kPendingCapacity) {
-        Apply(item);  // nothing to time it by, or no room: late rather than lost
-      } else {
-        pending[pendingCount++] = item;
-      }
-    }
-    seenGeneration.store(current, std::memory_order_release);
+  double FrameOf(int64_t songNs) const {
+    return anchorFrame + static_cast<double>(songNs - anchorSongNs) * rate * 1e-9;
+  }
+  int64_t SongNsOf(double frame) const {
+    return anchorSongNs + static_cast<int64_t>(std::floor((frame - anchorFrame) * 1e9 / rate));
   }
 
-  // Applies every pending message due before the block that starts at frame, in hand-over order.
-  void ApplyDue(int64_t frame) {
+  // Takes the timed messages out of pending; they are remembered for the drop under way.
+  void DropTimed() {
     size_t kept = 0;
     for (size_t i = 0; i < pendingCount; ++i) {
-      if (FrameOf(pending[i]) < frame + kHalfBlock) {
-        Apply(pending[i]);
-      } else {
-        pending[kept++] = pending[i];
+      const SynthItem& item = pending[i];
+      if (!item.Timed()) {
+        pending[kept++] = item;
+        continue;
       }
+      dropFrom = std::min(dropFrom, item.songNs);
+      if (item.kind == SynthItem::kTimedLong && dropTag == 0) dropTag = item.tag;
+      Finish(item);
     }
     pendingCount = kept;
   }
 
+  void TakeAnchor(const SynthItem& item, bool live, int64_t nowNs) {
+    ++anchorsTaken;
+    double frame = static_cast<double>(frames);
+    if (live && clock.Valid()) {
+      // A late anchor moves the whole song later rather than crowding its first events.
+      const double at = clock.FrameAt(static_cast<double>(item.monotonicNs + kLiveLeadNs));
+      if (at < frame) {
+        ++steps;
+      } else {
+        frame = at;
+      }
+    } else if (live) {
+      frame += static_cast<double>(item.monotonicNs + kLiveLeadNs - nowNs) * rate * 1e-9;
+      frame = std::max(frame, static_cast<double>(frames));
+    }
+    anchorFrame = frame;
+    anchorSongNs = item.songNs;
+    appliedBelowNs = std::min(item.songNs, SongNsOf(static_cast<double>(frames)));
+    anchored = true;
+    sinceDrop = true;
+  }
+
+  // Takes what was handed over, in order. nowNs is the clock at the first frame about to be
+  // rendered (live only).
+  void TakeQueued(bool live, int64_t nowNs) {
+    SynthItem item;
+    while (true) {
+      if (pendingCount == kPendingCapacity) {
+        // No room: what is queued waits, so that nothing overtakes it. A drop on its way takes
+        // the timed messages anyway.
+        if (dropsAsked.load(std::memory_order_acquire) != dropsDone.load(std::memory_order_relaxed))
+          DropTimed();
+        if (pendingCount == kPendingCapacity) break;
+      }
+      if (!queue.TryPop(item)) break;
+      if (item.Long()) {
+        RingUse& use = ringUse[item.ring];
+        ++use.outstanding;
+        use.lastEnd = item.end;
+      }
+      if (item.kind == SynthItem::kAnchor) {
+        TakeAnchor(item, live, nowNs);
+      } else if (item.kind == SynthItem::kDrop) {
+        DropTimed();
+        // Whatever was applied below the boundary stays applied; the rest is taken back.
+        const int64_t from =
+            !sinceDrop ? INT64_MAX
+                       : (anchored ? std::min(dropFrom, std::max(appliedBelowNs, anchorSongNs)) : dropFrom);
+        droppedFrom.store(from, std::memory_order_relaxed);
+        sinceDrop = false;
+        droppedTag.store(dropTag, std::memory_order_relaxed);
+        dropFrom = INT64_MAX;
+        dropTag = 0;
+        dropsDone.fetch_add(1, std::memory_order_release);
+      } else {
+        sinceDrop = sinceDrop || item.Timed();
+        pending[pendingCount++] = item;
+      }
+    }
+  }
+
+  // Applies every pending message due before the block that starts at frame, in hand-over order.
+  void ApplyDue(int64_t frame) {
+    const int64_t below = anchored ? SongNsOf(static_cast<double>(frame + kHalfBlock)) : INT64_MAX;
+    size_t kept = 0;
+    for (size_t i = 0; i < pendingCount; ++i) {
+      const SynthItem& item = pending[i];
+      if (!item.Timed() || item.songNs < below) {
+        Apply(item);
+        Finish(item);
+      } else {
+        pending[kept++] = item;
+      }
+    }
+    pendingCount = kept;
+    if (anchored) appliedBelowNs = std::max(appliedBelowNs, below);
+  }
+
+  void Publish() {
+    Published& p = published;
+    // Odd while writing; the read-modify-write keeps the stores below after it.
+    p.sequence.fetch_add(1, std::memory_order_acq_rel);
+    p.anchorSongNs.store(anchorSongNs, std::memory_order_relaxed);
+    p.anchorFrame.store(anchorFrame, std::memory_order_relaxed);
+    p.t0.store(clock.TimeOf(0), std::memory_order_relaxed);
+    p.nsPerFrame.store(clock.NsPerFrame(), std::memory_order_relaxed);
+    p.anchorsTaken.store(anchorsTaken, std::memory_order_relaxed);
+    p.steps.store(steps + underrunsBefore + clock.Underruns(), std::memory_order_relaxed);
+    p.underruns.store(underrunsBefore + clock.Underruns(), std::memory_order_relaxed);
+    p.valid.store(anchored && clock.Valid(), std::memory_order_relaxed);
+    p.sequence.fetch_add(1, std::memory_order_release);
+  }
+
   // Renders len frames in FluidSynth's own 64-frame blocks, applying the messages due at each.
-  int Process(int len, int nfx, float* fx[], int nout, float* out[], bool live, int64_t nowNs,
-              int64_t leadNs) {
-    TakeQueued(live, nowNs, leadNs);
+  int Process(int len, int nfx, float* fx[], int nout, float* out[], bool live, int64_t nowNs) {
+    RenderingScope scope;
+    callbacks.fetch_add(1, std::memory_order_relaxed);
+    if (live) clock.Update(frames, nowNs);
+    TakeQueued(live, nowNs);
     constexpr int kMaxBuffers = 16;
     if (nout > kMaxBuffers || nfx > kMaxBuffers || nout < 1)
       return fluid_synth_process(synth, len, nfx, fx, nout, out);
     float* o[kMaxBuffers];
     float* e[kMaxBuffers];
+    int result = FLUID_OK;
     for (int done = 0; done < len;) {
       // Slices end on FluidSynth's own block edges, where a message takes effect, whatever
       // lengths the caller asks for.
       const int n = std::min(static_cast<int>(64 - frames % 64), len - done);
       if (frames % 64 == 0) ApplyDue(frames);
       for (int i = 0; i < nout; ++i) o[i] = out[i] + done;
-      int result;
       if (nfx == 0 || fx == nullptr) {
         // Drivers without effect buffers: the effects go into the dry ones.
         float* mixed[4] = {o[0], o[nout > 1 ? 1 : 0], o[0], o[nout > 1 ? 1 : 0]};
@@ -205,28 +394,83 @@ struct BuiltInSynthSystem::Impl {
         for (int i = 0; i < nfx; ++i) e[i] = fx[i] + done;
         result = fluid_synth_process(synth, n, nfx, e, nout, o);
       }
-      if (result != FLUID_OK) return result;
+      if (result != FLUID_OK) break;
       done += n;
       frames += n;
     }
-    return FLUID_OK;
+    if (live) Publish();
+    return result;
   }
 
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
     auto* self = static_cast<Impl*>(data);
-    return self->Process(len, nfx, fx, nout, out, true, MonotonicNanos(), kLiveLeadNs);
+    const int64_t now = MonotonicNanos();
+    self->consuming.store(true, std::memory_order_seq_cst);
+    // A device given up on may still call once more; the queue is no longer its.
+    if (self->lost.load(std::memory_order_seq_cst) || !self->ready.load(std::memory_order_acquire)) {
+      self->consuming.store(false, std::memory_order_release);
+      for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+      return FLUID_OK;
+    }
+    const int result = self->Process(len, nfx, fx, nout, out, true, now);
+    self->consuming.store(false, std::memory_order_release);
+    return result;
   }
 
-  uint32_t Push(const TimedItem& item) {
-    if (queue.TryPush(item)) return MMSYSERR_NOERROR;
-    // A full queue: at once rather than never.
-    if (item.kind == TimedItem::kShort) PlayShort(synth, item.message);
-    if (item.kind == TimedItem::kLong) Apply(item);
-    return MMSYSERR_NOERROR;
+  uint32_t Push(const SynthItem& item) { return queue.TryPush(item) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY; }
+
+  // Copies a long message into ring and queues it; the caller keeps producers of ring apart.
+  uint32_t PushLong(SynthItem item, uint8_t ring, const uint8_t* data, uint32_t length) {
+    item.ring = ring;
+    item.message = length;
+    if (length > Ring(ring).Capacity()) return MMSYSERR_INVALPARAM;
+    if (!Ring(ring).Copy(data, length, item.start, item.end)) return MIDIERR_NOTREADY;
+    // Without room in the queue the copy is given back with the next message's.
+    return queue.TryPush(item) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY;
+  }
+
+  // Only while no audio thread runs: forgets everything queued and the clock.
+  void ResetConsumer() {
+    SynthItem item;
+    while (queue.TryPop(item)) {
+    }
+    pendingCount = 0;
+    ringUse = {};
+    tickBytes.Clear();
+    otherBytes.Clear();
+    anchored = false;
+    appliedBelowNs = INT64_MIN;
+    dropFrom = INT64_MAX;
+    dropTag = 0;
+    sinceDrop = false;
+    anchorsTaken = 0;
+    anchorsPushed.store(0, std::memory_order_relaxed);
+    steps = 0;
+    frames = 0;
+    rate = options.sampleRate;
+    periods.store(kPeriods, std::memory_order_relaxed);
+    fluid_settings_setint(settings, "audio.periods", kPeriods);
+    underrunsServiced = 0;
+    underrunsBefore = 0;
+    clock.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
+    published.valid.store(false, std::memory_order_relaxed);
+    lost.store(false, std::memory_order_relaxed);
+    ready.store(false, std::memory_order_relaxed);
+    callbacks.store(0, std::memory_order_relaxed);
+    lostSeenCallbacks = 0;
+    lostSeenNs = 0;
+  }
+
+  // Waits until the audio thread is outside a callback and keeps it out for good.
+  void GiveUpAudio() {
+    lost.store(true, std::memory_order_seq_cst);
+    while (consuming.load(std::memory_order_seq_cst))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
   void Release() {
     audioRunning.store(false, std::memory_order_release);
+    ready.store(false, std::memory_order_release);
     if (driver != nullptr) delete_fluid_audio_driver(driver);
     if (synth != nullptr) delete_fluid_synth(synth);
     driver = nullptr;
@@ -294,6 +538,8 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
     fluid_settings_setnum(impl->settings, "synth.sample-rate", impl->options.sampleRate);
     fluid_settings_setint(impl->settings, "audio.period-size", kPeriodSize);
     fluid_settings_setint(impl->settings, "audio.periods", kPeriods);
+    // Only the thread that renders ever calls the synth's event functions.
+    fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
   }
 }
 
@@ -309,7 +555,30 @@ int BuiltInSynthSystem::Render(float* left, float* right, int frames) {
   std::fill(left, left + frames, 0.0f);
   std::fill(right, right + frames, 0.0f);
   float* out[2] = {left, right};
-  return impl->Process(frames, 0, nullptr, 2, out, false, 0, 0) == FLUID_OK ? frames : 0;
+  return impl->Process(frames, 0, nullptr, 2, out, false, 0) == FLUID_OK ? frames : 0;
+}
+
+int BuiltInSynthSystem::RenderAt(float* left, float* right, int frames, int64_t callbackNs) {
+  if (impl->options.audio || frames <= 0) return 0;
+  fluid_synth_t* synth = impl->handle.load(std::memory_order_acquire) != 0 ? impl->synth : nullptr;
+  if (synth == nullptr) return 0;
+  std::fill(left, left + frames, 0.0f);
+  std::fill(right, right + frames, 0.0f);
+  float* out[2] = {left, right};
+  return impl->Process(frames, 0, nullptr, 2, out, true, callbackNs) == FLUID_OK ? frames : 0;
+}
+
+int64_t BuiltInSynthSystem::FramesRendered() const {
+  return impl->frames;
+}
+
+void BuiltInSynthSystem::SetApplyProbe(ApplyProbe probe, void* context) {
+  impl->probe = probe;
+  impl->probeContext = context;
+}
+
+uint32_t BuiltInSynthSystem::Underruns() const {
+  return impl->published.underruns.load(std::memory_order_relaxed);
 }
 
 double BuiltInSynthSystem::SampleRate() const {
@@ -343,19 +612,16 @@ uint32_t BuiltInSynthSystem::OutOpen(MidiHandle& handle, uint32_t device) {
   std::lock_guard lock(impl->setupMutex);
   if (impl->handle.load(std::memory_order_relaxed) != 0) return MMSYSERR_ALLOCATED;
   impl->openError.clear();
-  impl->frames = 0;
-  impl->pendingCount = 0;
-  impl->anchored = false;
+  impl->options.sampleRate = SampleRate();
   // Whatever an earlier open left queued belongs to another synth.
-  impl->consumerGeneration = impl->generation.fetch_add(1) + 1;
-  impl->rate = SampleRate();
+  impl->ResetConsumer();
   impl->synth = new_fluid_synth(impl->settings);
   if (impl->synth == nullptr) {
     impl->openError = "FluidSynth could not create a synthesizer";
     return MMSYSERR_NOMEM;
   }
   // The audio device before the sound font: without a device the open fails at once instead of
-  // after loading a font of up to 140 MB.
+  // after loading a font of up to 140 MB. It renders nothing until the font is in.
   if (impl->options.audio && !impl->StartAudio()) {
     impl->Release();
     return MMSYSERR_NODRIVER;
@@ -364,6 +630,7 @@ uint32_t BuiltInSynthSystem::OutOpen(MidiHandle& handle, uint32_t device) {
     impl->Release();
     return MMSYSERR_ERROR;
   }
+  impl->ready.store(true, std::memory_order_release);
   handle = kHandleBase + ++impl->serial;
   impl->handle.store(handle, std::memory_order_release);
   return MMSYSERR_NOERROR;
@@ -386,11 +653,12 @@ std::string BuiltInSynthSystem::SoundFont() const {
 }
 
 uint32_t BuiltInSynthSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
-  fluid_synth_t* synth = impl->Find(handle);
-  if (synth == nullptr) return MMSYSERR_INVALHANDLE;
+  if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (!IsSendableShortMessage(packed)) return MMSYSERR_INVALPARAM;
-  PlayShort(synth, packed);
-  return MMSYSERR_NOERROR;
+  SynthItem item;
+  item.kind = SynthItem::kShort;
+  item.message = packed;
+  return impl->Push(item);
 }
 
 bool BuiltInSynthSystem::OutTimed(MidiHandle handle) {
@@ -399,75 +667,182 @@ bool BuiltInSynthSystem::OutTimed(MidiHandle handle) {
 
 uint32_t BuiltInSynthSystem::OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) {
   if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  TimedItem item;
-  item.kind = TimedItem::kAnchor;
+  SynthItem item;
+  item.kind = SynthItem::kAnchor;
   item.songNs = songNs;
   item.monotonicNs = monotonicNs;
-  item.generation = impl->generation.load(std::memory_order_acquire);
-  // Without room the anchor is lost and the messages play at once, which is still sound.
-  impl->queue.TryPush(item);
-  return MMSYSERR_NOERROR;
+  const uint32_t result = impl->Push(item);
+  if (result == MMSYSERR_NOERROR) impl->anchorsPushed.fetch_add(1, std::memory_order_release);
+  return result;
 }
 
 uint32_t BuiltInSynthSystem::OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) {
   if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (!IsSendableShortMessage(packed)) return MMSYSERR_INVALPARAM;
-  TimedItem item;
+  SynthItem item;
+  item.kind = SynthItem::kTimedShort;
   item.songNs = songNs;
   item.message = packed;
-  item.generation = impl->generation.load(std::memory_order_acquire);
   return impl->Push(item);
 }
 
 uint32_t BuiltInSynthSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length,
-                                             int64_t songNs) {
+                                             int64_t songNs, uintptr_t tag) {
   if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (data == nullptr || length < 2 || data[0] != 0xF0 || data[length - 1] != 0xF7)
     return MMSYSERR_INVALPARAM;
-  TimedItem item;
-  item.kind = TimedItem::kLong;
+  SynthItem item;
+  item.kind = SynthItem::kTimedLong;
   item.songNs = songNs;
-  item.data = data;
-  item.message = length;
-  item.generation = impl->generation.load(std::memory_order_acquire);
-  return impl->Push(item);
+  item.tag = tag;
+  // Ring 0 is the tick's alone.
+  return impl->PushLong(item, 0, data, length);
 }
 
-uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle) {
+uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* dropped) {
   if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  const uint32_t next = impl->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
-  // Offline, Render runs on the caller's thread and drops them before it plays anything more.
-  // Live, the audio callback must have seen the new generation before a reset may follow; a
-  // driver that stalls is given up on after a while rather than freezing the caller.
-  if (!impl->audioRunning.load(std::memory_order_acquire)) return MMSYSERR_NOERROR;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-  while (impl->seenGeneration.load(std::memory_order_acquire) != next) {
-    if (std::chrono::steady_clock::now() > deadline) return MMSYSERR_ERROR;
+  std::lock_guard lock(impl->sendMutex);
+  const uint32_t asked = impl->dropsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
+  SynthItem marker;
+  marker.kind = SynthItem::kDrop;
+  // A full queue empties at the pace of the sound; the consumer makes room for a drop. With no
+  // audio thread, this side takes what is queued to make room.
+  if (impl->audioRunning.load(std::memory_order_acquire) && impl->lost.load(std::memory_order_seq_cst))
+    impl->GiveUpAudio();
+  const bool audio =
+      impl->audioRunning.load(std::memory_order_acquire) && !impl->lost.load(std::memory_order_seq_cst);
+  const auto deadline = std::chrono::steady_clock::now() + kDropWait;
+  while (!impl->queue.TryPush(marker)) {
+    if (!audio) impl->TakeQueued(false, 0);
+    if (std::chrono::steady_clock::now() > deadline) break;
+    if (audio) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  auto taken = [&] { return impl->dropsDone.load(std::memory_order_acquire) == asked; };
+  bool live =
+      impl->audioRunning.load(std::memory_order_acquire) && !impl->lost.load(std::memory_order_seq_cst);
+  while (live && !taken()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // The audio thread has stopped taking: the device is gone. From here on the queue is
+      // this side's.
+      impl->GiveUpAudio();
+      live = false;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  return MMSYSERR_NOERROR;
+  // Offline (or given up), no thread renders now: take the queue up to the marker here.
+  if (!taken()) {
+    if (impl->audioRunning.load(std::memory_order_acquire)) impl->GiveUpAudio();
+    impl->TakeQueued(false, 0);
+  }
+  if (dropped != nullptr) {
+    dropped->fromSongNs = impl->droppedFrom.load(std::memory_order_relaxed);
+    dropped->firstLongTag = impl->droppedTag.load(std::memory_order_relaxed);
+  }
+  return taken() ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) {
+  if (impl->Find(handle) == nullptr) return false;
+  const Impl::Published& p = impl->published;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const uint32_t before = p.sequence.load(std::memory_order_acquire);
+    if ((before & 1) != 0) continue;
+    const bool valid = p.valid.load(std::memory_order_acquire);
+    const int64_t anchorSongNs = p.anchorSongNs.load(std::memory_order_acquire);
+    const double anchorFrame = p.anchorFrame.load(std::memory_order_acquire);
+    const double t0 = p.t0.load(std::memory_order_acquire);
+    const double nsPerFrame = p.nsPerFrame.load(std::memory_order_acquire);
+    const uint32_t taken = p.anchorsTaken.load(std::memory_order_acquire);
+    const uint32_t steps = p.steps.load(std::memory_order_acquire);
+    const uint32_t underruns = p.underruns.load(std::memory_order_acquire);
+    if (p.sequence.load(std::memory_order_relaxed) != before) continue;
+    // Only the clock of the latest anchor says anything about the song handed over now.
+    if (!valid || nsPerFrame <= 0 || taken != impl->anchorsPushed.load(std::memory_order_acquire))
+      return false;
+    const double songNsPerFrame = 1e9 / impl->rate;
+    const double frameNow = (static_cast<double>(nowNs) - t0) / nsPerFrame;
+    const double latencyFrames =
+        static_cast<double>(kPeriodSize) * impl->periods.load(std::memory_order_relaxed);
+    const double leadFrames = static_cast<double>(kLiveLeadNs) / nsPerFrame;
+    clock.songNs =
+        anchorSongNs + static_cast<int64_t>((frameNow + leadFrames - anchorFrame) * songNsPerFrame);
+    clock.heardSongNs =
+        anchorSongNs + static_cast<int64_t>((frameNow - latencyFrames - anchorFrame) * songNsPerFrame);
+    clock.steps = steps;
+    clock.underruns = underruns;
+    return true;
+  }
+  return false;
+}
+
+bool BuiltInSynthSystem::OutLost(MidiHandle handle, int64_t nowNs) {
+  if (impl->Find(handle) == nullptr) return false;
+  if (impl->lost.load(std::memory_order_acquire)) return true;
+  if (!impl->audioRunning.load(std::memory_order_acquire)) return false;
+  const uint64_t seen = impl->callbacks.load(std::memory_order_relaxed);
+  if (seen != impl->lostSeenCallbacks || impl->lostSeenNs == 0) {
+    impl->lostSeenCallbacks = seen;
+    impl->lostSeenNs = nowNs;
+    return false;
+  }
+  if (nowNs - impl->lostSeenNs <= kLostAfterNs) return false;
+  // From here on nobody waits for the audio thread; the next drop takes the queue over.
+  impl->lost.store(true, std::memory_order_seq_cst);
+  return true;
 }
 
 uint32_t BuiltInSynthSystem::OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) {
-  fluid_synth_t* synth = impl->Find(handle);
-  if (synth == nullptr) return MMSYSERR_INVALHANDLE;
+  if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (data == nullptr || length < 2 || data[0] != 0xF0 || data[length - 1] != 0xF7)
     return MMSYSERR_INVALPARAM;
-  // FluidSynth takes the message without its F0 and F7.
-  const int result = fluid_synth_sysex(synth, reinterpret_cast<const char*>(data) + 1,
-                                       static_cast<int>(length - 2), nullptr, nullptr, nullptr, 0);
-  return result == FLUID_OK ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  SynthItem item;
+  item.kind = SynthItem::kLong;
+  std::lock_guard lock(impl->sendMutex);
+  return impl->PushLong(item, 1, data, length);
 }
 
 uint32_t BuiltInSynthSystem::OutReset(MidiHandle handle) {
-  fluid_synth_t* synth = impl->Find(handle);
-  if (synth == nullptr) return MMSYSERR_INVALHANDLE;
-  // The pedal first: notes turned off under a held pedal would keep sounding.
-  for (int channel = 0; channel < 16; ++channel) {
-    fluid_synth_cc(synth, channel, 64, 0);
-    fluid_synth_all_notes_off(synth, channel);
+  if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  SynthItem item;
+  item.kind = SynthItem::kReset;
+  return impl->Push(item);
+}
+
+int BuiltInSynthSystem::BufferFrames() const {
+  return kPeriodSize * impl->periods.load(std::memory_order_relaxed);
+}
+
+void BuiltInSynthSystem::Service() {
+  std::lock_guard setup(impl->setupMutex);
+  if (impl->driver == nullptr || impl->lost.load(std::memory_order_acquire)) return;
+  const uint32_t underruns = impl->published.underruns.load(std::memory_order_relaxed);
+  if (underruns == impl->underrunsServiced) return;
+  impl->underrunsServiced = underruns;
+  const int periods = impl->periods.load(std::memory_order_relaxed);
+  if (periods >= kMaxPeriods) return;
+  // No drop may wait for the audio thread while it is replaced.
+  std::lock_guard send(impl->sendMutex);
+  const int more = std::min(kMaxPeriods, periods * 2);
+  delete_fluid_audio_driver(impl->driver);
+  impl->driver = nullptr;
+  fluid_settings_setint(impl->settings, "audio.periods", more);
+  fluid_settings_setstr(impl->settings, "audio.driver", impl->driverName.c_str());
+  impl->periods.store(more, std::memory_order_relaxed);
+  // The new thread takes the consumer over; its clock starts afresh, which the song clock sees
+  // as a jump of the sound.
+  impl->underrunsBefore += impl->clock.Underruns();
+  impl->clock.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
+  ++impl->steps;
+  impl->driver = new_fluid_audio_driver2(impl->settings, Impl::AudioCallback, impl.get());
+  if (impl->driver == nullptr) {
+    impl->audioRunning.store(false, std::memory_order_release);
+    impl->lost.store(true, std::memory_order_release);
+    LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with a larger buffer");
+    return;
   }
-  return MMSYSERR_NOERROR;
+  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " +
+                 std::to_string(kPeriodSize * more * 1000 / static_cast<int>(impl->rate)) + " ms");
 }
 
 uint32_t BuiltInSynthSystem::OutClose(MidiHandle handle) {

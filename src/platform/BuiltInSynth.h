@@ -33,6 +33,16 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Renders frames of sound of the open synth into left and right; returns the frames rendered,
   /// 0 when the port is not open or an audio driver plays it.
   int Render(float* left, float* right, int frames);
+  /// Renders as the audio callback of a driver would at the clock time callbackNs: the clock
+  /// follows these calls. For tests and timing runs of a simulated sound card.
+  int RenderAt(float* left, float* right, int frames, int64_t callbackNs);
+  /// Frames rendered since the port was opened.
+  int64_t FramesRendered() const;
+  /// Called on the rendering thread for every message applied, with the frame it takes effect at.
+  using ApplyProbe = void (*)(void* context, uint32_t message, int64_t frame);
+  void SetApplyProbe(ApplyProbe probe, void* context);
+  /// Underruns of the audio device found so far.
+  uint32_t Underruns() const;
   /// Frames per second of the sound.
   double SampleRate() const;
 
@@ -46,6 +56,8 @@ class BuiltInSynthSystem : public MidiSystem {
   /// The audio driver and sound font of the open port ("" while closed or offline).
   std::string AudioDriver() const;
   std::string SoundFont() const;
+  // Every message is applied by the thread that renders, at its next block (at once ones) or at
+  // the block nearest its time (timed ones), in the order handed over.
   /// Plays a channel message; system messages other than System Reset are accepted and ignored.
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override;
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override;
@@ -54,8 +66,17 @@ class BuiltInSynthSystem : public MidiSystem {
   bool OutTimed(MidiHandle handle) override;
   uint32_t OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) override;
   uint32_t OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) override;
-  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs) override;
-  uint32_t OutDropPending(MidiHandle handle) override;
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs,
+                           uintptr_t tag) override;
+  uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override;
+  bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override;
+  /// After an underrun, restarts the audio driver with twice the periods (up to 64, 93 ms) and
+  /// says so in the library log.
+  void Service() override;
+  /// Frames the audio device buffers now.
+  int BufferFrames() const;
+  /// True once no audio callback has come for half a second while the driver should run.
+  bool OutLost(MidiHandle handle, int64_t nowNs) override;
   /// Releases the sustain pedal and turns every note off on every channel.
   uint32_t OutReset(MidiHandle handle) override;
   /// Stops the sound; the handle must no longer be used by any thread.

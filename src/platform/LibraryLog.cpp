@@ -3,9 +3,14 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+
+#include "platform/MpscRing.h"
 
 namespace zelbrin {
 namespace {
@@ -17,10 +22,36 @@ LibraryLogHook& Hook() {
 }
 
 thread_local LibraryLogCapture* currentCapture = nullptr;
+thread_local bool rendering = false;
+
+// Lines written while rendering (by any synth's audio thread), read by FlushLibraryLog.
+struct RenderLine {
+  std::array<char, 240> text{};
+};
+MpscRing<RenderLine, 64>& RenderLines() {
+  static MpscRing<RenderLine, 64> lines;
+  return lines;
+}
+std::atomic<uint64_t> lostLines{0};
+std::mutex flushMutex;
+
+// The rendering thread's path: copies into the fixed buffer, nothing else.
+void KeepRenderLine(const char* prefix, const char* message) {
+  RenderLine line;
+  std::snprintf(line.text.data(), line.text.size(), "%s%s", prefix, message != nullptr ? message : "");
+  if (!RenderLines().TryPush(line)) lostLines.fetch_add(1, std::memory_order_relaxed);
+}
 
 void OnAlsaError(const char* file, int line, const char* function, int err, const char* fmt, ...) {
   char text[512];
   va_list args;
+  if (rendering) {
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    KeepRenderLine("ALSA: ", text);
+    return;
+  }
   va_start(args, fmt);
   std::vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
@@ -35,6 +66,7 @@ void OnAlsaError(const char* file, int line, const char* function, int err, cons
 void OnFluidMessage(int level, const char* message, void*) {
   // Debug chatter is of no use to a user.
   if (level == FLUID_DBG) return;
+  if (rendering) return KeepRenderLine("FluidSynth: ", message);
   LogLibraryLine(std::string("FluidSynth: ") + (message != nullptr ? message : ""));
 }
 
@@ -63,6 +95,7 @@ LibraryLogCapture::~LibraryLogCapture() {
 }
 
 void LogLibraryLine(const std::string& line) {
+  if (rendering) return KeepRenderLine("", line.c_str());
   std::string trimmed = line;
   while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.pop_back();
   if (LibraryLogCapture* capture = currentCapture) {
@@ -76,6 +109,40 @@ void LogLibraryLine(const std::string& line) {
   } else {
     std::fprintf(stderr, "%s\n", trimmed.c_str());
   }
+}
+
+}  // namespace zelbrin
+
+namespace zelbrin {
+
+RenderingScope::RenderingScope() : outer(rendering) {
+  rendering = true;
+}
+
+RenderingScope::~RenderingScope() {
+  rendering = outer;
+}
+
+bool InsideRendering() {
+  return rendering;
+}
+
+int FlushLibraryLog() {
+  if (rendering) return 0;
+  // One reader at a time: the ring has a single consumer.
+  std::lock_guard lock(flushMutex);
+  int count = 0;
+  RenderLine line;
+  while (RenderLines().TryPop(line)) {
+    line.text.back() = '\0';
+    LogLibraryLine(line.text.data());
+    ++count;
+  }
+  return count;
+}
+
+uint64_t LostLibraryLines() {
+  return lostLines.load(std::memory_order_relaxed);
 }
 
 }  // namespace zelbrin

@@ -37,4 +37,27 @@ class LibraryLogCapture {
 /// Hands one library message to the capture of the calling thread or to the hook.
 void LogLibraryLine(const std::string& line);
 
+/// Marks the calling thread as rendering sound while alive: library messages written meanwhile
+/// go into a fixed buffer without allocating or locking, and FlushLibraryLog hands them on.
+class RenderingScope {
+ public:
+  RenderingScope();
+  ~RenderingScope();
+  RenderingScope(const RenderingScope&) = delete;
+  RenderingScope& operator=(const RenderingScope&) = delete;
+
+ private:
+  bool outer;
+};
+
+/// True on a thread inside a RenderingScope.
+bool InsideRendering();
+
+/// Hands the messages written while rendering to the hook; any thread but a rendering one.
+/// Returns how many were handed on.
+int FlushLibraryLog();
+
+/// Messages written while rendering that found the buffer full.
+uint64_t LostLibraryLines();
+
 }  // namespace zelbrin

@@ -19,6 +19,8 @@ constexpr uint32_t MMSYSERR_NOMEM = 7;
 constexpr uint32_t MMSYSERR_NOTSUPPORTED = 8;
 constexpr uint32_t MMSYSERR_INVALPARAM = 11;
 constexpr uint32_t MIDIERR_STILLPLAYING = 65;
+/// No room for the message now; it can be tried again later.
+constexpr uint32_t MIDIERR_NOTREADY = 67;
 
 /// Input callback message kinds.
 constexpr uint32_t MIM_OPEN = 0x3C1;
@@ -45,6 +47,23 @@ struct MidiOutCaps {
 
 /// 0 means "not open".
 using MidiHandle = uint32_t;
+
+/// What dropping a timed port's queue took back, so that the sender can hand it over again.
+struct TimedDrop {
+  /// Every message timed at or after this song time (ns) was not played, every earlier one was;
+  /// INT64_MAX when nothing had been handed over since the last anchor.
+  int64_t fromSongNs = INT64_MAX;
+  /// The tag of the first long message that was not played; 0 when none was dropped.
+  uintptr_t firstLongTag = 0;
+};
+
+/// Where a timed port's sound stands on the system clock at a given instant.
+struct TimedClock {
+  int64_t songNs = 0;       // the song time the sound gives the instant, as the anchor tied them
+  int64_t heardSongNs = 0;  // song time coming out of the device at the instant
+  uint32_t steps = 0;       // jumps of the sound against the clock so far (underruns, late starts)
+  uint32_t underruns = 0;
+};
 
 /// Called on the backend's input thread: kind is MIM_DATA for a message, param1 the packed
 /// message, param2 the time stamp in ms since the port was started.
@@ -76,7 +95,9 @@ class MidiSystem {
 
   // A timed port plays messages at their song time on its own (audio) clock instead of at once.
   // Times are song times in ns; OutTimedAnchor ties a song time to a CLOCK_MONOTONIC instant
-  // for the messages queued after it. All four are real-time safe but OutDropPending.
+  // for the messages queued after it. All are real-time safe but OutDropPending. A message that
+  // finds no room gets MIDIERR_NOTREADY and must be handed over again later, so that nothing
+  // overtakes it.
   virtual bool OutTimed(MidiHandle /*handle*/) { return false; }
   virtual uint32_t OutTimedAnchor(MidiHandle /*handle*/, int64_t /*songNs*/, int64_t /*monotonicNs*/) {
     return MMSYSERR_NOTSUPPORTED;
@@ -84,13 +105,24 @@ class MidiSystem {
   virtual uint32_t OutTimedShortMsg(MidiHandle /*handle*/, uint32_t /*packed*/, int64_t /*songNs*/) {
     return MMSYSERR_NOTSUPPORTED;
   }
-  /// data must stay valid until the message was played or dropped.
+  /// The bytes are copied; tag comes back in TimedDrop when the message is dropped unplayed.
   virtual uint32_t OutTimedLongMsg(MidiHandle /*handle*/, const uint8_t* /*data*/, uint32_t /*length*/,
-                                   int64_t /*songNs*/) {
+                                   int64_t /*songNs*/, uintptr_t /*tag*/) {
     return MMSYSERR_NOTSUPPORTED;
   }
-  /// Drops every queued message; on return none of them can still be played.
-  virtual uint32_t OutDropPending(MidiHandle /*handle*/) { return MMSYSERR_NOERROR; }
+  /// Drops every queued timed message; on return none of them can still be played. dropped
+  /// (may be null) learns where the sound stopped.
+  virtual uint32_t OutDropPending(MidiHandle /*handle*/, TimedDrop* /*dropped*/) { return MMSYSERR_NOERROR; }
+  /// Where the sound of the last anchor stands at nowNs; false while that is not known yet.
+  virtual bool OutTimedClock(MidiHandle /*handle*/, int64_t /*nowNs*/, TimedClock& /*clock*/) {
+    return false;
+  }
+  /// Work a port needs done now and then off the real-time threads (the playback thread calls
+  /// it every 20 ms), such as giving an audio device a larger buffer after an underrun.
+  virtual void Service() {}
+  /// True when the port's device has gone (its audio stopped running); the port then plays
+  /// nothing more and should be closed. Called from one thread at a time.
+  virtual bool OutLost(MidiHandle /*handle*/, int64_t /*nowNs*/) { return false; }
   /// How far ahead of their time messages should be handed over, at least; 0: the sender's own
   /// choice. A port whose queue lives in the kernel plays on time even when the sender is late.
   virtual int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) { return 0; }

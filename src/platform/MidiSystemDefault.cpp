@@ -102,15 +102,31 @@ class CompositeMidiSystem : public MidiSystem {
                               : MMSYSERR_INVALHANDLE;
   }
 
-  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs) override {
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs,
+                           uintptr_t tag) override {
     MidiSystem* backend = BackendOf(handle);
-    return backend != nullptr ? backend->OutTimedLongMsg(handle >> kBackendBits, data, length, songNs)
+    return backend != nullptr ? backend->OutTimedLongMsg(handle >> kBackendBits, data, length, songNs, tag)
                               : MMSYSERR_INVALHANDLE;
   }
 
-  uint32_t OutDropPending(MidiHandle handle) override {
+  uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override {
     MidiSystem* backend = BackendOf(handle);
-    return backend != nullptr ? backend->OutDropPending(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;
+    return backend != nullptr ? backend->OutDropPending(handle >> kBackendBits, dropped)
+                              : MMSYSERR_INVALHANDLE;
+  }
+
+  bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr && backend->OutTimedClock(handle >> kBackendBits, nowNs, clock);
+  }
+
+  void Service() override {
+    for (auto& backend : backends) backend->Service();
+  }
+
+  bool OutLost(MidiHandle handle, int64_t nowNs) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr && backend->OutLost(handle >> kBackendBits, nowNs);
   }
 
   int64_t OutTimedLookAheadNs(MidiHandle handle) override {

@@ -131,11 +131,12 @@ class TrackViewTest : public QObject {
       return list;
     };
 
-    // Solo: flag and reset at once, recolouring once the posted message is handled.
+    // Solo: the flags (AnySolo too, so that no note of a track being silenced starts after the
+    // reset) and the reset at once, recolouring once the posted message is handled.
     infos[1]->SoloButton->Click();
     QVERIFY(song.Tracks[2].Solo.load());
     QCOMPARE(ve.Resets(), 1);
-    QCOMPARE(AnySolo.load(), false);
+    QCOMPARE(AnySolo.load(), true);
     QCoreApplication::sendPostedEvents(view.manager, TTrackManagerPanel::kUpdateClipColorsEvent);
     QCOMPARE(AnySolo.load(), true);
     QCOMPARE(colors(), (QList<QColor>{kSilenced, kSounds, kSilenced, kSilenced}));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/BuiltInSynth.h"
+#include "platform/LibraryLog.h"
 
 namespace zelbrin {
 namespace {
@@ -121,6 +122,36 @@ TEST(BuiltInSynth, OpenWithoutAudioDeviceFailsQuickly) {
   // Failing before the sound font is loaded is what keeps this quick; a generous bound only
   // catches a driver that hangs.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace zelbrin
+
+namespace zelbrin {
+namespace {
+
+// A program the font lacks makes FluidSynth complain while it renders; the line must not be
+// written there (a string, a lock and a write to a terminal in the audio thread) but later.
+TEST(BuiltInSynth, LibraryMessagesFromRenderingAreWrittenOutLaterByAnotherCall) {
+  auto synth = CreateOfflineSynthSystem();
+  MidiHandle h = 0;
+  ASSERT_EQ(synth->OutOpen(h, 0), MMSYSERR_NOERROR) << "no General MIDI sound font installed";
+  std::vector<std::string> lines;
+  int insideRendering = 0;
+  SetLibraryLogHook([&](const std::string& line) {
+    insideRendering += InsideRendering() ? 1 : 0;
+    lines.push_back(line);
+  });
+  synth->OutShortMsg(h, 0x7F00B0);  // bank 127 ...
+  synth->OutShortMsg(h, 0x007DC0);  // ... program 125: not in a General MIDI font
+  synth->OutShortMsg(h, 0x643C90);
+  RenderPeak(*synth, 0.05);
+  EXPECT_EQ(insideRendering, 0) << "a log line was written from inside rendering";
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_GE(FlushLibraryLog(), 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("FluidSynth"), std::string::npos) << lines.front();
+  SetLibraryLogHook(nullptr);
 }
 
 }  // namespace

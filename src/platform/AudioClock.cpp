@@ -1,0 +1,56 @@
+#include "platform/AudioClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelbrin {
+
+namespace {
+// 0.1 Hz: callbacks jitter by a period or more, a crystal drifts over minutes.
+constexpr double kBandwidthHz = 0.1;
+// Phase corrections are spread out so that nothing heard jumps: 0.5 ms per second at most.
+constexpr double kSlewPerSecond = 0.5e-3;
+// A crystal is never off by more than this; the rate estimate stays inside it.
+constexpr double kMaxRateError = 0.002;
+}  // namespace
+
+void AudioClock::Start(double framesPerSecond, int64_t bufferFrames) {
+  nominalNsPerFrame_ = 1e9 / framesPerSecond;
+  nsPerFrame_ = nominalNsPerFrame_;
+  bufferNs_ = static_cast<double>(bufferFrames) * nominalNsPerFrame_;
+  valid_ = false;
+  underruns_ = 0;
+}
+
+bool AudioClock::Update(int64_t frame, int64_t nowNs) {
+  const double f = static_cast<double>(frame);
+  const double now = static_cast<double>(nowNs);
+  if (!valid_) {
+    t0_ = now;
+    f0_ = f;
+    valid_ = true;
+    return false;
+  }
+  const double predicted = TimeOf(f);
+  const double error = now - predicted;
+  // Later than the whole buffer lasts: the card played silence in between, and the frames
+  // from here on are heard that much later. The phase moves at once.
+  if (error > bufferNs_) {
+    ++underruns_;
+    t0_ = now;
+    f0_ = f;
+    return true;
+  }
+  const double dtNs = std::max(1.0, (f - f0_) * nsPerFrame_);
+  const double omega = 2.0 * M_PI * kBandwidthHz * dtNs * 1e-9;
+  const double limit = kSlewPerSecond * dtNs;
+  const double correction = std::clamp(std::sqrt(2.0) * omega * error, -limit, limit);
+  nsPerFrame_ += omega * omega * error / std::max(1.0, f - f0_);
+  nsPerFrame_ = std::clamp(nsPerFrame_, nominalNsPerFrame_ * (1 - kMaxRateError),
+                           nominalNsPerFrame_ * (1 + kMaxRateError));
+  t0_ = predicted + correction;
+  f0_ = f;
+  return false;
+}
+
+}  // namespace zelbrin
