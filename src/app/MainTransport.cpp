@@ -101,7 +101,8 @@ void TMainForm::SetPlayButtonState(bool showPlaying) {
 void TMainForm::ImgButtonPLAYMouseDown() {
   if (PlayButtonDown) return;
   SetPlayButtonState(true);
-  QApplication::processEvents();
+  // The pressed look is drawn at once; running events here would let a hand-over load inside.
+  ImgButtonPLAY->repaint();
   PlayBtnClick();
 }
 
@@ -222,15 +223,18 @@ bool TMainForm::StepLyrics() {
 
 void TMainForm::HandleNotification(const Notification& n) {
   if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusSongEnded) {
-    if (AutoPlay) {
-      AutoPlayNext();
-    } else if (LoopMode) {
-      StopBtnClick();
-      PlayBtnClick();
-    } else {
-      PausePlayback();
-      StopBtnClick();
-    }
+    // The next playlist entry is a load: it waits for the window to be idle, like a hand-over.
+    WhenIdle([this] {
+      if (AutoPlay) {
+        AutoPlayNext();
+      } else if (LoopMode) {
+        StopBtnClick();
+        PlayBtnClick();
+      } else {
+        PausePlayback();
+        StopBtnClick();
+      }
+    });
   } else if (n.message == WM_MIDI_IN_ACTIVITY) {
     SetLedColor(kLedLit);
   } else if (n.message == WM_PORT_ERROR && n.wParam == kPortErrOutOpen) {

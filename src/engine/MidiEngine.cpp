@@ -113,7 +113,9 @@ void TMidiEngine::OpenEveryPort() {
   for (int32_t device = 0; device < MidiOutHandles.Size(); ++device) {
     Pause(10);
     MidiHandle handle = 0;
+    openingOut_.store(device, std::memory_order_release);
     const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
+    openingOut_.store(-1, std::memory_order_release);
     outResults_[static_cast<size_t>(device)].store(result, std::memory_order_relaxed);
     if (result != MMSYSERR_NOERROR) {
       outErrors_[static_cast<size_t>(device)] = system_->OutOpenError(static_cast<uint32_t>(device));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "AppTestSupport.h"
 #include "app/BuildDate.h"
 #include "app/Main.h"
 #include "app/StresstestProgressWin.h"
@@ -65,7 +66,8 @@ class TestStress : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir;
   std::vector<std::string> messages;
-  std::unique_ptr<TMainForm> form;
+  test::MainFormFixture window;
+  std::unique_ptr<TMainForm>& form = window.form;
   QTimer acknowledger;
 
   QString Songs() const { return dir->filePath("songs"); }
@@ -74,17 +76,7 @@ class TestStress : public QObject {
                                                 std::to_string(run) + "_R.txt"));
   }
 
-  void Open() {
-    auto system = std::make_unique<VirtualMidiSystem>();
-    system->AddOutput("Out A");
-    TMainFormSetup setup;
-    setup.System = std::move(system);
-    setup.SettingsPath = dir->filePath("Zelbrin.ini");
-    setup.Arguments = {"/usr/bin/zelbrin"};
-    form = std::make_unique<TMainForm>(std::move(setup));
-    form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->StartupDone(), 10000);
-  }
+  void Open() { QVERIFY(window.Open(dir->filePath("Zelbrin.ini"))); }
 
   // A folder with songs in subfolders, upper-case names, one damaged, one not MIDI, one that a
   // dot-folder hides, and files of other types.
