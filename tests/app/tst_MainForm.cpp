@@ -12,6 +12,8 @@
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
+#include "windows/EventWin.h"
+#include "windows/TextWindow.h"
 
 using namespace zelbrin;
 using test::SmfBuilder;
@@ -413,6 +415,52 @@ class TestMainForm : public QObject {
     QCOMPARE(CurrentSong.load()->FileName, b);
     QVERIFY(Sounding());
     QVERIFY(messages.empty());
+  }
+
+  void RejectedDropOrHandOverIsShownAndNothingLooksPlaying_data() {
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("drop") << true;
+    QTest::newRow("hand-over") << false;
+  }
+  void RejectedDropOrHandOverIsShownAndNothingLooksPlaying() {
+    QFETCH(bool, drop);
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QVERIFY(Sounding());
+    const std::string junk = WriteFile(dir->path(), "junk.mid", {'j', 'u', 'n', 'k', 0, 0, 0, 0});
+    const std::string caller = drop ? "FormDropFiles" : "UniqueInstance1OtherInstance";
+    if (drop)
+      form->FormDropFiles({junk});
+    else
+      form->UniqueInstance1OtherInstance({junk});
+    QVERIFY(CurrentSong.load() == nullptr);
+    QVERIFY(!messages.empty());
+    QVERIFY2(QString::fromStdString(messages.back()).startsWith("Datei kann nicht geladen werden.\r\n\r\n" +
+                                                                 QString::fromStdString(caller) + ":  -"),
+             messages.back().c_str());
+    QVERIFY(!form->PlayButtonDown);
+    QVERIFY(form->MIDIoutComboBox->isEnabled());
+    QVERIFY(form->MenuInfo->isEnabled());
+    QVERIFY(!Playing.load());
+  }
+
+  void FailedLoadClosesTheInspectionWindows() {
+    const QString kar = QString(ZELBRIN_SOURCE_DIR) + "/examples/alle-meine-entchen.kar";
+    QVERIFY2(QFileInfo::exists(kar), "the project's karaoke example");
+    Open({kar.toStdString()});
+    form->OpenLyricListClick();
+    form->OpenEventListClick();
+    QPointer<QWidget> texts = form->TextListsForm.data();
+    QPointer<QWidget> events = form->EventForm.data();
+    QVERIFY(texts && events);
+    // The song object now holds the failed file's partial lists: no window may show them under
+    // the old song's name, nor save them over its export.
+    const std::string junk = WriteFile(dir->path(), "junk.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1});
+    QVERIFY(form->LoadFile(junk) < 0);
+    QVERIFY(!form->TextListsForm);
+    QVERIFY(!form->EventForm);
+    QVERIFY(!texts->isVisible());
+    QTRY_VERIFY(!texts && !events);
   }
 
   void Screenshot() {
