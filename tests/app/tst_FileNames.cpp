@@ -88,7 +88,8 @@ class TestFileNames : public QObject {
     });
     acknowledge.start(10);
     form->RunStressTestOn(folder);
-    QFile report(dir->filePath(QString::fromStdString("FileReport_Final_V 1.0.016_" + BuildDateText() + "_0_R.txt")));
+    QFile report(
+        dir->filePath(QString::fromStdString("FileReport_Final_V 1.0.016_" + BuildDateText() + "_0_R.txt")));
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QByteArray text = report.readAll();
     QVERIFY(text.contains("Testing 1 MIDI Files"));

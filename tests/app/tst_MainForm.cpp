@@ -435,9 +435,10 @@ class TestMainForm : public QObject {
       form->UniqueInstance1OtherInstance({junk});
     QVERIFY(CurrentSong.load() == nullptr);
     QVERIFY(!messages.empty());
-    QVERIFY2(QString::fromStdString(messages.back()).startsWith("Datei kann nicht geladen werden.\r\n\r\n" +
-                                                                 QString::fromStdString(caller) + ":  -"),
-             messages.back().c_str());
+    QVERIFY2(
+        QString::fromStdString(messages.back())
+            .startsWith("Datei kann nicht geladen werden.\r\n\r\n" + QString::fromStdString(caller) + ":  -"),
+        messages.back().c_str());
     QVERIFY(!form->PlayButtonDown);
     QVERIFY(form->MIDIoutComboBox->isEnabled());
     QVERIFY(form->MenuInfo->isEnabled());

@@ -1,8 +1,10 @@
 // The stress test from the main window on virtual ports: the folder walk, the report and its two
 // names, a file that vanishes during the run, stopping early, and the same report as the
 // command-line tool's.
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -164,6 +166,64 @@ class TestStress : public QObject {
     QVERIFY(!Playing.load());
   }
 
+  void ProgressWindowStaysOnScreenAndShowsTheWholeSummary() {
+    MakeFolder();
+    Open();
+    form->move(0, 0);  // the run shrinks the window to 50 x 50 here, then centres over it
+    QRect placed;
+    int labelHeight = 0, summaryHeight = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      TStresstestForm* progress = form->StresstestForm;
+      if (!progress) return;
+      placed = progress->frameGeometry();
+      if (!progress->ButtonOK->isEnabled()) return;
+      labelHeight = progress->Label1->height();
+      summaryHeight = progress->Label1->sizeHint().height();
+      progress->ButtonOKMouseDown();
+    });
+    watch.start(1);
+    form->RunStressTestOn(Songs().toStdString());
+    const QRect room = form->screen()->availableGeometry();
+    QVERIFY2(
+        room.contains(placed),
+        qPrintable(
+            QString("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+    QVERIFY(summaryHeight > 0);
+    QVERIFY2(labelHeight >= summaryHeight,
+             qPrintable(QString("%1 < %2").arg(labelHeight).arg(summaryHeight)));
+  }
+
+  void RunEndsAutoPlayAndHoldsHandOversUntilItIsOver() {
+    MakeFolder();
+    Open();
+    const std::string later = test::WriteSongFile(dir->filePath("later.mid").toStdString(), Song());
+    form->Playlist = {Songs().toStdString() + "/a.mid", Songs().toStdString() + "/B.MID"};
+    form->BtnAutoPlayListClick();
+    QVERIFY(form->AutoPlay);
+    bool loadedDuringRun = false, handedOver = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!StressTestRunning) return;
+      if (!handedOver) form->UniqueInstance1OtherInstance({later});
+      handedOver = true;
+      loadedDuringRun |= CurrentSong.load() != nullptr && CurrentSong.load()->FileName == later;
+    });
+    watch.start(0);
+    AcknowledgeAtTheEnd();
+    form->RunStressTestOn(Songs().toStdString());
+    watch.stop();
+    QVERIFY(handedOver);
+    QVERIFY(!loadedDuringRun);
+    QVERIFY(!form->AutoPlay);
+    QCOMPARE(form->BtnAutoPlayList->text(), QString("Liste abspielen"));
+    QVERIFY(form->MenuOpen->isEnabled());
+    QVERIFY(form->MenuPlaylist->isEnabled());
+    // The hand-over runs once the run is over and its report acknowledged.
+    QTRY_VERIFY(CurrentSong.load() != nullptr && CurrentSong.load()->FileName == later);
+    QVERIFY(Playing.load());
+  }
+
   void MissingFileAndBadNameAreReportedNotShown() {
     MakeFolder();
     WriteBytes(Songs() + "/zz.mid", Song());
@@ -233,7 +293,7 @@ class TestStress : public QObject {
       MakeFolder();
       folder = Songs();
     }
-    QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+    if (!QFileInfo(folder).isDir()) QSKIP(qPrintable("no corpus beside the project: " + folder));
     const QString cli = QStringLiteral(ZELBRIN_BINARY_DIR "/src/cli/zelbrin-cli");
     const QString cliReport = dir->filePath("cli.txt");
     QProcess run;
