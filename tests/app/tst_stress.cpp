@@ -291,6 +291,8 @@ class TestStress : public QObject {
     QFETCH(QString, folder);
     if (folder.isEmpty()) {
       MakeFolder();
+      // A Latin-1 name: both read the file, neither calls it missing.
+      QVERIFY(!test::WriteSongFile(Songs().toStdString() + "/Lied_\xE4.mid", Song()).empty());
       folder = Songs();
     }
     if (!QFileInfo(folder).isDir()) QSKIP(qPrintable("no corpus beside the project: " + folder));
