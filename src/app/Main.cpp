@@ -367,9 +367,12 @@ void TMainForm::PortWaitExpired() {
     engine->System().OutCaps(static_cast<uint32_t>(hanging), caps);
     name = caps.szPname;
   }
+  if (hanging < 0)
+    ShowMessage("Die MIDI-Ports antworten nicht; es geht mit den geöffneten weiter.");
+  else
+    ShowMessage("Der MIDI-Ausgang \"" + (name.empty() ? std::to_string(hanging) : name) +
+                "\" antwortet nicht und wird nicht benutzt.");
   PortsAreOpen();
-  ShowMessage("Der MIDI-Ausgang \"" + (name.empty() ? std::to_string(hanging) : name) +
-              "\" antwortet nicht und wird nicht benutzt.");
 }
 
 void TMainForm::PortsAreOpen() {
