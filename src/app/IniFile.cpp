@@ -10,18 +10,26 @@
 namespace zelbrin {
 
 namespace {
+QByteArray WithoutLineEnd(const QByteArray& line) {
+  QByteArray t = line;
+  if (t.endsWith('\n')) t.chop(1);
+  if (t.endsWith('\r')) t.chop(1);
+  return t;
+}
+
 // "key=value" with the key compared as written; a line without '=' is no entry.
-bool SplitEntry(const QString& line, QString& key, QString& value) {
-  const qsizetype eq = line.indexOf(u'=');
+bool SplitEntry(const QByteArray& line, QByteArray& key, QByteArray& value) {
+  const QByteArray t = WithoutLineEnd(line);
+  const qsizetype eq = t.indexOf('=');
   if (eq < 0) return false;
-  key = line.left(eq).trimmed();
-  value = line.mid(eq + 1);
+  key = t.left(eq).trimmed();
+  value = t.mid(eq + 1);
   return true;
 }
 
-bool IsSectionHeader(const QString& line, QString& name) {
-  const QString t = line.trimmed();
-  if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']')) return false;
+bool IsSectionHeader(const QByteArray& line, QByteArray& name) {
+  const QByteArray t = line.trimmed();
+  if (t.size() < 2 || !t.startsWith('[') || !t.endsWith(']')) return false;
   name = t.mid(1, t.size() - 2);
   return true;
 }
@@ -33,27 +41,28 @@ bool IniFile::Load(const QString& path) {
   QFile file(path);
   if (!file.exists()) return true;
   if (!file.open(QIODevice::ReadOnly)) return false;
-  const QString text = QString::fromUtf8(file.readAll());
-  for (QString line : text.split(u'\n')) {
-    if (line.endsWith(u'\r')) line.chop(1);
-    QString name;
-    if (IsSectionHeader(line, name))
-      sections.push_back(Section{name, {}});
-    else
-      sections.back().lines.append(line);
+  const QByteArray bytes = file.readAll();
+  qsizetype from = 0;
+  while (from < bytes.size()) {
+    const qsizetype nl = bytes.indexOf('\n', from);
+    const qsizetype end = nl < 0 ? bytes.size() : nl + 1;
+    const QByteArray line = bytes.mid(from, end - from);
+    from = end;
+    QByteArray name;
+    if (IsSectionHeader(line, name)) sections.push_back(Section{name, {}});
+    sections.back().lines.push_back(line);
   }
-  // The split leaves one empty piece behind the last line end.
-  for (Section& s : sections)
-    while (!s.lines.isEmpty() && s.lines.back().isEmpty()) s.lines.removeLast();
   return true;
 }
 
 bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommit) const {
   QByteArray bytes;
   for (const Section& s : sections) {
-    if (s.name.isEmpty() && s.lines.isEmpty()) continue;
-    if (!s.name.isEmpty()) bytes += "[" + s.name.toUtf8() + "]\r\n";
-    for (const QString& line : s.lines) bytes += line.toUtf8() + "\r\n";
+    for (const QByteArray& line : s.lines) {
+      // A last line without its line end must not run into the next section's header.
+      if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
+      bytes += line;
+    }
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -66,54 +75,64 @@ bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommi
 }
 
 IniFile::Section* IniFile::Find(const QString& name) {
+  const QByteArray wanted = name.toUtf8();
   for (Section& s : sections)
-    if (!s.name.isEmpty() && s.name == name) return &s;
+    if (!s.name.isEmpty() && s.name == wanted) return &s;
   return nullptr;
 }
 
 const IniFile::Section* IniFile::Find(const QString& name) const {
+  const QByteArray wanted = name.toUtf8();
   for (const Section& s : sections)
-    if (!s.name.isEmpty() && s.name == name) return &s;
+    if (!s.name.isEmpty() && s.name == wanted) return &s;
   return nullptr;
 }
 
-std::optional<QString> IniFile::Value(const QString& section, const QString& key) const {
+std::optional<QByteArray> IniFile::Value(const QString& section, const QString& key) const {
   const Section* s = Find(section);
   if (s == nullptr) return std::nullopt;
-  for (const QString& line : s->lines) {
-    QString k, v;
-    if (SplitEntry(line, k, v) && k == key) return v;
+  const QByteArray wanted = key.toUtf8();
+  for (size_t i = 1; i < s->lines.size(); ++i) {
+    QByteArray k, v;
+    if (SplitEntry(s->lines[i], k, v) && k == wanted) return v;
   }
   return std::nullopt;
 }
 
 int IniFile::IntValue(const QString& section, const QString& key, int fallback) const {
-  const std::optional<QString> v = Value(section, key);
+  const std::optional<QByteArray> v = Value(section, key);
   if (!v) return fallback;
   bool ok = false;
   const int n = v->trimmed().toInt(&ok);
   return ok ? n : fallback;
 }
 
-void IniFile::SetValue(const QString& section, const QString& key, const QString& value) {
+void IniFile::SetValue(const QString& section, const QString& key, const QByteArray& value) {
   Section* s = Find(section);
   if (s == nullptr) {
     if (sections.empty()) sections.push_back(Section{});
-    sections.push_back(Section{section, {}});
+    const QByteArray name = section.toUtf8();
+    sections.push_back(Section{name, {"[" + name + "]\r\n"}});
     s = &sections.back();
   }
-  for (QString& line : s->lines) {
-    QString k, v;
-    if (SplitEntry(line, k, v) && k == key) {
-      line = key + u'=' + value;
+  const QByteArray wanted = key.toUtf8();
+  const QByteArray entry = wanted + '=' + value + "\r\n";
+  for (size_t i = 1; i < s->lines.size(); ++i) {
+    QByteArray k, v;
+    if (SplitEntry(s->lines[i], k, v) && k == wanted) {
+      s->lines[i] = entry;
       return;
     }
   }
-  s->lines.append(key + u'=' + value);
+  // After the last entry, not after the empty lines that end the section.
+  size_t at = s->lines.size();
+  while (at > 1 && WithoutLineEnd(s->lines[at - 1]).trimmed().isEmpty()) --at;
+  s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
 }
 
 void IniFile::EraseSection(const QString& section) {
-  std::erase_if(sections, [&](const Section& s) { return !s.name.isEmpty() && s.name == section; });
+  const QByteArray wanted = section.toUtf8();
+  std::erase_if(sections, [&](const Section& s) { return !s.name.isEmpty() && s.name == wanted; });
 }
 
 bool IsSystemProgramFolder(const QString& folder) {

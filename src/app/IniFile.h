@@ -1,8 +1,9 @@
 #pragma once
 // The settings file: INI layout with keys that may hold blanks, values stored as they are (no
-// quoting or escaping), CR LF line ends; sections the program does not know are kept verbatim.
+// quoting or escaping), CR LF line ends. Values are bytes (file names need not be UTF-8); the
+// lines of sections the program does not change are written back byte for byte.
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,17 +18,17 @@ class IniFile {
   /// beforeCommit runs after the content is written and before the replacement (tests crash there).
   bool Save(const QString& path, const std::function<void()>& beforeCommit = {}) const;
 
-  std::optional<QString> Value(const QString& section, const QString& key) const;
+  std::optional<QByteArray> Value(const QString& section, const QString& key) const;
   /// The value as a decimal integer; fallback when absent or not a number.
   int IntValue(const QString& section, const QString& key, int fallback) const;
   /// Sets key in section, appending the section or the key where they are missing.
-  void SetValue(const QString& section, const QString& key, const QString& value);
+  void SetValue(const QString& section, const QString& key, const QByteArray& value);
   void EraseSection(const QString& section);
 
  private:
   struct Section {
-    QString name;       // empty: the lines before the first section header
-    QStringList lines;  // as read, without line ends
+    QByteArray name;                // empty: the lines before the first section header
+    std::vector<QByteArray> lines;  // as read, each with its own line end (the header first)
   };
   Section* Find(const QString& name);
   const Section* Find(const QString& name) const;

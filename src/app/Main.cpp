@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 
 #include "app/BuildDate.h"
 #include "app/CommandLine.h"
+#include "app/FileNameBytes.h"
 #include "app/IniFile.h"
 #include "app/PortChoice.h"
 #include "app/Settings.h"
@@ -21,6 +23,7 @@
 #include "display/DisplayScale.h"
 #include "engine/EngineMessages.h"
 #include "engine/PortCaps.h"
+#include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 
@@ -122,9 +125,21 @@ void TMainForm::FormCreate() {
   std::unique_ptr<MidiSystem> system = std::move(setup.System);
   if (!system) system = MidiSystem::CreateDefault();
   engine = std::make_unique<TMidiEngine>(std::move(system), poster.get());
+  // Until a port is chosen nothing may sound: time-0 program changes would go to a port the
+  // user never chose, or nowhere.
+  engine->CurrentOut.store(-1);
   TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, engine.get());
 
   LoadPlaylist(settingsPath, Playlist);
+
+  pendingTimer = new QTimer(this);
+  pendingTimer->setSingleShot(true);
+  pendingTimer->setInterval(20);
+  connect(pendingTimer, &QTimer::timeout, this, &TMainForm::RunPending);
+  // Nothing can be played before a port is chosen.
+  MenuOpen->setEnabled(false);
+  BtnAutoPlayList->setEnabled(false);
+  StressTestMenuItem->setEnabled(false);
 }
 
 TMainForm::~TMainForm() {
@@ -132,8 +147,10 @@ TMainForm::~TMainForm() {
   SavePlaylist(settingsPath, Playlist);
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   Timer1->stop();
-  // The sub-windows and the track rows read the song, which goes with the engine.
-  CloseSubWindows();
+  pendingTimer->stop();
+  pending.clear();
+  // The sub-windows and the track rows read the song, which goes with the engine: they go now.
+  DestroySubWindows();
   delete TrackView;
   TrackView = nullptr;
   engine.reset();
@@ -322,15 +339,40 @@ void TMainForm::FormShow() {
   // Loading a large sound font takes longer than any fixed wait, and notes sent to a port that is
   // not open yet are lost: the window stays responsive and goes on once the ports are open.
   StatusPanels[3]->setText(QStringLiteral("MIDI-Ports werden geöffnet …"));
+  // A wedged audio server would keep a port from opening for ever: after the limit the window goes
+  // on with the ports that opened.
   auto* wait = new QTimer(this);
   wait->setInterval(20);
-  connect(wait, &QTimer::timeout, this, [this, wait] {
-    if (!engine->PortsReady()) return;
+  auto* limit = new QElapsedTimer;
+  limit->start();
+  connect(wait, &QTimer::timeout, this, [this, wait, limit] {
+    const bool ready = engine->PortsReady();
+    if (!ready && limit->elapsed() < setup.PortWaitLimitMs) return;
     wait->stop();
     wait->deleteLater();
-    PortsAreOpen();
+    delete limit;
+    if (ready)
+      PortsAreOpen();
+    else
+      PortWaitExpired();
   });
   wait->start();
+}
+
+void TMainForm::PortWaitExpired() {
+  const int32_t hanging = engine->OpeningOutPort();
+  std::string name;
+  if (hanging >= 0) {
+    MidiOutCaps caps;
+    engine->System().OutCaps(static_cast<uint32_t>(hanging), caps);
+    name = caps.szPname;
+  }
+  if (hanging < 0)
+    ShowMessage("Die MIDI-Ports antworten nicht; es geht mit den geöffneten weiter.");
+  else
+    ShowMessage("Der MIDI-Ausgang \"" + (name.empty() ? std::to_string(hanging) : name) +
+                "\" antwortet nicht und wird nicht benutzt.");
+  PortsAreOpen();
 }
 
 void TMainForm::PortsAreOpen() {
@@ -343,8 +385,10 @@ void TMainForm::PortsAreOpen() {
   for (size_t i = 0; i < names.size(); ++i) {
     const int32_t device = static_cast<int32_t>(i);
     const uint32_t result = engine->OutPortResult(device);
-    opened.push_back(result == MMSYSERR_NOERROR && engine->MidiOutHandles.Get(device) != 0);
-    if (result != MMSYSERR_NOERROR && outOpenError == 0) {
+    // Before the ports are ready (start-up gave up waiting) only an open handle counts.
+    opened.push_back((result == MMSYSERR_NOERROR || result == TMidiEngine::kPortNotTried) &&
+                     engine->MidiOutHandles.Get(device) != 0);
+    if (result != MMSYSERR_NOERROR && result != TMidiEngine::kPortNotTried && outOpenError == 0) {
       outOpenError = result;
       detail = engine->OutPortError(device);
     }
@@ -362,13 +406,52 @@ void TMainForm::PortsAreOpen() {
     ShowMessage(detail.empty() ? NoSoundReason : NoSoundReason + "\r\n\r\n" + detail);
   }
 
+  startupDone = true;
+  MenuOpen->setEnabled(true);
+  BtnAutoPlayList->setEnabled(true);
+  StressTestMenuItem->setEnabled(true);
   const TCommLineArgs a = ParseArguments(setup.Arguments);
   const TCommLineOptions b = ParseOptions(setup.Arguments);
-  if (!a.FileName.empty())
-    LoadFile(a.FileName);
-  else if (!b.Args.FileName.empty() && QFileInfo(QString::fromStdString(b.Args.FileName)).isFile())
-    LoadFile(b.Args.FileName);
-  startupDone = true;
+  // Hand-overs that came during the wait follow the command line's file.
+  pending.push_front([this, a, b] {
+    if (!a.FileName.empty())
+      LoadFile(a.FileName);
+    else if (!b.Args.FileName.empty() && IsExistingFile(b.Args.FileName))
+      LoadFile(b.Args.FileName);
+  });
+  RunPending();
+}
+
+bool TMainForm::Busy() const {
+  return !startupDone || loading > 0 || StressTestRunning || StresstestForm ||
+         QApplication::activeModalWidget() != nullptr;
+}
+
+void TMainForm::WhenIdle(std::function<void()> work) {
+  pending.push_back(std::move(work));
+  RunPending();
+}
+
+void TMainForm::RunPending() {
+  if (closeRequested) {
+    // Cancelled boxes and dialogs return from their loops first; the close follows.
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    if (StresstestForm) StresstestForm->close();
+  }
+  while (!pending.empty() && !Busy()) {
+    std::function<void()> work = std::move(pending.front());
+    pending.pop_front();
+    work();
+  }
+  // Nothing tells the window when a modal box has closed: it looks again shortly.
+  if (!pending.empty() && !pendingTimer->isActive()) pendingTimer->start();
+}
+
+void TMainForm::RequestClose() {
+  if (closeRequested) return;
+  closeRequested = true;
+  pending.clear();
+  WhenIdle([this] { close(); });
 }
 
 void TMainForm::ShowCapsLabels() {
@@ -437,9 +520,9 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-  QStringList names;
+  std::vector<std::string> names;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) names.append(url.toLocalFile());
+    if (url.isLocalFile()) names.push_back(LocalFileBytes(url));
   event->acceptProposedAction();
   FormDropFiles(names);
 }

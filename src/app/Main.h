@@ -14,10 +14,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/FileNameBytes.h"
 #include "app/ImageButton.h"
 #include "app/WindowPoster.h"
 #include "display/KaraokePanel.h"
@@ -38,6 +41,8 @@ struct TMainFormSetup {
   std::unique_ptr<MidiSystem> System;  // nullptr: the system's real ports
   QString SettingsPath;                // empty: SettingsFilePath()
   std::vector<std::string> Arguments;  // the command line, argument 0 the program
+  /// How long start-up waits for the ports before it goes on with those that opened.
+  int PortWaitLimitMs = 15000;
 };
 
 class TMainForm : public QMainWindow {
@@ -49,13 +54,30 @@ class TMainForm : public QMainWindow {
   // ---- start-up and shutdown ----
   /// True once the ports are listed, a port chosen and the command-line file handed to LoadFile.
   bool StartupDone() const { return startupDone; }
-  void UniqueInstance1OtherInstance(const QStringList& parameters);
+  /// A later start's arguments (file names as bytes); run once the window is idle.
+  void UniqueInstance1OtherInstance(const std::vector<std::string>& parameters);
   void GlobalExceptionHandler(const QString& message);
+  /// Ends the window as its close button does, once no load, dialog or stress run is under way;
+  /// open boxes and dialogs are cancelled and a stress run is asked to stop (termination signals).
+  void RequestClose();
+
+  // ---- nested event loops ----
+  // Every box and dialog runs a nested event loop in which a hand-over, a drop or the end of a
+  // song can arrive. Such work never runs inside one: it waits until no load runs, no modal
+  // window is open, start-up is over and no stress run is on, and then runs in arrival order.
+  /// True while work from outside has to wait (see above).
+  bool Busy() const;
+  /// Runs work now when the window is not Busy, otherwise as soon as it no longer is.
+  void WhenIdle(std::function<void()> work);
+  /// Work waiting for the window to become idle.
+  size_t PendingWork() const { return pending.size(); }
 
   // ---- file loading ----
+  /// File names are bytes, as the system gives them; they are converted only to be shown.
   int32_t LoadFile(const std::string& name);
   void MenuOpenFileClick();
-  void FormDropFiles(const QStringList& fileNames);
+  /// Dropped file names (bytes); run once the window is idle.
+  void FormDropFiles(const std::vector<std::string>& fileNames);
   void ResetSongDisplay();
 
   // ---- transport ----
@@ -93,7 +115,11 @@ class TMainForm : public QMainWindow {
   void RunStressTestOn(const std::string& folder);
   /// Where the stress reports go: the settings file's folder, with its trailing '/'.
   std::string ReportFolder() const;
+  /// Hides every sub-window and deletes it later: one may be inside its own handler.
   void CloseSubWindows();
+  /// The windows that show the song object (text lists, event list); they must not read it while
+  /// a load rebuilds it.
+  void CloseInspectionWindows();
 
   // ---- auto-play through the playlist ----
   void BtnAutoPlayListClick();
@@ -163,7 +189,7 @@ class TMainForm : public QMainWindow {
   QPointer<TPlaylistForm> PlaylistForm;
   QPointer<THelpForm> HelpForm;
   QPointer<TStresstestForm> StresstestForm;  // while a stress run shows its progress
-  QStringList Playlist;
+  std::vector<std::string> Playlist;         // file names as bytes
   int32_t PlaylistIndex = 0;
   bool AutoPlay = false;
   bool LoopMode = false;
@@ -200,6 +226,15 @@ class TMainForm : public QMainWindow {
   void SetBottomHeight(int height);
   /// Brings the output's channels to the song's state before the track cursors.
   void ChaseControllers();
+  /// Drop and hand-over: load, and play what loaded; a failure is shown as the open dialog shows it.
+  void LoadAndPlay(const std::string& name, const std::string& caller);
+  void RunPending();
+  /// At once, for the window's own destruction (no handler of theirs can be running then).
+  void DestroySubWindows();
+  /// Hides w and deletes it later.
+  void CloseLater(QWidget* w);
+  /// Start-up goes on without the ports that have not opened in time.
+  void PortWaitExpired();
 
   TMainFormSetup setup;
   QString settingsPath;
@@ -214,6 +249,11 @@ class TMainForm : public QMainWindow {
   QString chosenPortName;
   /// What the window said about the output that went; empty while it is there.
   QString portLostText;
+  int loading = 0;
+  bool closeRequested = false;
+  std::deque<std::function<void()>> pending;
+  QTimer* pendingTimer = nullptr;
+  std::vector<QPointer<QWidget>> closing;  // hidden, deleted later
 };
 
 /// Where the error message asks users to send a file that made the program fail.
@@ -223,6 +263,7 @@ class TMainForm : public QMainWindow {
 uint32_t SeekTime(int x, int width, uint32_t total);
 /// True for names ending in .mid, .kar or .rmi in any letter case.
 bool IsMidiFileName(const std::string& name);
+
 /// A message of the program as a message box shows it (its "\r\n" and "\r" become line breaks).
 QString ShownMessageText(const std::string& text);
 

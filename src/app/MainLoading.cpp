@@ -28,19 +28,32 @@ bool IsMidiFileName(const std::string& name) {
 }
 
 int32_t TMainForm::LoadFile(const std::string& name) {
-  const QString qname = QString::fromStdString(name);
-  if (!QFileInfo(qname).isFile()) {
+  // Never entered twice: outside work waits (Busy), so only a fault could get here.
+  if (loading > 0) return -1;
+  if (!IsExistingFile(name)) {
     if (StressTestRunning)
       LoadLog.push_back("ERROR - File not found:  " + name);
     else
-      ShowMessage("ERROR - File not found\r\n\r\n" + name);
+      ShowMessage("ERROR - File not found\r\n\r\n" + ConvertToUTF8(name));
     return -1;
   }
   if (StripFolder(name).size() < 5 || !IsMidiFileName(name)) {
-    ShowMessage("DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + name);
+    ShowMessage("DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + ConvertToUTF8(name));
     return -1;
   }
+  ++loading;
+  struct Done {
+    TMainForm* form;
+    ~Done() {
+      --form->loading;
+      // Work that arrived during the load runs after it, from the event loop.
+      if (!form->pending.empty()) form->pendingTimer->start(0);
+    }
+  } done{this};
   PausePlayback();
+  // The inspection windows read the song object, which the load rebuilds; after a failed load it
+  // would hold the failed file's partial lists under the old song's name.
+  CloseInspectionWindows();
   const int32_t result = engine->LoadSongFile(name);
   if (result < 0) return result;
   CloseSubWindows();
@@ -51,8 +64,8 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   LabelCopyright->setText(copyright);
   LabelCopyright->setToolTip(copyright);
   StatusPanels[1]->setText(QString::fromStdString(FormatMinSec(song.TotalTime / 1000)));
-  const QString fileText =
-      QString::fromStdString(song.FileName + "  (" + std::to_string(song.FileLength) + " Bytes)");
+  const QString fileText = ShownFileName(song.FileName) +
+                           QString::fromStdString("  (" + std::to_string(song.FileLength) + " Bytes)");
   StatusPanels[3]->setText(fileText);
   StatusPanels[3]->setToolTip(fileText);
   ResetSongDisplay();
@@ -84,12 +97,12 @@ void TMainForm::MenuOpenFileClick() {
   StopBtnClick();
   SetPlayButtonState(false);
   const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QString::fromStdString(LastFolder),
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)),
       QStringLiteral("alle MIDI-Dateien (*.MID *.mid *.KAR *.kar *.RMI *.rmi);;"
                      "MIDI-Standart-Datei (*.MID *.mid);;Karaoke-Datei (*.KAR *.kar);;"
                      "RIFF-MIDI-Datei (*.RMI *.rmi)"));
   if (chosen.isEmpty()) return;
-  const std::string name = chosen.toStdString();
+  const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);
   const int32_t r = LoadFile(name);
   if (!AutoPlay && !StressTestRunning && r != 0) {
@@ -102,36 +115,70 @@ void TMainForm::MenuOpenFileClick() {
   KaraokeView->update();
 }
 
-void TMainForm::FormDropFiles(const QStringList& fileNames) {
-  for (const QString& file : fileNames) {
-    const std::string name = file.toStdString();
-    if (!IsMidiFileName(name)) continue;
-    PausePlayback();
-    StopBtnClick();
-    LoadFile(name);
-    SetPlayButtonState(true);
-    QApplication::processEvents();
-    PlayBtnClick();
-  }
-}
-
-void TMainForm::UniqueInstance1OtherInstance(const QStringList& parameters) {
-  if (parameters.size() != 1 || !IsMidiFileName(parameters[0].toStdString())) return;
-  raise();
-  activateWindow();
+void TMainForm::LoadAndPlay(const std::string& name, const std::string& caller) {
   PausePlayback();
   StopBtnClick();
-  LoadFile(parameters[0].toStdString());
+  const int32_t r = LoadFile(name);
+  if (r < 0) {
+    // Nothing new plays: the controls say so, and so does a message.
+    SetPlayButtonState(false);
+    ShowMessage("Datei kann nicht geladen werden.\r\n\r\n" + caller + ":  " + std::to_string(r));
+    return;
+  }
+  if (r > 0)
+    ShowMessage("Beim Laden der Datei wurden Fehler festgestellt.\r\n\r\n" + caller + ":  " +
+                std::to_string(r));
   SetPlayButtonState(true);
-  QApplication::processEvents();
   PlayBtnClick();
 }
 
-void TMainForm::CloseSubWindows() {
+void TMainForm::FormDropFiles(const std::vector<std::string>& fileNames) {
+  for (const std::string& name : fileNames) {
+    if (!IsMidiFileName(name)) continue;
+    WhenIdle([this, name] { LoadAndPlay(name, "FormDropFiles"); });
+  }
+}
+
+void TMainForm::UniqueInstance1OtherInstance(const std::vector<std::string>& parameters) {
+  if (parameters.size() != 1 || !IsMidiFileName(parameters[0])) return;
+  const std::string name = parameters[0];
+  WhenIdle([this, name] {
+    raise();
+    activateWindow();
+    LoadAndPlay(name, "UniqueInstance1OtherInstance");
+  });
+}
+
+void TMainForm::CloseLater(QWidget* w) {
+  if (w == nullptr) return;
+  w->hide();
+  w->deleteLater();
+  std::erase_if(closing, [](const QPointer<QWidget>& p) { return p.isNull(); });
+  closing.emplace_back(w);
+}
+
+void TMainForm::CloseInspectionWindows() {
+  CloseLater(TextListsForm.data());
+  CloseLater(EventForm.data());
+  TextListsForm = nullptr;
+  EventForm = nullptr;
+}
+
+void TMainForm::DestroySubWindows() {
+  for (const QPointer<QWidget>& w : closing) delete w.data();
+  closing.clear();
   delete HelpForm.data();
   delete TextListsForm.data();
   delete EventForm.data();
   delete PlaylistForm.data();
+}
+
+void TMainForm::CloseSubWindows() {
+  CloseInspectionWindows();
+  CloseLater(HelpForm.data());
+  CloseLater(PlaylistForm.data());
+  HelpForm = nullptr;
+  PlaylistForm = nullptr;
 }
 
 void TMainForm::OpenLyricListClick() {
@@ -186,16 +233,14 @@ void TMainForm::BtnAutoPlayListClick() {
 }
 
 void TMainForm::StartAutoPlay() {
-  if (PlaylistForm) {
-    PlaylistForm->close();
-    delete PlaylistForm.data();
-    PlaylistForm = nullptr;
-  }
+  CloseLater(PlaylistForm.data());
+  PlaylistForm = nullptr;
   PlaylistIndex = 0;
   MenuPlaylist->setEnabled(false);
   MenuOpen->setEnabled(false);
   BtnAutoPlayList->setText(QStringLiteral("AutoPlay beenden"));
-  QApplication::processEvents();
+  // Drawn at once, without running events here: a hand-over must not load in the middle.
+  BtnAutoPlayList->repaint();
   AutoPlay = true;
   BtnAutoPlayList->setChecked(true);
   AutoPlayNext();
@@ -211,8 +256,8 @@ void TMainForm::StopAutoPlay() {
 }
 
 void TMainForm::AutoPlayNext() {
-  if (Playlist.isEmpty()) return;
-  if (!AutoPlay || PlaylistIndex >= Playlist.size()) {
+  if (Playlist.empty()) return;
+  if (!AutoPlay || static_cast<size_t>(PlaylistIndex) >= Playlist.size()) {
     if (!LoopMode) {
       AutoPlay = false;
       PlaylistIndex = 0;
@@ -226,7 +271,7 @@ void TMainForm::AutoPlayNext() {
     }
     PlaylistIndex = 0;
   }
-  const int32_t r = LoadFile(Playlist[PlaylistIndex].toStdString());
+  const int32_t r = LoadFile(Playlist[static_cast<size_t>(PlaylistIndex)]);
   if (r != 0) {
     StopAutoPlay();
     return;

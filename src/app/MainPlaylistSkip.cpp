@@ -7,12 +7,12 @@ namespace zelbrin {
 // PlaylistIndex names the entry that auto-play loads next; the one playing is the entry before.
 
 bool TMainForm::CanPlaylistNext() const {
-  if (Playlist.isEmpty()) return false;
-  return !AutoPlay || PlaylistIndex < Playlist.size() || LoopMode;
+  if (Playlist.empty()) return false;
+  return !AutoPlay || PlaylistIndex < static_cast<int32_t>(Playlist.size()) || LoopMode;
 }
 
 bool TMainForm::CanPlaylistPrevious() const {
-  return AutoPlay && !Playlist.isEmpty() && (PlaylistIndex >= 2 || LoopMode);
+  return AutoPlay && !Playlist.empty() && (PlaylistIndex >= 2 || LoopMode);
 }
 
 void TMainForm::PlaylistNext() {

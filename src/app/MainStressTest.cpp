@@ -52,11 +52,13 @@ void TMainForm::RunStressTest() {
   const QString folder =
       QFileDialog::getExistingDirectory(this, QString(), QString::fromStdString(LastFolder));
   if (folder.isEmpty()) return;
-  RunStressTestOn(folder.toStdString());
+  RunStressTestOn(FileNameBytes(folder));
 }
 
 void TMainForm::RunStressTestOn(const std::string& folder) {
   if (StressTestRunning || StresstestForm) return;
+  // The run loads file after file: the playlist must not take over at the end of one.
+  if (AutoPlay) StopAutoPlay();
   const QSize savedSize = size();
   resize(50, 50);
   // Nothing may load, play or start a second run by hand while the loop loads files.
@@ -88,7 +90,7 @@ void TMainForm::RunStressTestOn(const std::string& folder) {
       const uint32_t now = run.ElapsedMs();
       if (i == 0 || now - lastShown >= kShowEveryMs || i + 1 == files.size()) {
         lastShown = now;
-        progress->LabelFilename->setText(QString::fromStdString(files[i]));
+        progress->LabelFilename->setText(ShownFileName(files[i]));
         progress->Label1->setText(ProgressText(i, files.size(), now));
       }
       progress->ProgressBarStresstest->setValue(static_cast<int>(i));

@@ -106,7 +106,8 @@ void TMainForm::SetPlayButtonState(bool showPlaying) {
 void TMainForm::ImgButtonPLAYMouseDown() {
   if (PlayButtonDown) return;
   SetPlayButtonState(true);
-  QApplication::processEvents();
+  // The pressed look is drawn at once; running events here would let a hand-over load inside.
+  ImgButtonPLAY->repaint();
   PlayBtnClick();
 }
 
@@ -241,15 +242,18 @@ void TMainForm::HandleNotification(const Notification& n) {
   if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusSongEnded) {
     // The end of an earlier play (before a pause, a seek or a load) says nothing about this one.
     if (static_cast<uint32_t>(n.lParam) != engine->PlayGeneration.load(std::memory_order_acquire)) return;
-    if (AutoPlay) {
-      AutoPlayNext();
-    } else if (LoopMode) {
-      StopBtnClick();
-      PlayBtnClick();
-    } else {
-      PausePlayback();
-      StopBtnClick();
-    }
+    // The next playlist entry is a load: it waits for the window to be idle, like a hand-over.
+    WhenIdle([this] {
+      if (AutoPlay) {
+        AutoPlayNext();
+      } else if (LoopMode) {
+        StopBtnClick();
+        PlayBtnClick();
+      } else {
+        PausePlayback();
+        StopBtnClick();
+      }
+    });
   } else if (n.message == WM_MIDI_IN_ACTIVITY) {
     SetLedColor(kLedLit);
   } else if (n.message == WM_PORTS_CHANGED) {

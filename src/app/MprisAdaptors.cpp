@@ -1,5 +1,7 @@
 #include "app/MprisAdaptors.h"
 
+#include "app/FileNameBytes.h"
+
 #include <QDBusError>
 #include <QFileInfo>
 #include <QUrl>
@@ -163,17 +165,18 @@ void MprisPlayer::OpenUri(const QString& uri) {
   if (!Ready()) return;
   const QUrl url(uri);
   const QString path = url.toLocalFile();
-  if (!url.isLocalFile() || !IsMidiFileName(path.toStdString())) {
+  const std::string name = LocalFileBytes(url);
+  if (!url.isLocalFile() || !IsMidiFileName(name)) {
     service.ReplyError(QDBusError::InvalidArgs,
                        QStringLiteral("Not a file:// URI of a .mid, .kar or .rmi file: ") + uri);
     return;
   }
-  if (!QFileInfo(path).isFile()) {
+  if (!QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).isFile()) {
     service.ReplyError(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + path);
     return;
   }
   // As a second start of the program with this file.
-  service.Form()->UniqueInstance1OtherInstance({path});
+  service.Form()->UniqueInstance1OtherInstance({name});
 }
 
 }  // namespace zelbrin

@@ -16,19 +16,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/FileNameBytes.h"
+#include "song/FileNames.h"
 #include "song/FindFiles.h"
 
 namespace zelbrin {
 
-bool IsPlaylistFileName(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  if (dot < 0) return false;
-  const QString extension = name.mid(dot).toUpper();
-  return extension == QLatin1String(".MID") || extension == QLatin1String(".KAR");
+bool IsPlaylistFileName(const std::string& path) {
+  const std::string extension = UpperAscii(FileExtension(path));
+  return extension == ".MID" || extension == ".KAR";
 }
 
-TPlaylistForm::TPlaylistForm(QStringList& playlist_, std::string& lastFolder_)
+TPlaylistForm::TPlaylistForm(std::vector<std::string>& playlist_, std::string& lastFolder_)
     : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
   resize(408, 300);
   setAcceptDrops(true);
@@ -100,8 +99,11 @@ QString TPlaylistForm::RowText(int r) const {
   return item != nullptr ? item->text() : QString();
 }
 
-void TPlaylistForm::SetRowText(int r, const QString& text) {
+void TPlaylistForm::SetRowText(int r, const std::string& path) {
+  const QString text = ShownFileName(path);
   auto* item = new QTableWidgetItem(text);
+  // The bytes stay with the row: the shown text may not give them back.
+  item->setData(Qt::UserRole, QByteArray::fromStdString(path));
   item->setToolTip(text);
   PlaylistGrid->setItem(r - 1, 0, item);
 }
@@ -113,43 +115,43 @@ void TPlaylistForm::FillGrid() {
   QPalette pal = PlaylistGrid->palette();
   pal.setColor(QPalette::Base, QColor(0xF0, 0xF0, 0xFF));
   PlaylistGrid->setPalette(pal);
-  for (int i = 1; i <= playlist.size(); ++i) {
-    PlaylistGrid->setRowCount(i);
-    SetRowText(i, playlist[i - 1]);
+  for (size_t i = 1; i <= playlist.size(); ++i) {
+    PlaylistGrid->setRowCount(static_cast<int>(i));
+    SetRowText(static_cast<int>(i), playlist[i - 1]);
   }
 }
 
 void TPlaylistForm::Button1Click() {
   const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QString::fromStdString(lastFolder),
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
       QStringLiteral("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
   if (chosen.isEmpty()) return;
-  if (!AddChosenFile(chosen)) return;
-  const std::string name = chosen.toStdString();
+  const std::string name = FileNameBytes(chosen);
+  if (!AddChosenFile(name)) return;
   lastFolder = name.substr(0, name.rfind('/') + 1);
 }
 
-void TPlaylistForm::AppendRow(const QString& path) {
-  playlist.append(path);
+void TPlaylistForm::AppendRow(const std::string& path) {
+  playlist.push_back(path);
   PlaylistGrid->setRowCount(static_cast<int>(playlist.size()));
   SetRowText(static_cast<int>(playlist.size()), path);
 }
 
-bool TPlaylistForm::AddChosenFile(const QString& path) {
+bool TPlaylistForm::AddChosenFile(const std::string& path) {
   if (!IsPlaylistFileName(path)) return false;
   AppendRow(path);
   return true;
 }
 
-int TPlaylistForm::AddDroppedFiles(const QStringList& paths) {
+int TPlaylistForm::AddDroppedFiles(const std::vector<std::string>& paths) {
   int added = 0;
-  for (const QString& path : paths) {
-    if (QFileInfo(path).isDir()) {
+  for (const std::string& path : paths) {
+    if (IsExistingFolder(path)) {
       std::vector<std::string> found;
-      FindFiles(found, path.toStdString(), ".mid.kar");
-      for (const std::string& file : found) AppendRow(QString::fromStdString(file));
+      FindFiles(found, path, ".mid.kar");
+      for (const std::string& file : found) AppendRow(file);
       added += static_cast<int>(found.size());
-    } else if (QFileInfo(path).isFile() && AddChosenFile(path)) {
+    } else if (IsExistingFile(path) && AddChosenFile(path)) {
       ++added;
     }
   }
@@ -161,9 +163,9 @@ void TPlaylistForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TPlaylistForm::dropEvent(QDropEvent* event) {
-  QStringList paths;
+  std::vector<std::string> paths;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
+    if (url.isLocalFile()) paths.push_back(LocalFileBytes(url));
   event->acceptProposedAction();
   AddDroppedFiles(paths);
 }
@@ -178,15 +180,19 @@ void TPlaylistForm::PopupMenu1Popup() {
   const bool onEntry = r >= 1 && r <= entries;
   PMup->setEnabled(r != 1 && onEntry && r - 1 >= 1);
   PMdown->setEnabled(r != RowCount() - 1 && onEntry && r + 1 <= entries);
-  PMdelete->setEnabled(!playlist.isEmpty() && onEntry);
+  PMdelete->setEnabled(!playlist.empty() && onEntry);
 }
 
 void TPlaylistForm::SwapRows(int a, int b) {
-  const QString textA = RowText(a);
-  SetRowText(a, RowText(b));
-  SetRowText(b, textA);
-  playlist[a - 1] = RowText(a);
-  playlist[b - 1] = RowText(b);
+  const auto bytesOf = [this](int r) {
+    const QTableWidgetItem* item = PlaylistGrid->item(r - 1, 0);
+    return item != nullptr ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+  };
+  const std::string pathA = bytesOf(a), pathB = bytesOf(b);
+  SetRowText(a, pathB);
+  SetRowText(b, pathA);
+  playlist[static_cast<size_t>(a - 1)] = pathB;
+  playlist[static_cast<size_t>(b - 1)] = pathA;
 }
 
 void TPlaylistForm::PMupClick() {
@@ -203,13 +209,14 @@ void TPlaylistForm::PMdeleteClick() {
   PopupMenu1Popup();
   if (!PMdelete->isEnabled()) return;
   const int r = SelectedRow;
-  playlist.removeAt(r - 1);
+  playlist.erase(playlist.begin() + (r - 1));
   // The highlighted row moves when the last one goes; the selection follows it, so the menu
   // always acts on the row the user sees marked.
   PlaylistGrid->removeRow(r - 1);
 }
 
-TPlaylistForm* ShowPlaylistWindow(QStringList& playlist, std::string& lastFolder, const QString& caption) {
+TPlaylistForm* ShowPlaylistWindow(std::vector<std::string>& playlist, std::string& lastFolder,
+                                  const QString& caption) {
   auto* form = new TPlaylistForm(playlist, lastFolder);
   form->setWindowTitle(caption);
   form->show();

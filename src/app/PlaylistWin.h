@@ -1,10 +1,10 @@
 #pragma once
 // The playlist window: a one-column grid of the playlist's paths, a button that adds a file, a
 // context menu that moves and deletes entries, and files or folders dropped onto it.
-#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -17,21 +17,22 @@ namespace zelbrin {
 class TPlaylistForm : public QWidget {
   Q_OBJECT
  public:
-  /// Edits playlist in place; lastFolder is the main window's folder of the last chosen file.
-  TPlaylistForm(QStringList& playlist, std::string& lastFolder);
+  /// Edits playlist (file names as bytes) in place; lastFolder is the main window's folder of the
+  /// last chosen file.
+  TPlaylistForm(std::vector<std::string>& playlist, std::string& lastFolder);
 
   /// Grid rows, the header row included (an empty playlist shows one empty row: 2).
   int RowCount() const;
-  /// Text of grid row r; row 0 is the header.
+  /// Text of grid row r as shown; row 0 is the header.
   QString RowText(int r) const;
 
   /// Runs the open dialog and adds the chosen file.
   void Button1Click();
-  /// Appends path when it names a .mid or .kar file; true when it was added.
-  bool AddChosenFile(const QString& path);
-  /// Adds dropped files and the .mid and .kar files below dropped folders, in the given order;
-  /// returns how many entries were added.
-  int AddDroppedFiles(const QStringList& paths);
+  /// Appends path (bytes) when it names a .mid or .kar file; true when it was added.
+  bool AddChosenFile(const std::string& path);
+  /// Adds dropped files and the .mid and .kar files below dropped folders (bytes), in the given
+  /// order; returns how many entries were added.
+  int AddDroppedFiles(const std::vector<std::string>& paths);
   void PlaylistGridSelectCell(int aRow);
   void PopupMenu1Popup();
   void PMupClick();
@@ -54,18 +55,19 @@ class TPlaylistForm : public QWidget {
 
  private:
   void FormCreate();
-  void AppendRow(const QString& path);
-  void SetRowText(int r, const QString& text);
+  void AppendRow(const std::string& path);
+  void SetRowText(int r, const std::string& path);
   void SwapRows(int a, int b);
 
-  QStringList& playlist;
+  std::vector<std::string>& playlist;
   std::string& lastFolder;
 };
 
 /// Creates the playlist window (no owner; visible at once) with the given caption.
-TPlaylistForm* ShowPlaylistWindow(QStringList& playlist, std::string& lastFolder, const QString& caption);
+TPlaylistForm* ShowPlaylistWindow(std::vector<std::string>& playlist, std::string& lastFolder,
+                                  const QString& caption);
 
 /// True when the extension of path, upper-cased, is .MID or .KAR.
-bool IsPlaylistFileName(const QString& path);
+bool IsPlaylistFileName(const std::string& path);
 
 }  // namespace zelbrin

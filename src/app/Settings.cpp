@@ -14,38 +14,40 @@ QString PathKey(int k) {
 }
 }  // namespace
 
-bool LoadPlaylist(const QString& settingsPath, QStringList& playlist) {
+bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist) {
   playlist.clear();
   IniFile ini;
   if (!ini.Load(settingsPath)) return false;
   const int count = ini.IntValue(kPlaylist, QStringLiteral("FILES"), 0);
   for (int k = 1; k <= count; ++k) {
-    const QString path = ini.Value(kPlaylist, PathKey(k)).value_or(QString());
+    const QByteArray path = ini.Value(kPlaylist, PathKey(k)).value_or(QByteArray());
     if (path.isEmpty()) break;
-    playlist.append(path);
+    playlist.push_back(path.toStdString());
   }
   return true;
 }
 
-bool SavePlaylist(const QString& settingsPath, const QStringList& playlist) {
+bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return false;
   ini.EraseSection(kPlaylist);
-  ini.SetValue(kPlaylist, QStringLiteral("FILES"), QString::number(playlist.size()));
-  for (int k = 1; k <= playlist.size(); ++k) ini.SetValue(kPlaylist, PathKey(k), playlist[k - 1]);
+  ini.SetValue(kPlaylist, QStringLiteral("FILES"),
+               QByteArray::number(static_cast<qsizetype>(playlist.size())));
+  for (size_t k = 1; k <= playlist.size(); ++k)
+    ini.SetValue(kPlaylist, PathKey(static_cast<int>(k)), QByteArray::fromStdString(playlist[k - 1]));
   return ini.Save(settingsPath);
 }
 
 QString LoadOutputPortName(const QString& settingsPath) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return {};
-  return ini.Value(kPorts, kOutput).value_or(QString());
+  return QString::fromUtf8(ini.Value(kPorts, kOutput).value_or(QByteArray()));
 }
 
 bool SaveOutputPortName(const QString& settingsPath, const QString& portName) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return false;
-  ini.SetValue(kPorts, kOutput, portName);
+  ini.SetValue(kPorts, kOutput, portName.toUtf8());
   return ini.Save(settingsPath);
 }
 
@@ -53,8 +55,10 @@ AboutContacts LoadAboutContacts(const QString& settingsPath) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return {};
   const QString section = QStringLiteral("About");
-  return {ini.Value(section, QStringLiteral("SupportAddress")).value_or(QString()).trimmed(),
-          ini.Value(section, QStringLiteral("DonationPage")).value_or(QString()).trimmed()};
+  return {
+      QString::fromUtf8(ini.Value(section, QStringLiteral("SupportAddress")).value_or(QByteArray()))
+          .trimmed(),
+      QString::fromUtf8(ini.Value(section, QStringLiteral("DonationPage")).value_or(QByteArray())).trimmed()};
 }
 
 }  // namespace zelbrin

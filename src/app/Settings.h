@@ -1,16 +1,18 @@
 #pragma once
 // What the program keeps in its settings file: the playlist and the chosen output port.
 #include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace zelbrin {
 
 /// Fills playlist from the section "Playlist" (FILES, then PATH 1, PATH 2, ... up to the first
 /// missing entry); playlist is emptied first. False when the file exists but cannot be read.
-bool LoadPlaylist(const QString& settingsPath, QStringList& playlist);
+/// Paths are bytes, stored as they are.
+bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist);
 /// Replaces the section "Playlist" by FILES and one PATH k per entry; other sections are kept.
 /// The file on disk is either the old or the new one, never a half-written one.
-bool SavePlaylist(const QString& settingsPath, const QStringList& playlist);
+bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist);
 
 /// Name of the output port that the user chose last; empty when none is remembered.
 QString LoadOutputPortName(const QString& settingsPath);

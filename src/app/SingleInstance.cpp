@@ -27,7 +27,7 @@ QString SingleInstance::ServerName() const {
 }
 
 namespace {
-bool HandOver(const QString& serverName, const QStringList& arguments, int timeoutMs) {
+bool HandOver(const QString& serverName, const QList<QByteArray>& arguments, int timeoutMs) {
   QLocalSocket socket;
   socket.connectToServer(serverName);
   if (!socket.waitForConnected(timeoutMs)) return false;
@@ -43,7 +43,7 @@ bool HandOver(const QString& serverName, const QStringList& arguments, int timeo
 }
 }  // namespace
 
-SingleInstance::Role SingleInstance::Start(const QStringList& arguments, int answerTimeoutMs) {
+SingleInstance::Role SingleInstance::Start(const QList<QByteArray>& arguments, int answerTimeoutMs) {
   QDir().mkpath(folder);
   lock = std::make_unique<QLockFile>(
       QDir(folder).filePath(key + QStringLiteral("-") + QString::number(getuid()) + QStringLiteral(".lock")));
@@ -76,7 +76,7 @@ void SingleInstance::OnConnection() {
       in >> payload;
       if (!in.commitTransaction()) return;  // not complete yet
       QDataStream body(payload);
-      QStringList arguments;
+      QList<QByteArray> arguments;
       body >> arguments;
       socket->disconnectFromServer();
       if (body.status() == QDataStream::Ok) emit OtherInstance(arguments);

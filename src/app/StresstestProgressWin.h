@@ -12,7 +12,8 @@ namespace zelbrin {
 class TStresstestForm : public QWidget {
   Q_OBJECT
  public:
-  /// A tool window without owner, on top of every window, centred over over.
+  /// A tool window without owner, on top of every window, centred over over and kept inside the
+  /// screen's free area.
   explicit TStresstestForm(const QWidget* over);
 
   void ButtonStopClick();
@@ -39,6 +40,7 @@ class TStresstestForm : public QWidget {
  private:
   void FormCreate();
   void RequestStop();
+  void PlaceOver(const QWidget* over);
 };
 
 }  // namespace zelbrin

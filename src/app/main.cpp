@@ -1,15 +1,18 @@
 // zelbrin: the player's window. One instance per user; a later start hands its file over.
 #include "app/Main.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <unistd.h>
+
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/MprisService.h"
+#include "app/FileNameBytes.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "app/ZelbrinApplication.h"
 #include "song/Messages.h"
 
@@ -28,12 +31,20 @@ int main(int argc, char** argv) {
   // Lets Wayland desktops match the window to its launcher and icon.
   app.setDesktopFileName(QStringLiteral("org.zelbrin.Zelbrin"));
 
+  // Installed first: a signal that arrives during start-up waits for the event loop.
+  TerminationSignals terminationSignals;
+
+  // File names stay bytes all the way to open(): they need not be UTF-8.
   std::vector<std::string> arguments(argv, argv + argc);
-  QStringList handedOver;
+  QList<QByteArray> handedOver;
   for (int i = 1; i < argc; ++i) {
-    QString arg = QString::fromLocal8Bit(argv[i]);
+    QByteArray arg(argv[i]);
     // The running instance has its own working folder: a relative name would miss the file.
-    if (!arg.startsWith(u'-') && QFileInfo::exists(arg)) arg = QFileInfo(arg).absoluteFilePath();
+    if (!arg.startsWith('-') && !arg.startsWith('/') &&
+        (IsExistingFile(arg.toStdString()) || IsExistingFolder(arg.toStdString()))) {
+      char folder[4096];
+      if (::getcwd(folder, sizeof folder) != nullptr) arg = QByteArray(folder) + '/' + arg;
+    }
     handedOver.append(arg);
   }
   SingleInstance instance;
@@ -55,15 +66,26 @@ int main(int argc, char** argv) {
 
   TMainFormSetup setup;
   setup.Arguments = arguments;
-  auto* form = new TMainForm(std::move(setup));
+  QPointer<TMainForm> form = new TMainForm(std::move(setup));
   form->setAttribute(Qt::WA_DeleteOnClose);
-  app.SetExceptionHandler([form](const QString& message) { form->GlobalExceptionHandler(message); });
+  app.SetExceptionHandler([form](const QString& message) {
+    if (form) form->GlobalExceptionHandler(message);
+  });
   QObject::connect(&instance, &SingleInstance::OtherInstance, form,
-                   [form](const QStringList& parameters) { form->UniqueInstance1OtherInstance(parameters); });
+                   [form](const QList<QByteArray>& parameters) {
+                     std::vector<std::string> names;
+                     for (const QByteArray& p : parameters) names.push_back(p.toStdString());
+                     form->UniqueInstance1OtherInstance(names);
+                   });
+  // kill, Ctrl-C and logout end the window as its close button does: ports reset, settings written.
+  QObject::connect(&terminationSignals, &TerminationSignals::Arrived, form, [form] { form->RequestClose(); });
   // Media keys and the desktop's player controls; without a session bus it stays off the bus.
   new MprisService(form);
   form->show();
   const int code = app.exec();
+  // The window writes the settings and closes the ports when it is destroyed; the loop may have
+  // ended before its deferred deletion ran.
+  delete form.data();
   SetMessageHook(nullptr);
   return code;
 }

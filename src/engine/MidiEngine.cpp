@@ -158,7 +158,9 @@ void TMidiEngine::ReadGroups() {
 void TMidiEngine::OpenOutput(int32_t device) {
   if (MidiOutHandles.Get(device) != 0) return;
   MidiHandle handle = 0;
+  openingOut_.store(device, std::memory_order_release);
   const uint32_t result = system_->OutOpen(handle, static_cast<uint32_t>(device));
+  openingOut_.store(-1, std::memory_order_release);
   outResults_[static_cast<size_t>(device)].store(result, std::memory_order_relaxed);
   if (outErrors_.size() <= static_cast<size_t>(device)) outErrors_.resize(static_cast<size_t>(device) + 1);
   if (result != MMSYSERR_NOERROR) {

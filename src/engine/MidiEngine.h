@@ -83,6 +83,8 @@ class TMidiEngine {
   bool PortsReady() const { return portsReady_.load(std::memory_order_acquire); }
   /// Waits up to timeoutMs for PortsReady and returns it.
   bool WaitPortsReady(int timeoutMs) const;
+  /// The output device whose opening has not returned yet; -1 when none is being opened.
+  int32_t OpeningOutPort() const { return openingOut_.load(std::memory_order_acquire); }
   /// Result code of opening output device (MMSYSERR_NOERROR: open); kPortNotTried until ready.
   uint32_t OutPortResult(int32_t device) const;
   /// Why output device did not open, in words (for the built-in synth: what it looked for and
@@ -149,6 +151,7 @@ class TMidiEngine {
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;
   std::atomic<bool> portsReady_{false};
+  std::atomic<int32_t> openingOut_{-1};
   mutable std::mutex readyMutex_;
   mutable std::condition_variable readyChanged_;
   std::array<std::atomic<uint32_t>, HMIDIINARR::kCapacity> outResults_{};

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <set>
 
+#include "AppTestSupport.h"
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "engine/EngineMessages.h"
@@ -11,6 +12,8 @@
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
+#include "windows/EventWin.h"
+#include "windows/TextWindow.h"
 
 using namespace zelbrin;
 using test::SmfBuilder;
@@ -106,26 +109,16 @@ class TestMainForm : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir;
   std::vector<std::string> messages;
+  test::MainFormFixture window;
+  std::unique_ptr<TMainForm>& form = window.form;
   VirtualMidiSystem* midi = nullptr;
-  std::unique_ptr<TMainForm> form;
 
   // A window on two virtual outputs and one input, shown and past its start-up.
   void Open(std::vector<std::string> args = {},
             const std::function<void(VirtualMidiSystem&)>& prepare = nullptr) {
-    auto system = std::make_unique<VirtualMidiSystem>();
-    system->AddOutput("Out A");
-    system->AddOutput("Out B");
-    system->AddInput("Keys");
-    if (prepare) prepare(*system);
-    midi = system.get();
-    TMainFormSetup setup;
-    setup.System = std::move(system);
-    setup.SettingsPath = dir->filePath("Zelbrin.ini");
-    args.insert(args.begin(), "/usr/bin/zelbrin");
-    setup.Arguments = args;
-    form = std::make_unique<TMainForm>(std::move(setup));
-    form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->StartupDone(), 10000);
+    QVERIFY(
+        window.Open(dir->filePath("Zelbrin.ini"), std::move(args), {"Out A", "Out B"}, {"Keys"}, prepare));
+    midi = window.midi;
   }
 
   bool Sounding() const { return Playing.load() && TransportState.load() == 0; }
@@ -162,12 +155,12 @@ class TestMainForm : public QObject {
     // Choosing another port is remembered for the next start; the playlist stays as it was.
     form->MIDIoutComboBox->setCurrentIndex(0);
     form->MIDIoutComboBoxSelect(0);
-    form->Playlist = QStringList{"/a.mid"};
+    form->Playlist = {"/a.mid"};
     form.reset();
     QCOMPARE(LoadOutputPortName(dir->filePath("Zelbrin.ini")), QString("Out A"));
-    QStringList list;
+    std::vector<std::string> list;
     QVERIFY(LoadPlaylist(dir->filePath("Zelbrin.ini"), list));
-    QCOMPARE(list, QStringList{"/a.mid"});
+    QCOMPARE(list, std::vector<std::string>{"/a.mid"});
   }
 
   void NoUsablePortIsExplainedOnce() {
@@ -405,9 +398,9 @@ class TestMainForm : public QObject {
   void SecondStartLoadsOneMidiFile() {
     Open();
     const std::string song = ChaseSong(dir->path());
-    form->UniqueInstance1OtherInstance({"-f", QString::fromStdString(song)});
+    form->UniqueInstance1OtherInstance({"-f", song});
     QVERIFY(CurrentSong.load() == nullptr);
-    form->UniqueInstance1OtherInstance({QString::fromStdString(song)});
+    form->UniqueInstance1OtherInstance({song});
     QVERIFY(CurrentSong.load() != nullptr);
     QVERIFY(Sounding());
   }
@@ -416,12 +409,59 @@ class TestMainForm : public QObject {
     Open();
     const std::string a = ShortSong(dir->path(), "a1.mid"), b = ChaseSong(dir->path());
     const std::string text = WriteFile(dir->path(), "notes.txt", {'x'});
-    form->FormDropFiles({QString::fromStdString(text)});
+    form->FormDropFiles({text});
     QVERIFY(CurrentSong.load() == nullptr);
-    form->FormDropFiles({QString::fromStdString(a), QString::fromStdString(text), QString::fromStdString(b)});
+    form->FormDropFiles({a, text, b});
     QCOMPARE(CurrentSong.load()->FileName, b);
     QVERIFY(Sounding());
     QVERIFY(messages.empty());
+  }
+
+  void RejectedDropOrHandOverIsShownAndNothingLooksPlaying_data() {
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("drop") << true;
+    QTest::newRow("hand-over") << false;
+  }
+  void RejectedDropOrHandOverIsShownAndNothingLooksPlaying() {
+    QFETCH(bool, drop);
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QVERIFY(Sounding());
+    const std::string junk = WriteFile(dir->path(), "junk.mid", {'j', 'u', 'n', 'k', 0, 0, 0, 0});
+    const std::string caller = drop ? "FormDropFiles" : "UniqueInstance1OtherInstance";
+    if (drop)
+      form->FormDropFiles({junk});
+    else
+      form->UniqueInstance1OtherInstance({junk});
+    QVERIFY(CurrentSong.load() == nullptr);
+    QVERIFY(!messages.empty());
+    QVERIFY2(
+        QString::fromStdString(messages.back())
+            .startsWith("Datei kann nicht geladen werden.\r\n\r\n" + QString::fromStdString(caller) + ":  -"),
+        messages.back().c_str());
+    QVERIFY(!form->PlayButtonDown);
+    QVERIFY(form->MIDIoutComboBox->isEnabled());
+    QVERIFY(form->MenuInfo->isEnabled());
+    QVERIFY(!Playing.load());
+  }
+
+  void FailedLoadClosesTheInspectionWindows() {
+    const QString kar = QString(ZELBRIN_SOURCE_DIR) + "/examples/alle-meine-entchen.kar";
+    QVERIFY2(QFileInfo::exists(kar), "the project's karaoke example");
+    Open({kar.toStdString()});
+    form->OpenLyricListClick();
+    form->OpenEventListClick();
+    QPointer<QWidget> texts = form->TextListsForm.data();
+    QPointer<QWidget> events = form->EventForm.data();
+    QVERIFY(texts && events);
+    // The song object now holds the failed file's partial lists: no window may show them under
+    // the old song's name, nor save them over its export.
+    const std::string junk = WriteFile(dir->path(), "junk.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1});
+    QVERIFY(form->LoadFile(junk) < 0);
+    QVERIFY(!form->TextListsForm);
+    QVERIFY(!form->EventForm);
+    QVERIFY(!texts->isVisible());
+    QTRY_VERIFY(!texts && !events);
   }
 
   void Screenshot() {

@@ -29,9 +29,9 @@ class TestSettings : public QObject {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Zelbrin.ini");
     Write(ini, "[Playlist]\r\nFILES=3\r\nPATH 1=/Lieder/erstes lied.mid\r\nPATH 3=/x.mid\r\n");
-    QStringList list{"stale"};
+    std::vector<std::string> list{"stale"};
     QVERIFY(LoadPlaylist(ini, list));
-    QCOMPARE(list, QStringList{"/Lieder/erstes lied.mid"});
+    QCOMPARE(list, std::vector<std::string>{"/Lieder/erstes lied.mid"});
     QVERIFY(SavePlaylist(ini, list));
     QCOMPARE(Read(ini), QByteArray("[Playlist]\r\nFILES=1\r\nPATH 1=/Lieder/erstes lied.mid\r\n"));
   }
@@ -39,32 +39,35 @@ class TestSettings : public QObject {
   void EmptyPlaylistAndMissingFile() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Zelbrin.ini");
-    QStringList list{"x"};
+    std::vector<std::string> list{"x"};
     QVERIFY(LoadPlaylist(ini, list));  // a missing file reads as empty
-    QVERIFY(list.isEmpty());
+    QVERIFY(list.empty());
     QVERIFY(SavePlaylist(ini, {}));
     QCOMPARE(Read(ini), QByteArray("[Playlist]\r\nFILES=0\r\n"));
     Write(ini, "[Playlist]\r\nFILES=zwei\r\nPATH 1=/a.mid\r\n");
     QVERIFY(LoadPlaylist(ini, list));
-    QVERIFY(list.isEmpty());
+    QVERIFY(list.empty());
   }
 
-  void OtherSectionsKeptAndValuesVerbatim() {
+  void OtherSectionsKeptByteForByteAndValuesVerbatim() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Zelbrin.ini");
+    // Latin-1 bytes, an empty line, LF line ends and a last line without its line end are
+    // another program's business: they come back as they were.
     Write(ini,
-          "; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit "
-          "\"Zeichen\"\r\n\r\n[Playlist]\r\nFILES=1\r\nPATH "
-          "1=/alt.mid\r\n[Nachher]\r\nA=1\r\n");
-    QVERIFY(SavePlaylist(ini, {"/ä ö/neu.kar", "/b=c.mid"}));
+          "; note\r\n[Fremd]\r\nSchl\xFCssel mit Blank=Wert = mit \"Zeichen\"\r\n\r\n[Playlist]\r\n"
+          "FILES=1\r\nPATH 1=/alt.mid\r\n[Nachher]\nA=\xFC\n  B = 2 ;x");
+    const std::vector<std::string> paths{"/ä ö/neu.kar", "/b=c.mid", "/alt/Lied_\xE4.mid"};
+    QVERIFY(SavePlaylist(ini, paths));
     QVERIFY(SaveOutputPortName(ini, "Zelbrin GM Synth"));
     QCOMPARE(Read(ini),
-             QByteArray("; note\r\n[Fremd]\r\nSchlüssel mit Blank=Wert = mit \"Zeichen\"\r\n[Nachher]\r\n"
-                        "A=1\r\n[Playlist]\r\nFILES=2\r\nPATH 1=/ä ö/neu.kar\r\nPATH 2=/b=c.mid\r\n"
-                        "[MIDI-Ports]\r\nOutput=Zelbrin GM Synth\r\n"));
-    QStringList list;
+             QByteArray("; note\r\n[Fremd]\r\nSchl\xFCssel mit Blank=Wert = mit \"Zeichen\"\r\n\r\n"
+                        "[Nachher]\nA=\xFC\n  B = 2 ;x\r\n[Playlist]\r\nFILES=3\r\nPATH 1=/ä ö/neu.kar\r\n"
+                        "PATH 2=/b=c.mid\r\nPATH 3=/alt/Lied_\xE4.mid\r\n[MIDI-Ports]\r\n"
+                        "Output=Zelbrin GM Synth\r\n"));
+    std::vector<std::string> list;
     QVERIFY(LoadPlaylist(ini, list));
-    QCOMPARE(list, (QStringList{"/ä ö/neu.kar", "/b=c.mid"}));
+    QCOMPARE(list, paths);
     QCOMPARE(LoadOutputPortName(ini), QString("Zelbrin GM Synth"));
   }
 
@@ -76,7 +79,7 @@ class TestSettings : public QObject {
     IniFile file;
     QVERIFY(file.Load(ini));
     for (int i = 0; i < 2000; ++i)
-      file.SetValue("Playlist", QString("PATH %1").arg(i + 2), QString(200, 'x'));
+      file.SetValue("Playlist", QString("PATH %1").arg(i + 2), QByteArray(200, 'x'));
     const pid_t child = fork();
     if (child == 0) {
       // The process dies after writing and before the new file replaces the old one.
@@ -115,7 +118,7 @@ class TestSettings : public QObject {
     const QString ini = dir.filePath("Zelbrin.ini");
     Write(ini, "[Playlist]\r\nFILES=0\r\n");
     QFile::setPermissions(ini, QFileDevice::WriteOwner);
-    QStringList list;
+    std::vector<std::string> list;
     QVERIFY(!LoadPlaylist(ini, list));
     QVERIFY(!SavePlaylist(ini, {"/a.mid"}));
   }

@@ -16,7 +16,8 @@ const char* const kKey = "ZelbrinMutexTest";
 // player does, prints its role, and as first instance keeps running until it is killed.
 int RunInstance(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(3);
+  QList<QByteArray> args;
+  for (int i = 3; i < argc; ++i) args.append(argv[i]);
   SingleInstance instance(kKey, app.arguments().at(2));
   const SingleInstance::Role role = instance.Start(args, 2000);
   const char* names[] = {"first", "handed-over", "alone"};
@@ -50,7 +51,20 @@ class TestSingleInstance : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
     QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("handed-over"));
     QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(received.at(0).at(0).toStringList(), QStringList{"/Meine Lieder/ä.KAR"});
+    QCOMPARE(received.at(0).at(0).value<QList<QByteArray>>(), QList<QByteArray>{"/Meine Lieder/ä.KAR"});
+  }
+
+  void FileNamesArriveAsTheirBytes() {
+    QTemporaryDir dir;
+    SingleInstance first(kKey, dir.path());
+    QCOMPARE(first.Start({}), SingleInstance::Role::First);
+    QSignalSpy received(&first, &SingleInstance::OtherInstance);
+    // A Latin-1 name is no text at all; it must arrive as it left.
+    const QList<QByteArray> names{"/alt/Lied_\xE4.mid", "/neu/Lied_\xC3\xA4.MID"};
+    SingleInstance second(kKey, dir.path());
+    QCOMPARE(second.Start(names, 300), SingleInstance::Role::HandedOver);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QCOMPARE(received.at(0).at(0).value<QList<QByteArray>>(), names);
   }
 
   void StaleLockAndSocketOfAKilledInstance() {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "AppTestSupport.h"
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
 #include "app/Settings.h"
@@ -37,6 +38,18 @@ QStringList GridTexts(const TPlaylistForm& form) {
   return rows;
 }
 
+QStringList Texts(const std::vector<std::string>& names) {
+  QStringList texts;
+  for (const std::string& name : names) texts.append(QString::fromStdString(name));
+  return texts;
+}
+
+std::vector<std::string> Names(const QStringList& texts) {
+  std::vector<std::string> names;
+  for (const QString& text : texts) names.push_back(text.toStdString());
+  return names;
+}
+
 }  // namespace
 
 class TestPlaylist : public QObject {
@@ -44,21 +57,14 @@ class TestPlaylist : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir;
   std::vector<std::string> messages;
-  std::unique_ptr<TMainForm> form;
+  test::MainFormFixture window;
+  std::unique_ptr<TMainForm>& form = window.form;
 
   QString Ini() const { return dir->filePath("Zelbrin.ini"); }
 
   void Open(const QStringList& playlist = {}) {
-    if (!playlist.isEmpty()) QVERIFY(SavePlaylist(Ini(), playlist));
-    auto system = std::make_unique<VirtualMidiSystem>();
-    system->AddOutput("Out A");
-    TMainFormSetup setup;
-    setup.System = std::move(system);
-    setup.SettingsPath = Ini();
-    setup.Arguments = {"/usr/bin/zelbrin"};
-    form = std::make_unique<TMainForm>(std::move(setup));
-    form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->StartupDone(), 10000);
+    if (!playlist.isEmpty()) QVERIFY(SavePlaylist(Ini(), Names(playlist)));
+    QVERIFY(window.Open(Ini()));
   }
 
   QStringList Songs(int n) {
@@ -96,7 +102,7 @@ class TestPlaylist : public QObject {
   }
 
   void EmptyListShowsOneEmptyRowAndOffersNothing() {
-    QStringList list;
+    std::vector<std::string> list;
     std::string folder;
     TPlaylistForm win(list, folder);
     QCOMPARE(win.RowCount(), 2);
@@ -109,7 +115,7 @@ class TestPlaylist : public QObject {
     QVERIFY(!win.AddChosenFile("/x/song.rmi"));
     QVERIFY(!win.AddChosenFile("/x/song.midi"));
     QVERIFY(win.AddChosenFile("/x/SONG.KAR"));
-    QCOMPARE(list, QStringList{"/x/SONG.KAR"});
+    QCOMPARE(list, std::vector<std::string>{"/x/SONG.KAR"});
     QCOMPARE(win.RowCount(), 2);
     QCOMPARE(win.RowText(1), QString("/x/SONG.KAR"));
   }
@@ -133,26 +139,26 @@ class TestPlaylist : public QObject {
     QVERIFY(!win->PMdown->isEnabled());
     win->PMup->trigger();
     QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/c.kar", "/m/a.mid"}));
-    QCOMPARE(form->Playlist, GridTexts(*win));
+    QCOMPARE(Texts(form->Playlist), GridTexts(*win));
 
     win->PlaylistGridSelectCell(2);
     win->PMdelete->trigger();
     QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/a.mid"}));
-    QCOMPARE(form->Playlist, GridTexts(*win));
+    QCOMPARE(Texts(form->Playlist), GridTexts(*win));
 
     form.reset();
-    QStringList saved;
+    std::vector<std::string> saved;
     QVERIFY(LoadPlaylist(Ini(), saved));
-    QCOMPARE(saved, (QStringList{"/m/b.mid", "/m/a.mid"}));
+    QCOMPARE(saved, (std::vector<std::string>{"/m/b.mid", "/m/a.mid"}));
   }
 
   void DeletingTheOnlyEntryLeavesTheHeader() {
-    QStringList list{"/m/only.mid"};
+    std::vector<std::string> list{"/m/only.mid"};
     std::string folder;
     TPlaylistForm win(list, folder);
     win.PlaylistGridSelectCell(1);
     win.PMdeleteClick();
-    QVERIFY(list.isEmpty());
+    QVERIFY(list.empty());
     QCOMPARE(win.RowCount(), 1);
     win.PopupMenu1Popup();
     QVERIFY(!win.PMdelete->isEnabled());
@@ -168,7 +174,7 @@ class TestPlaylist : public QObject {
     WriteSong(dir->filePath("drop/e.rmi"));
     WriteSong(dir->filePath("loose.kar"));
     QFile(dir->filePath("notes.txt")).open(QIODevice::WriteOnly);
-    QStringList list;
+    std::vector<std::string> list;
     std::string folder;
     TPlaylistForm win(list, folder);
     win.show();
@@ -184,7 +190,7 @@ class TestPlaylist : public QObject {
 
     const QStringList expected{dir->filePath("drop/A.MID"), dir->filePath("drop/b.mid"),
                                dir->filePath("drop/sub/c.kar"), dir->filePath("loose.kar")};
-    QCOMPARE(list, expected);
+    QCOMPARE(Texts(list), expected);
     QCOMPARE(GridTexts(win), expected);
   }
 

@@ -1,11 +1,14 @@
 // The stress test from the main window on virtual ports: the folder walk, the report and its two
 // names, a file that vanishes during the run, stopping early, and the same report as the
 // command-line tool's.
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "AppTestSupport.h"
 #include "app/BuildDate.h"
 #include "app/Main.h"
 #include "app/StresstestProgressWin.h"
@@ -65,7 +68,8 @@ class TestStress : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir;
   std::vector<std::string> messages;
-  std::unique_ptr<TMainForm> form;
+  test::MainFormFixture window;
+  std::unique_ptr<TMainForm>& form = window.form;
   QTimer acknowledger;
 
   QString Songs() const { return dir->filePath("songs"); }
@@ -74,17 +78,7 @@ class TestStress : public QObject {
                                                 std::to_string(run) + "_R.txt"));
   }
 
-  void Open() {
-    auto system = std::make_unique<VirtualMidiSystem>();
-    system->AddOutput("Out A");
-    TMainFormSetup setup;
-    setup.System = std::move(system);
-    setup.SettingsPath = dir->filePath("Zelbrin.ini");
-    setup.Arguments = {"/usr/bin/zelbrin"};
-    form = std::make_unique<TMainForm>(std::move(setup));
-    form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(form->StartupDone(), 10000);
-  }
+  void Open() { QVERIFY(window.Open(dir->filePath("Zelbrin.ini"))); }
 
   // A folder with songs in subfolders, upper-case names, one damaged, one not MIDI, one that a
   // dot-folder hides, and files of other types.
@@ -172,6 +166,64 @@ class TestStress : public QObject {
     QVERIFY(!Playing.load());
   }
 
+  void ProgressWindowStaysOnScreenAndShowsTheWholeSummary() {
+    MakeFolder();
+    Open();
+    form->move(0, 0);  // the run shrinks the window to 50 x 50 here, then centres over it
+    QRect placed;
+    int labelHeight = 0, summaryHeight = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      TStresstestForm* progress = form->StresstestForm;
+      if (!progress) return;
+      placed = progress->frameGeometry();
+      if (!progress->ButtonOK->isEnabled()) return;
+      labelHeight = progress->Label1->height();
+      summaryHeight = progress->Label1->sizeHint().height();
+      progress->ButtonOKMouseDown();
+    });
+    watch.start(1);
+    form->RunStressTestOn(Songs().toStdString());
+    const QRect room = form->screen()->availableGeometry();
+    QVERIFY2(
+        room.contains(placed),
+        qPrintable(
+            QString("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+    QVERIFY(summaryHeight > 0);
+    QVERIFY2(labelHeight >= summaryHeight,
+             qPrintable(QString("%1 < %2").arg(labelHeight).arg(summaryHeight)));
+  }
+
+  void RunEndsAutoPlayAndHoldsHandOversUntilItIsOver() {
+    MakeFolder();
+    Open();
+    const std::string later = test::WriteSongFile(dir->filePath("later.mid").toStdString(), Song());
+    form->Playlist = {Songs().toStdString() + "/a.mid", Songs().toStdString() + "/B.MID"};
+    form->BtnAutoPlayListClick();
+    QVERIFY(form->AutoPlay);
+    bool loadedDuringRun = false, handedOver = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!StressTestRunning) return;
+      if (!handedOver) form->UniqueInstance1OtherInstance({later});
+      handedOver = true;
+      loadedDuringRun |= CurrentSong.load() != nullptr && CurrentSong.load()->FileName == later;
+    });
+    watch.start(0);
+    AcknowledgeAtTheEnd();
+    form->RunStressTestOn(Songs().toStdString());
+    watch.stop();
+    QVERIFY(handedOver);
+    QVERIFY(!loadedDuringRun);
+    QVERIFY(!form->AutoPlay);
+    QCOMPARE(form->BtnAutoPlayList->text(), QString("Liste abspielen"));
+    QVERIFY(form->MenuOpen->isEnabled());
+    QVERIFY(form->MenuPlaylist->isEnabled());
+    // The hand-over runs once the run is over and its report acknowledged.
+    QTRY_VERIFY(CurrentSong.load() != nullptr && CurrentSong.load()->FileName == later);
+    QVERIFY(Playing.load());
+  }
+
   void MissingFileAndBadNameAreReportedNotShown() {
     MakeFolder();
     WriteBytes(Songs() + "/zz.mid", Song());
@@ -239,9 +291,11 @@ class TestStress : public QObject {
     QFETCH(QString, folder);
     if (folder.isEmpty()) {
       MakeFolder();
+      // A Latin-1 name: both read the file, neither calls it missing.
+      QVERIFY(!test::WriteSongFile(Songs().toStdString() + "/Lied_\xE4.mid", Song()).empty());
       folder = Songs();
     }
-    QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+    if (!QFileInfo(folder).isDir()) QSKIP(qPrintable("no corpus beside the project: " + folder));
     const QString cli = QStringLiteral(ZELBRIN_BINARY_DIR "/src/cli/zelbrin-cli");
     const QString cliReport = dir->filePath("cli.txt");
     QProcess run;

@@ -16,6 +16,12 @@ std::unique_ptr<TSMF> CorpusSong(const std::string& path) {
   return song;
 }
 
+std::unique_ptr<TSMF> ExampleSong(const std::string& name) {
+  auto song = std::make_unique<TSMF>();
+  song->LoadSong(std::string(ZELBRIN_SOURCE_DIR) + "/examples/" + name);
+  return song;
+}
+
 MessageRecorder::MessageRecorder() {
   SetMessageHook([this](const std::string& text) { Messages.push_back(text); });
   SetBeepHook([this] { ++Beeps; });

@@ -15,6 +15,9 @@ std::unique_ptr<TSMF> SongFromBytes(const Bytes& bytes, const std::string& name 
 /// Reads a file of the corpus (path below the corpus folder).
 std::unique_ptr<TSMF> CorpusSong(const std::string& path);
 
+/// Reads one of the project's own examples (a name in examples/); a plain clone has them.
+std::unique_ptr<TSMF> ExampleSong(const std::string& name);
+
 /// Records ShowMessage texts and MessageBeep calls while it exists.
 class MessageRecorder {
  public:

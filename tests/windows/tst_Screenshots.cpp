@@ -35,7 +35,7 @@ void ScreenshotTest::initTestCase() {
   folder_ = QDir(ZELBRIN_BINARY_DIR);
   QVERIFY(folder_.mkpath("screenshots"));
   QVERIFY(folder_.cd("screenshots"));
-  song_ = CorpusSong("jazz-soft+test-midi-files/midi/test-karaoke-kar.mid");
+  song_ = ExampleSong("alle-meine-entchen.kar");
   QVERIFY(song_->NumTracks > 0);
 }
 

@@ -138,7 +138,7 @@ void TextWindowTest::lyricsListedFromTheFirstNodeWhereverTheCursorStands() {
   QCOMPARE(Cell(grid, count - 1, 0), QString::number(count));
 
   // A real karaoke file: every text of every chain, in chain order, converted.
-  Window kar = Open(CorpusSong("jazz-soft+test-midi-files/midi/test-karaoke-kar.mid"));
+  Window kar = Open(ExampleSong("alle-meine-entchen.kar"));
   QVERIFY(kar.Form != nullptr);
   TTextFrame1* frames[] = {kar.Form->TextFrame1_1, kar.Form->TextFrame1_2};
   R_TEXT_NODE* chains[] = {kar.Song->MyTextList.LyricChain, kar.Song->MyTextList.TextChain};

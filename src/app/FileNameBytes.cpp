@@ -1,0 +1,35 @@
+#include "app/FileNameBytes.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QUrl>
+
+#include "song/TextEncoding.h"
+
+namespace zelbrin {
+
+QString ShownFileName(const std::string& name) {
+  return QString::fromStdString(ConvertToUTF8(name));
+}
+
+std::string FileNameBytes(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
+
+std::string LocalFileBytes(const QUrl& url) {
+  // The decoded path is text and loses bytes that are not UTF-8; the encoded one keeps them.
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+bool IsExistingFile(const std::string& name) {
+  struct stat info {};
+  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsExistingFolder(const std::string& name) {
+  struct stat info {};
+  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace zelbrin
