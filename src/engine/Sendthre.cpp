@@ -127,7 +127,8 @@ void Tick(TMidiEngine& engine) {
     return;
   }
   handOver.playing = false;
-  if (song != nullptr && song->NumTracks >= 1) {
+  // A song without tracks ends at once, like one whose tracks hold nothing but their ends.
+  if (song != nullptr) {
     const bool ended =
         SendDueTrackEvents(*song, elapsed, [&](uint32_t message) { engine.SendShortMsg(out, message); });
     if (ended) {

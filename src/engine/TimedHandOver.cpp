@@ -30,7 +30,7 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
       },
       [&](uint32_t message) { system.OutTimedShortMsg(port, message, at); });
   // Ended only once the last event handed over is due, so that stopping at the end drops none.
-  result.ended = song.NumTracks >= 1 && allEnded && songNs >= state.lastNs;
+  result.ended = allEnded && songNs >= state.lastNs;
 
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
   if (node != nullptr) {
