@@ -4,6 +4,7 @@
 
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
+#include "song/SongEncoding.h"
 
 namespace zelbrin {
 
@@ -46,10 +47,9 @@ bool HasKarExtension(const std::string& name) {
   return extension == ".KAR";
 }
 
-}  // namespace
-
-void TSMF::iFindLyrics(int L, int R, int T) {
-  TTextList& texts = MyTextList;
+// Moves the lyrics into LyricChain and gives them their line breaks.
+void FindLyricChain(TSMF& song, int L, int R, int T) {
+  TTextList& texts = song.MyTextList;
 
   bool karaoke = false;
   {
@@ -67,7 +67,7 @@ void TSMF::iFindLyrics(int L, int R, int T) {
   // Files without the mark: syllables in text events while no lyric event exists, either in
   // karaoke syntax or in a file that calls itself a karaoke file by its name.
   if (!karaoke && texts.LyricChain == nullptr && texts.TextChain != nullptr)
-    karaoke = HasKaraokeSyntax(texts.TextChain) || HasKarExtension(FileName);
+    karaoke = HasKaraokeSyntax(texts.TextChain) || HasKarExtension(song.FileName);
 
   if (karaoke) {
     std::swap(texts.TextChain, texts.LyricChain);
@@ -96,6 +96,15 @@ void TSMF::iFindLyrics(int L, int R, int T) {
     TTextList::RepairLyricChain(texts.LyricChain);
   }
   TTextList::SplitLineBreaks(texts.LyricChain);
+}
+
+}  // namespace
+
+void TSMF::iFindLyrics(int L, int R, int T) {
+  FindLyricChain(*this, L, R, T);
+  TTextList::EndWithLineBreak(MyTextList.LyricChain);
+  TTextList::FindFirst(MyTextList.LyricChain);
+  DetectSongEncoding(*this);
 }
 
 }  // namespace zelbrin

@@ -221,6 +221,7 @@ void TTextList::DestroyAllChains() {
   DestroyChain(LyricChain);
   DestroyChain(MarkerChain);
   DestroyChain(CueChain);
+  Encoding = TextCodec::UTF8;
 }
 
 /// Turns slash and backslash line starts, LF and DC1 lines into line-break nodes, and ends every
@@ -231,7 +232,9 @@ void TTextList::RepairLyricChain(R_TEXT_NODE*& chain) {
   while (node != nullptr) {
     std::string& text = node->Text;
     if (BeginsWith(text, '/') || BeginsWith(text, '\\')) {
-      text.front() = ' ';
+      // The mark goes; a blank in its place would indent the line.
+      text.erase(0, 1);
+      if (text.empty()) text = " ";
       // The break belongs right before the word, with the previous word's tick; inserted by
       // ticks it would land behind the word when both share a tick, splitting the word's line.
       if (node->Prev != nullptr) LinkNode(node, "\r", node->Prev->AbsTicks, true);
@@ -242,6 +245,12 @@ void TTextList::RepairLyricChain(R_TEXT_NODE*& chain) {
     }
     node = node->Next;
   }
+}
+
+void TTextList::EndWithLineBreak(R_TEXT_NODE*& chain) {
+  R_TEXT_NODE* last = chain;
+  if (!FindLast(last) || (!last->Text.empty() && last->Text.back() == '\r')) return;
+  LinkNode(last, "\r", last->AbsTicks, false);
 }
 
 /// Ends sentences and clauses with line breaks for lyrics that carry none, and makes sure every
@@ -271,50 +280,87 @@ void TTextList::AddLineBreaks(R_TEXT_NODE*& chain) {
   }
 }
 
+namespace {
+
+bool IsTagOrBreak(const std::string& text) {
+  return BeginsWith(text, '@') || BeginsWith(text, '\r');
+}
+
+bool IsKnownTag(const std::string& text) {
+  return text.size() > 1 && text[0] == '@' && std::string("KVLTIW").find(text[1]) != std::string::npos;
+}
+
+// Removes node from the chain that reference lies in and returns the node behind it; the
+// reference moves to a neighbour when it stood on the node.
+R_TEXT_NODE* Unlink(R_TEXT_NODE*& reference, R_TEXT_NODE* node) {
+  R_TEXT_NODE* next = node->Next;
+  R_TEXT_NODE* at = node;
+  TTextList::DeleteNode(at);
+  if (reference == node) reference = at;
+  return next;
+}
+
+}  // namespace
+
 void TTextList::ReadKaraokeTags() {
   TKaraokeFileTags& tags = KaraokeTags;
   R_TEXT_NODE*& chain = LyricChain;
   std::string title;  // the title lines without their "@T"
-  if (FindFirst(chain)) {
-    // The first node is the head of the tag block whatever it holds (the mark may follow another
-    // line); behind it, the block runs on while tag and line-break nodes follow.
-    do {
-      const std::string& text = chain->Text;
-      if (BeginsWith(text, '@')) {
-        const char field = text.size() > 1 ? text[1] : '\0';
-        switch (field) {
-          case 'K':
-            tags.KTag = text;
-            break;
-          case 'V':
-            tags.VTag = text;
-            break;
-          case 'L':
-            tags.LTag = text;
-            break;
-          case 'T':
-            // Appended in place: a file with many title lines must not copy the title each time.
-            if (!tags.TTag.empty()) tags.TTag += " - ";
-            tags.TTag += text;
-            if (!title.empty()) title += " - ";
-            title.append(text, 2, std::string::npos);
-            break;
-          case 'I':
-            tags.ITags.push_back(text);
-            break;
-          case 'W':
-            tags.WTags.push_back(text);
-            break;
-          default:
-            LoadLog.push_back("Unknown Karaoke Tag:  " + text);
-            break;
-        }
-      }
-      if (chain->Next == nullptr) break;
-      R_TEXT_NODE* handled = chain;
-      chain = chain->Next;
-      DeleteNode(handled);
-    } while (BeginsWith(chain->Text, '@') || BeginsWith(chain->Text, '\r'));
+  auto take = [&](const std::string& text) {
+    const char field = text.size() > 1 ? text[1] : '\0';
+    switch (field) {
+      case 'K':
+        tags.KTag = text;
+        break;
+      case 'V':
+        tags.VTag = text;
+        break;
+      case 'L':
+        tags.LTag = text;
+        break;
+      case 'T':
+        // Appended in place: a file with many title lines must not copy the title each time.
+        if (!tags.TTag.empty()) tags.TTag += " - ";
+        tags.TTag += text;
+        if (!title.empty()) title += " - ";
+        title.append(text, 2, std::string::npos);
+        break;
+      case 'I':
+        tags.ITags.push_back(text);
+        break;
+      case 'W':
+        tags.WTags.push_back(text);
+        break;
+      default:
+        LoadLog.push_back("Unknown Karaoke Tag:  " + text);
+        break;
+    }
+  };
+  R_TEXT_NODE* node = chain;
+  FindFirst(node);
+  // A line in front of the tag block describes the file ("Testing Karaoke in .kar format.");
+  // without a tag behind it, it is the first syllable and stays.
+  if (node != nullptr && !IsTagOrBreak(node->Text)) {
+    const R_TEXT_NODE* behind = node->Next;
+    while (behind != nullptr && BeginsWith(behind->Text, '\r')) behind = behind->Next;
+    if (behind != nullptr && BeginsWith(behind->Text, '@')) node = Unlink(chain, node);
+  }
+  // The tag block at the head: tag lines and line breaks only.
+  while (node != nullptr && IsTagOrBreak(node->Text)) {
+    if (BeginsWith(node->Text, '@')) take(node->Text);
+    node = Unlink(chain, node);
+  }
+  // Tag lines further on (files without the block put a title among the syllables) leave with the
+  // break that the repair put behind them.
+  while (node != nullptr) {
+    if (!IsKnownTag(node->Text)) {
+      node = node->Next;
+      continue;
+    }
+    take(node->Text);
+    const uint32_t ticks = node->AbsTicks;
+    node = Unlink(chain, node);
+    if (node != nullptr && node->Text == "\r" && node->AbsTicks == ticks) node = Unlink(chain, node);
   }
   // The title and an empty line open the lyrics, in front of a first syllable at tick 0 as well.
   R_TEXT_NODE* first = chain;
@@ -327,6 +373,7 @@ void TTextList::ReadKaraokeTags() {
   if (!title.empty()) LinkNode(first, title, 0, true);
   LinkNode(first, "\r", 0, true);
   LinkNode(first, "\r", 0, true);
+  FindFirst(chain);
 }
 
 /// Empties the four tag texts and both tag lists.

@@ -132,12 +132,13 @@ TEST(TextlistRepair, SlashBackslashAtAndLineFeedBecomeLineBreaks) {
                {700, "\x11"},
                {800, "\nx"}});
   TTextList::RepairLyricChain(list.LyricChain);
-  EXPECT_EQ(Walk(list.LyricChain), (std::vector<Node>{{0, " first"},  // the first node gets no break
+  // The marks go without a trace: a blank in their place would indent the line.
+  EXPECT_EQ(Walk(list.LyricChain), (std::vector<Node>{{0, "first"},  // the first node gets no break
                                                       {400, "word"},
                                                       {400, "\r"},  // before the later word
-                                                      {480, " next"},
+                                                      {480, "next"},
                                                       {480, "\r"},  // same tick: still in front of the word
-                                                      {480, " same"},
+                                                      {480, "same"},
                                                       {500, "@Tag"},
                                                       {500, "\r"},
                                                       {600, "\r"},
@@ -216,24 +217,60 @@ TEST_F(TextlistKaraoke, TagLinesMoveIntoTheTagsAndTheTitleOpensTheLyrics) {
   EXPECT_TRUE(tags.ITags.empty() && tags.WTags.empty());
 }
 
-TEST_F(TextlistKaraoke, FirstLineLeavesWhateverItHoldsAndTheLastNodeStays) {
-  TTextList afterAnotherLine;
-  Build(afterAnotherLine, {{0, "Song text"}, {0, "@KMIDI KARAOKE FILE"}, {0, "@TT"}, {480, "Hel"}});
-  afterAnotherLine.ReadKaraokeTags();
-  EXPECT_EQ(afterAnotherLine.KaraokeTags.KTag, "@KMIDI KARAOKE FILE");
-  EXPECT_EQ(Walk(afterAnotherLine.LyricChain),
-            (std::vector<Node>{{0, "T"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}));
+TEST_F(TextlistKaraoke, OnlyTagsAndBreaksLeaveTheLyrics) {
+  struct Case {
+    const char* what;
+    std::vector<Node> before;
+    std::vector<Node> after;
+  };
+  const std::vector<Case> cases = {
+      {"a line in front of the tag block describes the file",
+       {{0, "Song text"}, {0, "@KMIDI KARAOKE FILE"}, {0, "@TT"}, {480, "Hel"}},
+       {{0, "T"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}},
+      {"no tag block: the first syllable stays",
+       {{0, "\\Gr\xfc"},
+        {10,
+         "\xdf"
+         "e "},
+        {20, "/dir"}},
+       {{0, "\r"},
+        {0, "\r"},
+        {0, "Gr\xfc"},
+        {10,
+         "\xdf"
+         "e "},
+        {10, "\r"},
+        {20, "dir"}}},
+      {"a title among the syllables leaves with its break",
+       {{0, "Hal"}, {10, "lo "}, {15, "@TLied"}, {20, "du"}},
+       {{0, "Lied"}, {0, "\r"}, {0, "\r"}, {0, "Hal"}, {10, "lo "}, {20, "du"}}},
+      {"only tags: the last one leaves as well",
+       {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}},
+       {{0, "Title"}, {0, "\r"}, {0, "\r"}}},
+      {"no title: no empty title node either", {}, {{0, "\r"}, {0, "\r"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextList list;
+    Build(list, c.before);
+    TTextList::RepairLyricChain(list.LyricChain);
+    list.ReadKaraokeTags();
+    EXPECT_EQ(Walk(list.LyricChain), c.after);
+  }
+}
 
-  TTextList onlyTags;
-  Build(onlyTags, {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}});
-  onlyTags.ReadKaraokeTags();
-  EXPECT_EQ(onlyTags.KaraokeTags.TTag, "@TTitle");
-  EXPECT_EQ(Walk(onlyTags.LyricChain),
-            (std::vector<Node>{{0, "Title"}, {0, "\r"}, {0, "\r"}, {0, "@TTitle"}}));
-
-  TTextList empty;  // no title: no empty title node either
-  empty.ReadKaraokeTags();
-  EXPECT_EQ(Walk(empty.LyricChain), (std::vector<Node>{{0, "\r"}, {0, "\r"}}));
+TEST(TextlistEnd, EveryChainEndsWithALineBreakAtItsLastTick) {
+  const std::vector<std::pair<std::vector<Node>, std::vector<Node>>> cases = {
+      {{{0, "Ho"}, {90, "he."}}, {{0, "Ho"}, {90, "he."}, {90, "\r"}}},
+      {{{0, "Ho"}, {90, "\r"}}, {{0, "Ho"}, {90, "\r"}}},  // already closed
+      {{}, {}},
+  };
+  for (const auto& [before, after] : cases) {
+    TTextList list;
+    Build(list, before);
+    TTextList::EndWithLineBreak(list.LyricChain);
+    EXPECT_EQ(Walk(list.LyricChain), after);
+  }
 }
 
 class TextlistSave : public ::testing::Test {
