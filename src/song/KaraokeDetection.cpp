@@ -13,6 +13,9 @@ namespace {
 // Songs with fewer lyric events are taken as they are; more text events make texts the lyrics.
 constexpr int kLyricsWorthRepair = 50;
 constexpr int kTextsAsLyrics = 40;
+// Wider lines are broken: the karaoke panel shows about 40 columns at full size, and a line of
+// more than 60 would have to be drawn at two thirds of it.
+constexpr int kLyricLineColumns = 60;
 
 bool IsKaraokeMark(const std::string& text) {
   return text == "@KMIDI KARAOKE FILE" || text == "@KMIDI KARAOKE FILE tm" || text == "@K MIDI KARAOKE FILE";
@@ -102,9 +105,12 @@ void FindLyricChain(TSMF& song, int L, int R, int T) {
 
 void TSMF::iFindLyrics(int L, int R, int T) {
   FindLyricChain(*this, L, R, T);
+  DetectSongEncoding(*this);
+  // Lyrics without breaks would run as one endless line; lines a little too wide are drawn
+  // smaller by the karaoke panel instead.
+  TTextList::BreakLongLines(MyTextList.LyricChain, MyTextList.Encoding, kLyricLineColumns);
   TTextList::EndWithLineBreak(MyTextList.LyricChain);
   TTextList::FindFirst(MyTextList.LyricChain);
-  DetectSongEncoding(*this);
 }
 
 }  // namespace zelbrin

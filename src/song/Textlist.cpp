@@ -59,7 +59,8 @@ std::string DateTimeText() {
 // The export files use CR LF like every other file the program writes.
 constexpr const char* kLineBreak = "\r\n";
 
-std::string SaveChain(R_TEXT_NODE* chain, const std::string& baseName, const std::string& kind) {
+std::string SaveChain(R_TEXT_NODE* chain, TextCodec codec, const std::string& baseName,
+                      const std::string& kind) {
   const std::string fileName = ChangeExtension(baseName + "_" + kind + ".", "txt");
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
@@ -78,9 +79,10 @@ std::string SaveChain(R_TEXT_NODE* chain, const std::string& baseName, const std
       body += node->Text;
     }
   }
-  // The texts are Windows-1252 bytes as the file holds them; an editor here expects UTF-8.
+  // The texts are the file's bytes in the song's code page; an editor here expects UTF-8. Joined
+  // first, so that a character split over two syllables comes out whole.
   out << ConvertToUTF8(StripFolder(fileName)) << "   " << DateTimeText() << kLineBreak << kLineBreak
-      << ConvertToUTF8(body);
+      << ToUTF8(body, codec);
   out.flush();
   if (!out) {
     ShowMessage("Error while FileCreate !");
@@ -253,6 +255,69 @@ void TTextList::EndWithLineBreak(R_TEXT_NODE*& chain) {
   LinkNode(last, "\r", last->AbsTicks, false);
 }
 
+namespace {
+
+// Columns a text takes on screen: East Asian wide letters count two, combining marks none.
+int Columns(const std::string& utf8) {
+  int columns = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = lead;
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (more > 0) cp = lead & (0x3F >> more);
+    for (++i; more > 0 && i < utf8.size(); --more, ++i)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    if (cp < 0x20 || (cp >= 0x300 && cp < 0x370)) continue;
+    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                      (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000;
+    columns += wide ? 2 : 1;
+  }
+  return columns;
+}
+
+bool EndsAWord(const std::string& text) {
+  if (text.empty()) return false;
+  const char last = text.back();
+  if (last == ' ' || last == ',' || last == '.' || last == '!' || last == '?' || last == ';' || last == ':')
+    return true;
+  // Ideographic comma, full stop and space.
+  return text.size() >= 3 && static_cast<unsigned char>(text[text.size() - 3]) == 0xE3 &&
+         static_cast<unsigned char>(text[text.size() - 2]) == 0x80 &&
+         (static_cast<unsigned char>(text.back()) <= 0x82);
+}
+
+}  // namespace
+
+void TTextList::BreakLongLines(R_TEXT_NODE*& chain, TextCodec codec, int maxColumns) {
+  R_TEXT_NODE* node = chain;
+  FindFirst(node);
+  while (node != nullptr) {
+    // One line: from node up to the next break.
+    R_TEXT_NODE* end = node;
+    int total = 0;
+    for (; end != nullptr && !(!end->Text.empty() && end->Text.back() == '\r'); end = end->Next)
+      total += Columns(ToUTF8(end->Text, codec));
+    if (total > maxColumns) {
+      // Greedy: a word end after half the width closes the line, the full width closes it at
+      // any syllable. The break takes the tick of the syllable before it, as a line mark does.
+      int columns = 0;
+      for (R_TEXT_NODE* at = node; at != end; at = at->Next) {
+        const int width = Columns(ToUTF8(at->Text, codec));
+        const bool full = columns > 0 && columns + width > maxColumns;
+        const bool wordEnd = at->Prev != nullptr && EndsAWord(at->Prev->Text) && columns >= maxColumns / 2;
+        if (at != node && (full || wordEnd)) {
+          LinkNode(at, "\r", at->Prev->AbsTicks, true);
+          columns = 0;
+        }
+        columns += width;
+      }
+    }
+    node = end != nullptr ? end->Next : nullptr;
+  }
+}
+
 /// Ends sentences and clauses with line breaks for lyrics that carry none, and makes sure every
 /// word ends with a blank.
 void TTextList::AddLineBreaks(R_TEXT_NODE*& chain) {
@@ -387,11 +452,11 @@ void TTextList::ClearKaraokeTags() {
 }
 
 std::string TTextList::SaveLyricList(const std::string& baseName) const {
-  return SaveChain(LyricChain, baseName, "Lyrik");
+  return SaveChain(LyricChain, Encoding, baseName, "Lyrik");
 }
 
 std::string TTextList::SaveTextList(const std::string& baseName) const {
-  return SaveChain(TextChain, baseName, "Text");
+  return SaveChain(TextChain, Encoding, baseName, "Text");
 }
 
 }  // namespace zelbrin

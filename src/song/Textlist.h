@@ -69,6 +69,10 @@ class TTextList {
   /// Turns CR and LF at the start or end of a text into "\r" nodes of their own at its tick, so
   /// that a line break is always a node that ends in CR and carries no word.
   static void SplitLineBreaks(R_TEXT_NODE*& chain);
+  /// Breaks every line (the syllables between two breaks) wider than maxColumns into lines of
+  /// at most that width, at word ends where it can and between syllables where it must. Texts
+  /// are read in codec; an East Asian letter takes two columns.
+  static void BreakLongLines(R_TEXT_NODE*& chain, TextCodec codec, int maxColumns);
   /// Closes the last line with a "\r" node at the last node's tick, so that the last syllable is
   /// shown in its line and sung like the others (the karaoke step never takes the last node).
   static void EndWithLineBreak(R_TEXT_NODE*& chain);

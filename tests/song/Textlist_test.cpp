@@ -259,6 +259,39 @@ TEST_F(TextlistKaraoke, OnlyTagsAndBreaksLeaveTheLyrics) {
   }
 }
 
+TEST(TextlistLineBreaks, LinesWiderThanThePanelAreBrokenAtWordEndsOrSyllables) {
+  // Line widths in columns after the breaking, for a chain of n syllables each.
+  auto widths = [](const std::string& syllable, int n, TextCodec codec, int columnsEach) {
+    TTextList list;
+    for (int i = 0; i < n; ++i) list.AddLyric(syllable, static_cast<uint32_t>(i * 10));
+    TTextList::BreakLongLines(list.LyricChain, codec, 60);
+    std::vector<int> lines{0};
+    for (const auto& [ticks, text] : Walk(list.LyricChain)) {
+      if (text == "\r")
+        lines.push_back(0);
+      else
+        lines.back() += columnsEach;
+    }
+    return lines;
+  };
+  EXPECT_EQ(widths("la ", 20, TextCodec::UTF8, 3), (std::vector<int>{60}));          // fits: kept
+  EXPECT_EQ(widths("la ", 30, TextCodec::UTF8, 3), (std::vector<int>{30, 30, 30}));  // at word ends
+  EXPECT_EQ(widths("Wort", 20, TextCodec::UTF8, 4), (std::vector<int>{60, 20}));     // no word end
+  // Ideographs take two columns each; Shift-JIS bytes are read as such.
+  EXPECT_EQ(widths("\x8B\xF3", 40, TextCodec::ShiftJIS, 2), (std::vector<int>{60, 20}));
+
+  TTextList list;
+  Build(list, {{0, "lalala "}, {10, "\r"}, {20, "la"}, {30, "la"}});
+  TTextList::BreakLongLines(list.LyricChain, TextCodec::UTF8, 6);
+  // The break sits between the syllables with the earlier one's tick.
+  EXPECT_EQ(Walk(list.LyricChain), (std::vector<Node>{{0, "lalala "}, {10, "\r"}, {20, "la"}, {30, "la"}}));
+  Build(list, {{40, "lala"}});
+  TTextList::BreakLongLines(list.LyricChain, TextCodec::UTF8, 6);
+  EXPECT_EQ(
+      Walk(list.LyricChain),
+      (std::vector<Node>{{0, "lalala "}, {10, "\r"}, {20, "la"}, {30, "la"}, {30, "\r"}, {40, "lala"}}));
+}
+
 TEST(TextlistEnd, EveryChainEndsWithALineBreakAtItsLastTick) {
   const std::vector<std::pair<std::vector<Node>, std::vector<Node>>> cases = {
       {{{0, "Ho"}, {90, "he."}}, {{0, "Ho"}, {90, "he."}, {90, "\r"}}},
@@ -322,6 +355,23 @@ TEST_F(TextlistSave, WritesHeaderThenTextsWithBreaksAfterFullStopsAndBreakNodes)
   EXPECT_GE(header, 17u + 10u);  // some date and time follows
   EXPECT_EQ(lyrics.substr(header + 4), "Title\r\n\r\nHello w\xC3\xB6rld.\r\n.end");
   EXPECT_EQ(Read("mein_Text.txt").substr(Read("mein_Text.txt").find("\r\n\r\n") + 4), "Text.\r\n");
+}
+
+TEST_F(TextlistSave, WritesTheSongsCodePageAsUTF8) {
+  TTextList list;
+  list.Encoding = TextCodec::Windows1251;
+  Build(list, {{0, "\xCA\xE0\xEB\xE8"}, {10, "\xED\xEA\xE0"}});  // Кали нка
+  EXPECT_EQ(list.SaveLyricList("kalinka"), "kalinka");
+  const std::string russian = Read("kalinka_Lyrik.txt");
+  EXPECT_EQ(russian.substr(russian.find("\r\n\r\n") + 4), "Калинка");
+
+  // A Shift-JIS character split over two syllables is written whole.
+  list.Encoding = TextCodec::ShiftJIS;
+  TTextList::DestroyChain(list.LyricChain);
+  Build(list, {{0, "\x82\xB3\x82"}, {10, "\xAD\x82\xE7"}});  // さく ら
+  EXPECT_EQ(list.SaveLyricList("sakura"), "sakura");
+  const std::string japanese = Read("sakura_Lyrik.txt");
+  EXPECT_EQ(japanese.substr(japanese.find("\r\n\r\n") + 4), "さくら");
 }
 
 TEST_F(TextlistSave, ReplacesAnOldFileAndReportsOneThatCannotBeCreated) {
