@@ -1,6 +1,7 @@
 #pragma once
 // The main window: track view, karaoke panel, transport controls, menu, status bar; it owns the
 // engine and reacts to its notifications.
+#include <QActionGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -184,6 +185,12 @@ class TMainForm : public QMainWindow {
   void SetBottomHeight(int height);
   /// Brings the output's channels to the song's state before the track cursors.
   void ChaseControllers();
+  /// The submenu of code pages for the current song's texts (MainEncoding.cpp).
+  void BuildEncodingMenu(QMenu* parent);
+  /// After a load: the code page the user chose for this file before, if any; ticks the menu.
+  void ApplySavedEncoding();
+  /// The user's choice: the song's texts are read in codec from now on, here and next time.
+  void ChooseSongEncoding(TextCodec codec);
 
   TMainFormSetup setup;
   QString settingsPath;
@@ -196,6 +203,7 @@ class TMainForm : public QMainWindow {
   bool startupDone = false;
   bool portChosenByUser = false;
   QString chosenPortName;
+  QActionGroup* encodingActions = nullptr;
 };
 
 /// Where the error message asks users to send a file that made the program fail.

@@ -1,14 +1,26 @@
 #include "song/SongEncoding.h"
 
+#include <algorithm>
+
 #include "song/ReadWriteSMF.h"
 
 namespace zelbrin {
 
 namespace {
 
+bool HasHighBytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
 void AppendChain(std::string& sample, R_TEXT_NODE* node, const char* separator) {
   TTextList::FindFirst(node);
   for (; node != nullptr; node = node->Next) sample.append(node->Text).append(separator);
+}
+
+// Texts of plain ASCII read alike in every code page: they only dilute the detector's evidence
+// (a General MIDI instrument name says nothing about the lyrics' language).
+void AppendLine(std::string& sample, const std::string& text) {
+  if (HasHighBytes(text)) sample.append(text).append("\n");
 }
 
 }  // namespace
@@ -22,16 +34,19 @@ std::string SongTextSample(const TSMF& song) {
   sample += '\n';
   AppendChain(sample, texts.TextChain, "");
   sample += '\n';
-  AppendChain(sample, texts.MarkerChain, "\n");
-  AppendChain(sample, texts.CueChain, "\n");
+  for (R_TEXT_NODE* chain : {texts.MarkerChain, texts.CueChain}) {
+    TTextList::FindFirst(chain);
+    for (; chain != nullptr; chain = chain->Next) AppendLine(sample, chain->Text);
+  }
   const TKaraokeFileTags& tags = texts.KaraokeTags;
-  for (const std::string* tag : {&tags.KTag, &tags.VTag, &tags.LTag, &tags.TTag})
-    sample.append(*tag).append("\n");
-  for (const std::string& tag : tags.ITags) sample.append(tag).append("\n");
-  for (const std::string& tag : tags.WTags) sample.append(tag).append("\n");
-  for (int i = 1; i <= song.NumTracks && i <= kMaxTracks; ++i)
-    sample.append(song.Tracks[i].TrackName).append("\n").append(song.Tracks[i].InstrName).append("\n");
-  sample.append(song.Copyright);
+  for (const std::string* tag : {&tags.KTag, &tags.VTag, &tags.LTag, &tags.TTag}) AppendLine(sample, *tag);
+  for (const std::string& tag : tags.ITags) AppendLine(sample, tag);
+  for (const std::string& tag : tags.WTags) AppendLine(sample, tag);
+  for (int i = 1; i <= song.NumTracks && i <= kMaxTracks; ++i) {
+    AppendLine(sample, song.Tracks[i].TrackName);
+    AppendLine(sample, song.Tracks[i].InstrName);
+  }
+  AppendLine(sample, song.Copyright);
   return sample;
 }
 
