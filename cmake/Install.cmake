@@ -94,5 +94,7 @@ if(TARGET zelbrin)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont | sf2-soundfont-gm")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm")
+# Lyrics in Japanese, Chinese and Korean need a face with those letters; the karaoke panel falls
+# back to Noto CJK.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm, fonts-noto-cjk")
 include(CPack)

@@ -168,6 +168,7 @@ void TMainForm::BuildMenu() {
   QMenu* edit = bar->addMenu(QStringLiteral("Bearbeiten"));
   edit->addAction(QStringLiteral("Text und Lyrics"), this, &TMainForm::OpenLyricListClick);
   edit->addAction(QStringLiteral("Midi-Event-Liste"), this, &TMainForm::OpenEventListClick);
+  BuildEncodingMenu(edit);
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);

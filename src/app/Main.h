@@ -1,6 +1,7 @@
 #pragma once
 // The main window: track view, karaoke panel, transport controls, menu, status bar; it owns the
 // engine and reacts to its notifications.
+#include <QActionGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -235,6 +236,12 @@ class TMainForm : public QMainWindow {
   void CloseLater(QWidget* w);
   /// Start-up goes on without the ports that have not opened in time.
   void PortWaitExpired();
+  /// The submenu of code pages for the current song's texts (MainEncoding.cpp).
+  void BuildEncodingMenu(QMenu* parent);
+  /// After a load: the code page the user chose for this file before, if any; ticks the menu.
+  void ApplySavedEncoding();
+  /// The user's choice: the song's texts are read in codec from now on, here and next time.
+  void ChooseSongEncoding(TextCodec codec);
 
   TMainFormSetup setup;
   QString settingsPath;
@@ -254,6 +261,7 @@ class TMainForm : public QMainWindow {
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later
+  QActionGroup* encodingActions = nullptr;
 };
 
 /// Where the error message asks users to send a file that made the program fail.

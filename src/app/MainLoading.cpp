@@ -13,7 +13,7 @@
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
-#include "song/TextEncoding.h"
+#include "song/SongEncoding.h"
 #include "song/TickTime.h"
 #include "windows/AboutDialog.h"
 #include "windows/EventWin.h"
@@ -57,10 +57,11 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   const int32_t result = engine->LoadSongFile(name);
   if (result < 0) return result;
   CloseSubWindows();
+  ApplySavedEncoding();
 
   const TSMF& song = engine->Song;
   const QString copyright = song.Copyright.empty() ? QStringLiteral("No Copyright note")
-                                                   : QString::fromStdString(ConvertToUTF8(song.Copyright));
+                                                   : QString::fromStdString(SongText(song, song.Copyright));
   LabelCopyright->setText(copyright);
   LabelCopyright->setToolTip(copyright);
   StatusPanels[1]->setText(QString::fromStdString(FormatMinSec(song.TotalTime / 1000)));

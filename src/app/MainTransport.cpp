@@ -77,6 +77,8 @@ void TMainForm::PausePlayback() {
   SetPlayButtonState(false);
   SpinEditTranspose->setEnabled(true);
   LyricLines.EmptyAllLines();
+  // The panel shows the information page from now on, not the last karaoke lines.
+  KaraokeView->update();
 }
 
 void TMainForm::StopPlayback() {
@@ -91,6 +93,7 @@ void TMainForm::StopPlayback() {
   }
   ProgressBar->setValue(0);
   StatusPanels[0]->setText(QStringLiteral("0:00"));
+  KaraokeView->update();
   emit TransportChanged();
 }
 
@@ -143,6 +146,7 @@ void TMainForm::SeekTo(uint32_t t) {
     TransportState.store(1, std::memory_order_release);
   }
   song->SetPlayPosition(t);
+  if (song->HasLyrics()) LyricLines.SeekLyrics(*song, t, KaraokeView);
   const uint32_t now = timeGetTime();
   StartTime.store(now - t, std::memory_order_release);
   StopTime.store(now, std::memory_order_release);

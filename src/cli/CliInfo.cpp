@@ -12,15 +12,16 @@
 #include "cli/Commands.h"
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
-#include "song/TextEncoding.h"
+#include "song/SongEncoding.h"
 #include "song/TickTime.h"
 
 namespace zelbrin::cli {
 
 namespace {
 
-// A file's text for the terminal: UTF-8, its CR and CR LF line breaks as indented new lines.
-std::string Printable(const std::string& text, const char* indent) {
+// A file's text for the terminal: UTF-8 (read in the song's code page where it is the song's),
+// its CR and CR LF line breaks as indented new lines.
+std::string Printable(const std::string& text, const char* indent, const TSMF* song = nullptr) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') {
@@ -31,7 +32,7 @@ std::string Printable(const std::string& text, const char* indent) {
       out += text[i];
     }
   }
-  return ConvertToUTF8(out);
+  return song != nullptr ? SongText(*song, out) : ConvertToUTF8(out);
 }
 
 void PrintTracks(const TSMF& song) {
@@ -39,8 +40,8 @@ void PrintTracks(const TSMF& song) {
   for (int n = 1; n <= song.NumTracks; ++n) {
     const R_ONE_TRACK& track = song.Tracks[n];
     std::printf("%5d %7u %7u  %7u  \"%s\" / \"%s\"\n", n, track.NumMIDImessages, track.NumBytes,
-                track.ProgChangeValue, Printable(track.TrackName, " ").c_str(),
-                Printable(track.InstrName, " ").c_str());
+                track.ProgChangeValue, Printable(track.TrackName, " ", &song).c_str(),
+                Printable(track.InstrName, " ", &song).c_str());
   }
 }
 
@@ -69,12 +70,13 @@ void PrintTimeSignatures(const TSMF& song) {
   }
 }
 
-void PrintKaraokeTags(const TKaraokeFileTags& tags) {
+void PrintKaraokeTags(const TSMF& song) {
+  const TKaraokeFileTags& tags = song.MyTextList.KaraokeTags;
   const bool any = !tags.KTag.empty() || !tags.VTag.empty() || !tags.LTag.empty() || !tags.TTag.empty() ||
                    !tags.ITags.empty() || !tags.WTags.empty();
   std::printf("\nKaraoke tags:%s\n", any ? "" : " none");
-  auto print = [](const std::string& tag) {
-    if (!tag.empty()) std::printf("  %s\n", Printable(tag, "  ").c_str());
+  auto print = [&song](const std::string& tag) {
+    if (!tag.empty()) std::printf("  %s\n", Printable(tag, "  ", &song).c_str());
   };
   print(tags.KTag);
   print(tags.VTag);
@@ -121,7 +123,8 @@ int RunInfo(const std::string& path, bool json) {
   std::printf("Tracks:       %u\n", song->NumTracks);
   std::printf("Division:     %u\n", song->Division);
   std::printf("File length:  %u bytes\n", song->FileLength);
-  std::printf("Copyright:    %s\n", Printable(song->Copyright, "              ").c_str());
+  std::printf("Copyright:    %s\n", Printable(song->Copyright, "              ", song.get()).c_str());
+  std::printf("Encoding:     %s\n", TextCodecName(song->MyTextList.Encoding));
   PrintTracks(*song);
   PrintTempoMap(*song);
   PrintTimeSignatures(*song);
@@ -131,7 +134,7 @@ int RunInfo(const std::string& path, bool json) {
               TTextList::CountNodes(texts.LyricChain), TTextList::CountNodes(texts.TextChain),
               TTextList::CountNodes(texts.MarkerChain), TTextList::CountNodes(texts.CueChain),
               song->MySysExList.NumSysExMessages());
-  PrintKaraokeTags(texts.KaraokeTags);
+  PrintKaraokeTags(*song);
   std::printf("\nTotal time:   %s  (%s)\n", FormatDuration(song->TotalTime).c_str(),
               FormatMinSec(song->TotalTime / 1000).c_str());
   std::printf("Total ticks:  %u\n", song->TotalTicks);

@@ -1,20 +1,58 @@
 #include "display/KaraokePanel.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "display/DisplayScale.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
-#include "song/TextEncoding.h"
+#include "song/SongEncoding.h"
 
 namespace zelbrin {
 
 namespace {
 
-// Song texts keep the file's bytes; Qt reads UTF-8, so Windows-1252 names are converted here
-// (valid UTF-8 passes unchanged) instead of showing replacement characters.
-QString FromStd(const std::string& text) {
-  return QString::fromStdString(ConvertToUTF8(text));
+// Song texts keep the file's bytes; they are read in the song's code page.
+QString FromSong(const TSMF& song, const std::string& text) {
+  return QString::fromStdString(SongText(song, text));
+}
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// Lyrics in any script: behind the desktop's face, a face with the CJK and Cyrillic letters (the
+// package recommends Noto CJK), the song's own variant of the Han characters first.
+QFont LyricFont(TextCodec codec) {
+  QFont font = DesktopFont(FontKind::SansSerif, 28);
+  QStringList families = font.families();
+  QStringList cjk = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK SC"),
+                     QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK KR")};
+  const int first = codec == TextCodec::GBK     ? 1
+                    : codec == TextCodec::Big5  ? 2
+                    : codec == TextCodec::EUCKR ? 3
+                                                : 0;
+  cjk.move(first, 0);
+  families << cjk << QStringLiteral("DejaVu Sans");
+  font.setFamilies(families);
+  font.setStyleStrategy(QFont::PreferAntialias);
+  return font;
+}
+
+// The font for a row of room pixels: the lyric font, or a smaller size of it where the text is
+// wider, so that every syllable stays on the panel.
+QFont FittingFont(const QFont& font, const QString& text, int room) {
+  const int width = QFontMetrics(font).horizontalAdvance(text);
+  if (width <= room || room <= 0) return font;
+  QFont smaller = font;
+  qreal size = font.pointSizeF() * room / width;
+  smaller.setPointSizeF(std::max<qreal>(size, 1.0));
+  // Text width does not shrink exactly in proportion (hinting): step down until it fits.
+  while (size > 1.0 && QFontMetrics(smaller).horizontalAdvance(text) > room) {
+    size -= 0.5;
+    smaller.setPointSizeF(size);
+  }
+  return smaller;
 }
 
 // Texts are placed by their top-left corner, as the page's coordinates are given.
@@ -48,16 +86,25 @@ void TKaraokePanel::Paint(QPainter& painter) {
 }
 
 void TKaraokePanel::PaintKaraoke(QPainter& painter) {
-  QFont font = DesktopFont(FontKind::SansSerif, 28);
-  font.setStyleStrategy(QFont::PreferAntialias);
-  painter.setFont(font);
-  painter.setPen(Qt::white);
-  DrawAt(painter, 10, 18, FromStd(lines_.Line(1)));
-  DrawAt(painter, 10, 122, FromStd(lines_.Line(4)));
-  DrawAt(painter, 10, 174, FromStd(lines_.Line(5)));
-  painter.setPen(QColor(0, 255, 0));
-  DrawAt(painter, 10, 70, FromStd(lines_.Line(2)));
-  DrawAt(painter, 10, 122, FromStd(lines_.Line(3)));
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const QFont font = LyricFont(song != nullptr ? song->MyTextList.Encoding : TextCodec::UTF8);
+  const int room = width() - 20;
+  const QColor white(255, 255, 255);
+  const QColor green(0, 255, 0);
+  // Lines 3 and 4 share one font, so that the sung part covers the line exactly.
+  auto draw = [&](int y, const QString& text, const QColor& colour, const QString& sizedBy) {
+    painter.setFont(FittingFont(font, sizedBy, room));
+    painter.setPen(colour);
+    // A smaller font keeps its row: the text sits on the same baseline as a full-size line.
+    const int baseline = y + QFontMetrics(font).ascent();
+    painter.drawText(QPoint(10, baseline), text);
+  };
+  const QString line4 = FromUtf8(lines_.Line(4));
+  draw(18, FromUtf8(lines_.Line(1)), white, FromUtf8(lines_.Line(1)));
+  draw(122, line4, white, line4);
+  draw(174, FromUtf8(lines_.Line(5)), white, FromUtf8(lines_.Line(5)));
+  draw(70, FromUtf8(lines_.Line(2)), green, FromUtf8(lines_.Line(2)));
+  draw(122, FromUtf8(lines_.Line(3)), green, line4);
 }
 
 void TKaraokePanel::PaintInformation(QPainter& painter) {
@@ -73,13 +120,13 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
   TSMF* current = CurrentSong.load(std::memory_order_acquire);
   if (current == nullptr) return;
   TSMF& song = *current;
-  DrawAt(painter, 10, 32, FromStd(song.FileName));
+  DrawAt(painter, 10, 32, QString::fromStdString(ConvertToUTF8(song.FileName)));
   DrawAt(painter, 10, LH + 32, QStringLiteral("_"));
   if (!song.Copyright.empty()) {
     painter.setPen(QColor(255, 0, 0));
     DrawAt(painter, 150, LH * 3 / 2 + 32, QStringLiteral("Copyright:"));
     painter.setPen(QColor(255, 50, 50));
-    DrawAt(painter, 210, LH * 3 / 2 + 32, FromStd(song.Copyright));
+    DrawAt(painter, 210, LH * 3 / 2 + 32, FromSong(song, song.Copyright));
     painter.setPen(black);
   }
   DrawAt(painter, 10, 2 * LH + 32, QStringLiteral("Format"));
@@ -102,8 +149,8 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
     painter.setPen(QColor(0, 0, 255));
     DrawAt(painter, 10, y, QString::number(i));
     painter.setPen(black);
-    DrawAt(painter, 58, y, FromStd(track.TrackName));
-    DrawAt(painter, 270, y, FromStd(track.InstrName));
+    DrawAt(painter, 58, y, FromSong(song, track.TrackName));
+    DrawAt(painter, 270, y, FromSong(song, track.InstrName));
     DrawAt(painter, 430, y, QString::number(track.NumBytes));
     painter.drawLine(10, (i + 5) * LH + 31, w - 10, (i + 5) * LH + 31);
   }

@@ -7,7 +7,7 @@
 #include "engine/MidiEngine.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
-#include "song/TextEncoding.h"
+#include "song/SongEncoding.h"
 
 namespace zelbrin {
 
@@ -103,8 +103,8 @@ void TTrackManagerPanel::BuildInfoPanels(QWidget* infoParent) {
     panel->ClipPanel = static_cast<size_t>(i) <= ClipPanels.size() ? ClipPanels[i - 1].data() : nullptr;
     panel->Manager = this;
     panel->SetTrackID(static_cast<uint32_t>(i));
-    panel->SetTrackName(FromStd(ConvertToUTF8(track.TrackName)));
-    panel->SetInstrName(FromStd(track.InstrName));
+    panel->SetTrackName(FromStd(SongText(*song, track.TrackName)));
+    panel->SetInstrName(FromStd(SongText(*song, track.InstrName)));
     panel->SetNumMIDImessages(QString::number(track.NumMIDImessages));
     panel->SetNumBytes(QString::number(track.NumBytes));
     panel->SetProgChangeValue(QString::number(track.ProgChangeValue));

@@ -140,7 +140,8 @@ void Tick(TMidiEngine& engine) {
   Elapsed.store(elapsed, std::memory_order_release);
   handOver.playing = false;
   handOver.anchored = false;
-  if (song != nullptr && song->NumTracks >= 1) {
+  // A song without tracks ends at once, like one whose tracks hold nothing but their ends.
+  if (song != nullptr) {
     const bool ended =
         SendDueTrackEvents(*song, elapsed, [&](uint32_t message) { engine.SendShortMsg(out, message); });
     if (ended) {

@@ -39,7 +39,7 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
       });
   // Ended only once the last event handed over is heard, so that stopping at the end drops none.
   if (heardNs == INT64_MIN) heardNs = songNs;
-  result.ended = song.NumTracks >= 1 && allEnded && heardNs >= state.lastNs;
+  result.ended = allEnded && heardNs >= state.lastNs;
 
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
   if (node != nullptr) {

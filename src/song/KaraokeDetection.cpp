@@ -4,6 +4,7 @@
 
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
+#include "song/SongEncoding.h"
 
 namespace zelbrin {
 
@@ -12,6 +13,9 @@ namespace {
 // Songs with fewer lyric events are taken as they are; more text events make texts the lyrics.
 constexpr int kLyricsWorthRepair = 50;
 constexpr int kTextsAsLyrics = 40;
+// Wider lines are broken: the karaoke panel shows about 40 columns at full size, and a line of
+// more than 60 would have to be drawn at two thirds of it.
+constexpr int kLyricLineColumns = 60;
 
 bool IsKaraokeMark(const std::string& text) {
   return text == "@KMIDI KARAOKE FILE" || text == "@KMIDI KARAOKE FILE tm" || text == "@K MIDI KARAOKE FILE";
@@ -46,10 +50,9 @@ bool HasKarExtension(const std::string& name) {
   return extension == ".KAR";
 }
 
-}  // namespace
-
-void TSMF::iFindLyrics(int L, int R, int T) {
-  TTextList& texts = MyTextList;
+// Moves the lyrics into LyricChain and gives them their line breaks.
+void FindLyricChain(TSMF& song, int L, int R, int T) {
+  TTextList& texts = song.MyTextList;
 
   bool karaoke = false;
   {
@@ -67,7 +70,7 @@ void TSMF::iFindLyrics(int L, int R, int T) {
   // Files without the mark: syllables in text events while no lyric event exists, either in
   // karaoke syntax or in a file that calls itself a karaoke file by its name.
   if (!karaoke && texts.LyricChain == nullptr && texts.TextChain != nullptr)
-    karaoke = HasKaraokeSyntax(texts.TextChain) || HasKarExtension(FileName);
+    karaoke = HasKaraokeSyntax(texts.TextChain) || HasKarExtension(song.FileName);
 
   if (karaoke) {
     std::swap(texts.TextChain, texts.LyricChain);
@@ -96,6 +99,18 @@ void TSMF::iFindLyrics(int L, int R, int T) {
     TTextList::RepairLyricChain(texts.LyricChain);
   }
   TTextList::SplitLineBreaks(texts.LyricChain);
+}
+
+}  // namespace
+
+void TSMF::iFindLyrics(int L, int R, int T) {
+  FindLyricChain(*this, L, R, T);
+  DetectSongEncoding(*this);
+  // Lyrics without breaks would run as one endless line; lines a little too wide are drawn
+  // smaller by the karaoke panel instead.
+  TTextList::BreakLongLines(MyTextList.LyricChain, MyTextList.Encoding, kLyricLineColumns);
+  TTextList::EndWithLineBreak(MyTextList.LyricChain);
+  TTextList::FindFirst(MyTextList.LyricChain);
 }
 
 }  // namespace zelbrin

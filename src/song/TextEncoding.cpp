@@ -1,6 +1,14 @@
 #include "song/TextEncoding.h"
 
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace zelbrin {
 
@@ -12,6 +20,27 @@ constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+struct CodecInfo {
+  TextCodec codec;
+  const char* name;     // shown and stored
+  const char* icuName;  // the converter; the Windows supersets, as the files come from Windows tools
+};
+
+constexpr std::array<CodecInfo, 8> kCodecs = {{
+    {TextCodec::UTF8, "UTF-8", "UTF-8"},
+    {TextCodec::Windows1252, "Windows-1252", "windows-1252"},
+    {TextCodec::Windows1251, "Windows-1251", "windows-1251"},
+    {TextCodec::KOI8R, "KOI8-R", "KOI8-R"},
+    {TextCodec::ShiftJIS, "Shift-JIS", "windows-31j"},
+    {TextCodec::GBK, "GBK", "GB18030"},
+    {TextCodec::Big5, "Big5", "windows-950"},
+    {TextCodec::EUCKR, "EUC-KR", "windows-949"},
+}};
+
+const CodecInfo& Info(TextCodec codec) {
+  return kCodecs[static_cast<size_t>(codec)];
+}
 
 void AppendUTF8(std::string& out, uint32_t codePoint) {
   if (codePoint < 0x80) {
@@ -26,7 +55,182 @@ void AppendUTF8(std::string& out, uint32_t codePoint) {
   }
 }
 
+std::string Windows1252ToUTF8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    AppendUTF8(out, byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte);
+  }
+  return out;
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Opening a converter costs more than converting a syllable, so each thread keeps one per codec.
+UConverter* CachedConverter(TextCodec codec) {
+  thread_local std::array<Converter, kCodecs.size()> cache;
+  Converter& slot = cache[static_cast<size_t>(codec)];
+  if (!slot) {
+    UErrorCode error = U_ZERO_ERROR;
+    slot.reset(ucnv_open(Info(codec).icuName, &error));
+    if (U_FAILURE(error)) {
+      slot.reset();
+      return nullptr;
+    }
+    // Stop at every bad sequence so that it is counted and replaced by U+FFFD, never by the
+    // converter's own substitute (some give U+001A).
+    ucnv_setToUCallBack(slot.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+  }
+  ucnv_resetToUnicode(slot.get());
+  return slot.get();
+}
+
+// Decodes text with an ICU converter into UTF-16. flush decides whether a character cut off at
+// the end counts as a bad sequence (true) or is left out (false). Returns the number of bad
+// sequences, or -1 without a converter.
+int Decode(const std::string& text, TextCodec codec, bool flush, std::u16string& out) {
+  UConverter* converter = CachedConverter(codec);
+  if (converter == nullptr) return -1;
+  out.assign(text.size() + 8, u'\0');
+  const char* source = text.data();
+  const char* const sourceEnd = source + text.size();
+  UChar* target = reinterpret_cast<UChar*>(out.data());
+  UChar* const targetEnd = target + out.size();
+  int bad = 0;
+  while (true) {
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_toUnicode(converter, &target, targetEnd, &source, sourceEnd, nullptr, flush, &error);
+    if (error == U_ILLEGAL_CHAR_FOUND || error == U_INVALID_CHAR_FOUND || error == U_TRUNCATED_CHAR_FOUND) {
+      // A single-byte text never yields more characters than bytes, a multi-byte one fewer:
+      // the 8 spare units hold every replacement.
+      ++bad;
+      if (target < targetEnd) *target++ = 0xFFFD;
+      continue;
+    }
+    if (U_FAILURE(error)) return -1;
+    break;
+  }
+  out.resize(static_cast<size_t>(target - reinterpret_cast<UChar*>(out.data())));
+  return bad;
+}
+
+std::string FromUTF16(const std::u16string& text) {
+  std::string out(text.size() * 3, '\0');
+  int32_t length = 0;
+  UErrorCode error = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
+                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), 0xFFFD,
+                     nullptr, &error);
+  if (U_FAILURE(error)) return {};
+  out.resize(static_cast<size_t>(length));
+  return out;
+}
+
+std::string UpperAsciiLetters(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c >= 'a' && c <= 'z')
+      out.push_back(static_cast<char>(c - 'a' + 'A'));
+    else if (c >= 'A' && c <= 'Z')
+      out.push_back(c);
+  }
+  return out;
+}
+
+// The code pages a karaoke language line ("@LENGL", "@LJAPANESE", "@Lru") suggests, most common
+// first; empty when the line names no language we know.
+std::vector<TextCodec> HintedCodecs(const std::string& languageTag) {
+  std::string language = languageTag.rfind("@L", 0) == 0 ? languageTag.substr(2) : languageTag;
+  language = UpperAsciiLetters(language);
+  const std::string key = language.substr(0, language.size() == 2 ? 2 : 3);
+  auto in = [&key](std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&key](const char* k) { return key == k; });
+  };
+  if (in({"JAP", "JPN", "JA", "NIH"})) return {TextCodec::ShiftJIS};
+  if (in({"CHI", "CHN", "ZHO", "ZH", "MAN", "CAN", "CMN", "YUE"})) return {TextCodec::GBK, TextCodec::Big5};
+  if (in({"KOR", "KO"})) return {TextCodec::EUCKR};
+  if (in({"RUS", "RU", "UKR", "UK", "BUL", "BG", "BEL", "BE", "SRP", "SER", "SR", "MAC", "MKD", "MK", "KAZ"}))
+    return {TextCodec::Windows1251, TextCodec::KOI8R};
+  if (in({"ENG", "EN",  "GER", "DEU", "DE",  "FRE", "FRA", "FR",  "SPA", "ESP",
+          "ES",  "ITA", "IT",  "POR", "PT",  "DUT", "NLD", "NL",  "SWE", "SV",
+          "NOR", "NO",  "DAN", "DA",  "FIN", "FI",  "ICE", "ISL", "CAT", "AFR"}))
+    return {TextCodec::Windows1252};
+  return {};
+}
+
+// The detector's charset names for the codecs we handle; the others (ISO-8859-2, EUC-JP, ...)
+// are no code pages karaoke files come in.
+bool CodecOfDetectorName(const std::string& name, TextCodec& codec) {
+  if (name == "ISO-8859-1" || name == "windows-1252")
+    codec = TextCodec::Windows1252;
+  else if (name == "windows-1251")
+    codec = TextCodec::Windows1251;
+  else if (name == "KOI8-R")
+    codec = TextCodec::KOI8R;
+  else if (name == "Shift_JIS")
+    codec = TextCodec::ShiftJIS;
+  else if (name == "GB18030")
+    codec = TextCodec::GBK;
+  else if (name == "Big5")
+    codec = TextCodec::Big5;
+  else if (name == "EUC-KR")
+    codec = TextCodec::EUCKR;
+  else
+    return false;
+  return true;
+}
+
+struct Guess {
+  TextCodec codec;
+  int confidence;
+};
+
+// The detector's matches that we handle, best first.
+std::vector<Guess> DetectorGuesses(const std::string& sample) {
+  std::vector<Guess> guesses;
+  UErrorCode error = U_ZERO_ERROR;
+  UCharsetDetector* detector = ucsdet_open(&error);
+  if (U_FAILURE(error)) return guesses;
+  ucsdet_setText(detector, sample.data(), static_cast<int32_t>(sample.size()), &error);
+  int32_t count = 0;
+  const UCharsetMatch** matches = ucsdet_detectAll(detector, &count, &error);
+  for (int32_t i = 0; U_SUCCESS(error) && i < count; ++i) {
+    TextCodec codec;
+    const char* name = ucsdet_getName(matches[i], &error);
+    if (name != nullptr && CodecOfDetectorName(name, codec))
+      guesses.push_back({codec, ucsdet_getConfidence(matches[i], &error)});
+  }
+  ucsdet_close(detector);
+  return guesses;
+}
+
+// Below this the detector's guess is noise (it gives every multi-byte code page 10 for a text
+// that merely does not contradict it).
+constexpr int kMinConfidence = 11;
+
 }  // namespace
+
+const char* TextCodecName(TextCodec codec) {
+  return Info(codec).name;
+}
+
+bool TextCodecFromName(const std::string& name, TextCodec& codec) {
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+  };
+  for (const CodecInfo& info : kCodecs) {
+    if (upper(info.name) == upper(name)) {
+      codec = info.codec;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool IsValidUTF8(const std::string& text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -59,17 +263,47 @@ bool IsValidUTF8(const std::string& text) {
 
 std::string ConvertToUTF8(const std::string& text) {
   if (IsValidUTF8(text)) return text;
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && byte < 0xA0) {
-      AppendUTF8(out, kHighControls[byte - 0x80]);
-    } else {
-      AppendUTF8(out, byte);
-    }
+  return Windows1252ToUTF8(text);
+}
+
+std::string ToUTF8(const std::string& text, TextCodec codec) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) return text;
+  if (codec == TextCodec::UTF8) return ConvertToUTF8(text);
+  if (codec == TextCodec::Windows1252) return Windows1252ToUTF8(text);
+  std::u16string wide;
+  if (Decode(text, codec, false, wide) < 0) return Windows1252ToUTF8(text);
+  return FromUTF16(wide);
+}
+
+bool FitsCodec(const std::string& text, TextCodec codec) {
+  if (codec == TextCodec::UTF8) return IsValidUTF8(text);
+  if (codec == TextCodec::Windows1252) return true;
+  std::u16string wide;
+  return Decode(text, codec, true, wide) == 0;
+}
+
+TextCodec DetectTextCodec(const std::string& sample, const std::string& languageTag) {
+  if (IsValidUTF8(sample)) return TextCodec::UTF8;
+  const std::vector<Guess> guesses = DetectorGuesses(sample);
+  const std::vector<TextCodec> hinted = HintedCodecs(languageTag);
+  auto isHinted = [&hinted](TextCodec c) {
+    return std::find(hinted.begin(), hinted.end(), c) != hinted.end();
+  };
+  // The language line is a hint, not the truth (tools write "@LENGL" into files of any
+  // language): among the detector's confident guesses one of that language wins, and only
+  // without any confident guess is a code page of that language taken because it reads the texts.
+  for (const Guess& guess : guesses) {
+    if (guess.confidence >= kMinConfidence && isHinted(guess.codec) && FitsCodec(sample, guess.codec))
+      return guess.codec;
   }
-  return out;
+  for (const Guess& guess : guesses) {
+    if (guess.confidence >= kMinConfidence && FitsCodec(sample, guess.codec)) return guess.codec;
+  }
+  for (const TextCodec codec : hinted) {
+    if (FitsCodec(sample, codec)) return codec;
+  }
+  return TextCodec::Windows1252;
 }
 
 }  // namespace zelbrin

@@ -59,7 +59,8 @@ std::string DateTimeText() {
 // The export files use CR LF like every other file the program writes.
 constexpr const char* kLineBreak = "\r\n";
 
-std::string SaveChain(R_TEXT_NODE* chain, const std::string& baseName, const std::string& kind) {
+std::string SaveChain(R_TEXT_NODE* chain, TextCodec codec, const std::string& baseName,
+                      const std::string& kind) {
   const std::string fileName = ChangeExtension(baseName + "_" + kind + ".", "txt");
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
@@ -78,9 +79,10 @@ std::string SaveChain(R_TEXT_NODE* chain, const std::string& baseName, const std
       body += node->Text;
     }
   }
-  // The texts are Windows-1252 bytes as the file holds them; an editor here expects UTF-8.
+  // The texts are the file's bytes in the song's code page; an editor here expects UTF-8. Joined
+  // first, so that a character split over two syllables comes out whole.
   out << ConvertToUTF8(StripFolder(fileName)) << "   " << DateTimeText() << kLineBreak << kLineBreak
-      << ConvertToUTF8(body);
+      << ToUTF8(body, codec);
   out.flush();
   if (!out) {
     ShowMessage("Error while FileCreate !");
@@ -221,6 +223,7 @@ void TTextList::DestroyAllChains() {
   DestroyChain(LyricChain);
   DestroyChain(MarkerChain);
   DestroyChain(CueChain);
+  Encoding = TextCodec::UTF8;
 }
 
 /// Turns slash and backslash line starts, LF and DC1 lines into line-break nodes, and ends every
@@ -231,7 +234,9 @@ void TTextList::RepairLyricChain(R_TEXT_NODE*& chain) {
   while (node != nullptr) {
     std::string& text = node->Text;
     if (BeginsWith(text, '/') || BeginsWith(text, '\\')) {
-      text.front() = ' ';
+      // The mark goes; a blank in its place would indent the line.
+      text.erase(0, 1);
+      if (text.empty()) text = " ";
       // The break belongs right before the word, with the previous word's tick; inserted by
       // ticks it would land behind the word when both share a tick, splitting the word's line.
       if (node->Prev != nullptr) LinkNode(node, "\r", node->Prev->AbsTicks, true);
@@ -241,6 +246,75 @@ void TTextList::RepairLyricChain(R_TEXT_NODE*& chain) {
       text = "\r";
     }
     node = node->Next;
+  }
+}
+
+void TTextList::EndWithLineBreak(R_TEXT_NODE*& chain) {
+  R_TEXT_NODE* last = chain;
+  if (!FindLast(last) || (!last->Text.empty() && last->Text.back() == '\r')) return;
+  LinkNode(last, "\r", last->AbsTicks, false);
+}
+
+namespace {
+
+// Columns a text takes on screen: East Asian wide letters count two, combining marks none.
+int Columns(const std::string& utf8) {
+  int columns = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = lead;
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (more > 0) cp = lead & (0x3F >> more);
+    for (++i; more > 0 && i < utf8.size(); --more, ++i)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    if (cp < 0x20 || (cp >= 0x300 && cp < 0x370)) continue;
+    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                      (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000;
+    columns += wide ? 2 : 1;
+  }
+  return columns;
+}
+
+bool EndsAWord(const std::string& text) {
+  if (text.empty()) return false;
+  const char last = text.back();
+  if (last == ' ' || last == ',' || last == '.' || last == '!' || last == '?' || last == ';' || last == ':')
+    return true;
+  // Ideographic comma, full stop and space.
+  return text.size() >= 3 && static_cast<unsigned char>(text[text.size() - 3]) == 0xE3 &&
+         static_cast<unsigned char>(text[text.size() - 2]) == 0x80 &&
+         (static_cast<unsigned char>(text.back()) <= 0x82);
+}
+
+}  // namespace
+
+void TTextList::BreakLongLines(R_TEXT_NODE*& chain, TextCodec codec, int maxColumns) {
+  R_TEXT_NODE* node = chain;
+  FindFirst(node);
+  while (node != nullptr) {
+    // One line: from node up to the next break.
+    R_TEXT_NODE* end = node;
+    int total = 0;
+    for (; end != nullptr && !(!end->Text.empty() && end->Text.back() == '\r'); end = end->Next)
+      total += Columns(ToUTF8(end->Text, codec));
+    if (total > maxColumns) {
+      // Greedy: a word end after half the width closes the line, the full width closes it at
+      // any syllable. The break takes the tick of the syllable before it, as a line mark does.
+      int columns = 0;
+      for (R_TEXT_NODE* at = node; at != end; at = at->Next) {
+        const int width = Columns(ToUTF8(at->Text, codec));
+        const bool full = columns > 0 && columns + width > maxColumns;
+        const bool wordEnd = at->Prev != nullptr && EndsAWord(at->Prev->Text) && columns >= maxColumns / 2;
+        if (at != node && (full || wordEnd)) {
+          LinkNode(at, "\r", at->Prev->AbsTicks, true);
+          columns = 0;
+        }
+        columns += width;
+      }
+    }
+    node = end != nullptr ? end->Next : nullptr;
   }
 }
 
@@ -271,50 +345,87 @@ void TTextList::AddLineBreaks(R_TEXT_NODE*& chain) {
   }
 }
 
+namespace {
+
+bool IsTagOrBreak(const std::string& text) {
+  return BeginsWith(text, '@') || BeginsWith(text, '\r');
+}
+
+bool IsKnownTag(const std::string& text) {
+  return text.size() > 1 && text[0] == '@' && std::string("KVLTIW").find(text[1]) != std::string::npos;
+}
+
+// Removes node from the chain that reference lies in and returns the node behind it; the
+// reference moves to a neighbour when it stood on the node.
+R_TEXT_NODE* Unlink(R_TEXT_NODE*& reference, R_TEXT_NODE* node) {
+  R_TEXT_NODE* next = node->Next;
+  R_TEXT_NODE* at = node;
+  TTextList::DeleteNode(at);
+  if (reference == node) reference = at;
+  return next;
+}
+
+}  // namespace
+
 void TTextList::ReadKaraokeTags() {
   TKaraokeFileTags& tags = KaraokeTags;
   R_TEXT_NODE*& chain = LyricChain;
   std::string title;  // the title lines without their "@T"
-  if (FindFirst(chain)) {
-    // The first node is the head of the tag block whatever it holds (the mark may follow another
-    // line); behind it, the block runs on while tag and line-break nodes follow.
-    do {
-      const std::string& text = chain->Text;
-      if (BeginsWith(text, '@')) {
-        const char field = text.size() > 1 ? text[1] : '\0';
-        switch (field) {
-          case 'K':
-            tags.KTag = text;
-            break;
-          case 'V':
-            tags.VTag = text;
-            break;
-          case 'L':
-            tags.LTag = text;
-            break;
-          case 'T':
-            // Appended in place: a file with many title lines must not copy the title each time.
-            if (!tags.TTag.empty()) tags.TTag += " - ";
-            tags.TTag += text;
-            if (!title.empty()) title += " - ";
-            title.append(text, 2, std::string::npos);
-            break;
-          case 'I':
-            tags.ITags.push_back(text);
-            break;
-          case 'W':
-            tags.WTags.push_back(text);
-            break;
-          default:
-            LoadLog.push_back("Unknown Karaoke Tag:  " + text);
-            break;
-        }
-      }
-      if (chain->Next == nullptr) break;
-      R_TEXT_NODE* handled = chain;
-      chain = chain->Next;
-      DeleteNode(handled);
-    } while (BeginsWith(chain->Text, '@') || BeginsWith(chain->Text, '\r'));
+  auto take = [&](const std::string& text) {
+    const char field = text.size() > 1 ? text[1] : '\0';
+    switch (field) {
+      case 'K':
+        tags.KTag = text;
+        break;
+      case 'V':
+        tags.VTag = text;
+        break;
+      case 'L':
+        tags.LTag = text;
+        break;
+      case 'T':
+        // Appended in place: a file with many title lines must not copy the title each time.
+        if (!tags.TTag.empty()) tags.TTag += " - ";
+        tags.TTag += text;
+        if (!title.empty()) title += " - ";
+        title.append(text, 2, std::string::npos);
+        break;
+      case 'I':
+        tags.ITags.push_back(text);
+        break;
+      case 'W':
+        tags.WTags.push_back(text);
+        break;
+      default:
+        LoadLog.push_back("Unknown Karaoke Tag:  " + text);
+        break;
+    }
+  };
+  R_TEXT_NODE* node = chain;
+  FindFirst(node);
+  // A line in front of the tag block describes the file ("Testing Karaoke in .kar format.");
+  // without a tag behind it, it is the first syllable and stays.
+  if (node != nullptr && !IsTagOrBreak(node->Text)) {
+    const R_TEXT_NODE* behind = node->Next;
+    while (behind != nullptr && BeginsWith(behind->Text, '\r')) behind = behind->Next;
+    if (behind != nullptr && BeginsWith(behind->Text, '@')) node = Unlink(chain, node);
+  }
+  // The tag block at the head: tag lines and line breaks only.
+  while (node != nullptr && IsTagOrBreak(node->Text)) {
+    if (BeginsWith(node->Text, '@')) take(node->Text);
+    node = Unlink(chain, node);
+  }
+  // Tag lines further on (files without the block put a title among the syllables) leave with the
+  // break that the repair put behind them.
+  while (node != nullptr) {
+    if (!IsKnownTag(node->Text)) {
+      node = node->Next;
+      continue;
+    }
+    take(node->Text);
+    const uint32_t ticks = node->AbsTicks;
+    node = Unlink(chain, node);
+    if (node != nullptr && node->Text == "\r" && node->AbsTicks == ticks) node = Unlink(chain, node);
   }
   // The title and an empty line open the lyrics, in front of a first syllable at tick 0 as well.
   R_TEXT_NODE* first = chain;
@@ -327,6 +438,7 @@ void TTextList::ReadKaraokeTags() {
   if (!title.empty()) LinkNode(first, title, 0, true);
   LinkNode(first, "\r", 0, true);
   LinkNode(first, "\r", 0, true);
+  FindFirst(chain);
 }
 
 /// Empties the four tag texts and both tag lists.
@@ -340,11 +452,11 @@ void TTextList::ClearKaraokeTags() {
 }
 
 std::string TTextList::SaveLyricList(const std::string& baseName) const {
-  return SaveChain(LyricChain, baseName, "Lyrik");
+  return SaveChain(LyricChain, Encoding, baseName, "Lyrik");
 }
 
 std::string TTextList::SaveTextList(const std::string& baseName) const {
-  return SaveChain(TextChain, baseName, "Text");
+  return SaveChain(TextChain, Encoding, baseName, "Text");
 }
 
 }  // namespace zelbrin

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "song/TickTime.h"
+#include "song/TextEncoding.h"
 
 namespace zelbrin {
 
@@ -43,6 +44,9 @@ class TTextList {
   R_TEXT_NODE* MarkerChain = nullptr;
   R_TEXT_NODE* CueChain = nullptr;
   TKaraokeFileTags KaraokeTags;
+  /// The code page of every text of the song (chains, names, copyright), decided once when the
+  /// file is read or chosen by the user; the texts themselves keep the file's bytes.
+  TextCodec Encoding = TextCodec::UTF8;
 
   int AddText(const std::string& text, uint32_t ticks) { return InsertNode(TextChain, text, ticks); }
   int AddLyric(const std::string& text, uint32_t ticks) { return InsertNode(LyricChain, text, ticks); }
@@ -66,8 +70,16 @@ class TTextList {
   /// Turns CR and LF at the start or end of a text into "\r" nodes of their own at its tick, so
   /// that a line break is always a node that ends in CR and carries no word.
   static void SplitLineBreaks(R_TEXT_NODE*& chain);
-  /// Moves the leading @-lines of LyricChain into KaraokeTags and opens the lyrics with the title
-  /// (the @T lines without their prefix, joined by " - ") and an empty line, in front of all.
+  /// Breaks every line (the syllables between two breaks) wider than maxColumns into lines of
+  /// at most that width, at word ends where it can and between syllables where it must. Texts
+  /// are read in codec; an East Asian letter takes two columns.
+  static void BreakLongLines(R_TEXT_NODE*& chain, TextCodec codec, int maxColumns);
+  /// Closes the last line with a "\r" node at the last node's tick, so that the last syllable is
+  /// shown in its line and sung like the others (the karaoke step never takes the last node).
+  static void EndWithLineBreak(R_TEXT_NODE*& chain);
+  /// Moves the leading tag block (@-lines and line breaks) and known tag lines further on, each
+  /// with the break behind it, into KaraokeTags; opens the lyrics with the title (the @T lines
+  /// without their prefix, joined by " - ") and an empty line, in front of all.
   void ReadKaraokeTags();
   void ClearKaraokeTags();
 

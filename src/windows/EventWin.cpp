@@ -14,7 +14,7 @@
 
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
-#include "song/TextEncoding.h"
+#include "song/SongEncoding.h"
 #include "windows/EventListModels.h"
 #include "windows/GridSetup.h"
 #include "windows/WindowPlacement.h"
@@ -29,8 +29,8 @@ constexpr int kPanelHeight = 72;
 constexpr int kRowHeight = 14;
 constexpr int kFilterColumnWidth = 200;
 
-QString TrackNameText(const R_ONE_TRACK& track) {
-  return QString::fromStdString(ConvertToUTF8(track.TrackName));
+QString TrackNameText(const TSMF& song, const R_ONE_TRACK& track) {
+  return QString::fromStdString(SongText(song, track.TrackName));
 }
 
 // One tab: a panel of fixed height on top, the grid below it.
@@ -112,7 +112,7 @@ TEventForm::TEventForm(const TSMF& song, QWidget* parent) : QWidget(parent), son
   // FormCreate
   resize(kFormWidth, kDesignHeight);
   UpDown1->setRange(1, std::max<int>(1, song_.NumTracks));
-  Label2->setText(TrackNameText(song_.Tracks[1]));
+  Label2->setText(TrackNameText(song_, song_.Tracks[1]));
 
   connect(UpDown1, &QSpinBox::valueChanged, this, &TEventForm::UpDown1Click);
   connect(OnlyNotes, &QCheckBox::clicked, this, &TEventForm::CheckGroupEventsItemClick);
@@ -134,7 +134,7 @@ void TEventForm::FormShow() {
     const QSignalBlocker block(UpDown1);
     UpDown1->setRange(1, std::max<int>(1, song_.NumTracks));
   }
-  Label2->setText(TrackNameText(song_.Tracks[1]));
+  Label2->setText(TrackNameText(song_, song_.Tracks[1]));
   FillEventList(1);
   FillTempoList();
   FillSysExList();
@@ -153,7 +153,7 @@ void TEventForm::FillEventList(uint8_t track) {
   }
   LabelTrackNo->setText("Spur Nr. " + QString::number(track));
   LabelTrackNo->adjustSize();
-  Label2->setText(TrackNameText(store));
+  Label2->setText(TrackNameText(song_, store));
   events_->Fill(store, track, song_.Division, OnlyNotes->isChecked());
 }
 

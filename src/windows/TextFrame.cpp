@@ -68,7 +68,7 @@ void TTextFrame1::InitList(const QString& /*title*/, uint8_t kind, int ppi, cons
 
 void TTextFrame1::FillTextGrid(R_TEXT_NODE* node) {
   const QString title = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : "";
-  model_->Fill(node, division_, title);
+  model_->Fill(node, division_, title, SourceList != nullptr ? SourceList->Encoding : TextCodec::UTF8);
   TextGrid->setColumnWidth(1, kTicksColumnWidth);
 }
 

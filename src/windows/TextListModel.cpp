@@ -8,7 +8,7 @@ namespace zelbrin {
 
 TextListModel::TextListModel(QObject* parent) : ListModel({"Nr", "Ticks", "Time", ""}, parent) {}
 
-void TextListModel::Fill(R_TEXT_NODE* node, uint16_t division, const QString& textTitle) {
+void TextListModel::Fill(R_TEXT_NODE* node, uint16_t division, const QString& textTitle, TextCodec codec) {
   BeginFill();
   rows_.clear();
   division_ = division;
@@ -17,7 +17,7 @@ void TextListModel::Fill(R_TEXT_NODE* node, uint16_t division, const QString& te
   TTextList::FindFirst(node);
   for (; node != nullptr; node = node->Next) {
     const QString text =
-        node->Text == "\r" ? QStringLiteral("[RETURN]") : QString::fromStdString(ConvertToUTF8(node->Text));
+        node->Text == "\r" ? QStringLiteral("[RETURN]") : QString::fromStdString(ToUTF8(node->Text, codec));
     rows_.push_back({node->AbsTicks, node->AbsTime, text});
   }
   EndFill();

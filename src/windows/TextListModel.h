@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "song/TextEncoding.h"
 #include "windows/ListModel.h"
 
 namespace zelbrin {
@@ -15,7 +16,8 @@ class TextListModel : public ListModel {
   explicit TextListModel(QObject* parent = nullptr);
 
   /// Lists the whole chain that node belongs to, from its first node; textTitle heads column 3.
-  void Fill(R_TEXT_NODE* node, uint16_t division, const QString& textTitle);
+  /// Lists the chain of node from its first node; texts are read in codec.
+  void Fill(R_TEXT_NODE* node, uint16_t division, const QString& textTitle, TextCodec codec);
 
   int EntryCount() const override { return static_cast<int>(rows_.size()); }
   QString Cell(int row, int column) const override;

@@ -11,6 +11,7 @@
 #include "platform/VirtualMidi.h"
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
+#include "support/LyricSamples.h"
 #include "support/SmfBuilder.h"
 #include "windows/EventWin.h"
 #include "windows/TextWindow.h"
@@ -73,6 +74,30 @@ std::string ShortSong(const QString& dir, const QString& name = "short.mid", uin
   TrackBuilder t;
   t.Tempo(0, 500000).NoteOn(Ticks(firstNoteMs), 0, 72, 100).NoteOff(Ticks(300), 0, 72).EndOfTrack();
   return WriteFile(dir, name, SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// Lyrics in Windows-1251, one line a second from 1 s on, and a note that lasts to 10 s.
+std::string RussianKaraoke(const QString& dir) {
+  const std::string bytes = test::LyricSampleOf(TextCodec::Windows1251).bytes;
+  TrackBuilder t;
+  t.Tempo(0, 500000).NoteOn(0, 0, 60, 100);
+  uint32_t now = 0;
+  size_t start = 0;
+  for (uint32_t ms = 1000; start < bytes.size(); ms += 1000) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    t.Lyric(Ticks(ms) - now, "\r").Lyric(0, bytes.substr(start, end - start));
+    now = Ticks(ms);
+    start = end + 1;
+  }
+  t.NoteOff(Ticks(10000) - now, 0, 60).EndOfTrack();
+  return WriteFile(dir, "kalinka.mid", SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// The text of line n of the sample, 0-based, as UTF-8.
+std::string RussianLine(int n) {
+  const QStringList lines =
+      QString::fromStdString(test::LyricSampleOf(TextCodec::Windows1251).text).split('\n');
+  return lines[n].toStdString();
 }
 
 // Replays what a port received: which notes still sound and which channels hold the pedal.
@@ -301,6 +326,46 @@ class TestMainForm : public QObject {
     QVERIFY(Sounding());
     QTRY_VERIFY(Elapsed.load() >= t);
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  // A seek moves the karaoke lines to the new place, backwards as well.
+  void SeekMovesTheLyrics() {
+    Open();
+    QCOMPARE(form->LoadFile(RussianKaraoke(dir->path())), 0);
+    QCOMPARE(form->MidiEngine().Song.MyTextList.Encoding, TextCodec::Windows1251);
+    form->ProgressBar->resize(400, 12);
+    const uint32_t total = form->MidiEngine().Song.TotalTime;
+    auto seekTo = [&](uint32_t ms) {
+      form->ProgressBarMouseDown(static_cast<int>(ms * 400ull / total) + 1);
+      QVERIFY(Sounding());
+    };
+    seekTo(4500);  // the fourth line is sung
+    QCOMPARE(form->LyricLines.Line(4), RussianLine(3));
+    QCOMPARE(form->LyricLines.Line(2), RussianLine(2));
+    seekTo(1500);  // back to the first line
+    QCOMPARE(form->LyricLines.Line(4), RussianLine(0));
+    QCOMPARE(form->LyricLines.Line(5), RussianLine(1));
+    QVERIFY(form->LyricLines.Line(1).empty());
+  }
+
+  // The code page chosen from the menu is used at once and remembered for the file.
+  void ChosenEncodingIsRememberedPerFile() {
+    Open();
+    const std::string path = RussianKaraoke(dir->path());
+    QCOMPARE(form->LoadFile(path), 0);
+    QAction* koi8 = nullptr;
+    for (QAction* action : form->findChildren<QAction*>()) {
+      if (action->text().startsWith("KOI8-R")) koi8 = action;
+    }
+    QVERIFY(koi8 != nullptr);
+    koi8->trigger();
+    QCOMPARE(form->MidiEngine().Song.MyTextList.Encoding, TextCodec::KOI8R);
+    QVERIFY(koi8->isChecked());
+    QCOMPARE(LoadSongEncoding(dir->filePath("Zelbrin.ini"), QString::fromStdString(path)), QString("KOI8-R"));
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QCOMPARE(form->MidiEngine().Song.MyTextList.Encoding, TextCodec::UTF8);
+    QCOMPARE(form->LoadFile(path), 0);
+    QCOMPARE(form->MidiEngine().Song.MyTextList.Encoding, TextCodec::KOI8R);
   }
 
   void PortChangeResetsTheOldPort() {

@@ -5,6 +5,8 @@
 #include "ViewWindow.h"
 #include "display/KaraokePanel.h"
 #include "song/PlaybackState.h"
+#include "song/ReadWriteSMF.h"
+#include "support/SmfBuilder.h"
 
 using namespace zelbrin;
 using namespace zelbrin::test;
@@ -109,6 +111,89 @@ class KaraokeTest : public QObject {
     TSMF song;
     FillSong(song, {{"t", {}}}, 0);
     QCOMPARE(lines.StepLyrics(song, 0, nullptr), true);  // no chain: nothing to step
+  }
+
+  // The end of a real karaoke file: the last syllable is in its line and turns green.
+  void lastSyllableIsSungInItsLine() {
+    VirtualEngine ve;
+    QCOMPARE(ve.engine->LoadSongFile(WriteKaraokeFile()), 0);
+    TSMF& song = ve.engine->Song;
+    TLyricLines lines;
+    QCOMPARE(lines.StepLyrics(song, 1'000'000, nullptr), true);
+    QCOMPARE(lines.Line(3), std::string("to you."));
+    QCOMPARE(lines.Line(4), std::string("to you."));
+    // A line mark leaves no blank in front of its line.
+    QCOMPARE(lines.Line(2), std::string("happy birthday "));
+  }
+
+  // Seeking moves the lyric cursor: the lines show the new place at once, as if played there.
+  void seekRefillsTheLinesBackwardsAndForwards() {
+    VirtualEngine ve;
+    QCOMPARE(ve.engine->LoadSongFile(WriteKaraokeFile()), 0);
+    TSMF& song = ve.engine->Song;
+    TLyricLines seeking;
+    seeking.StepLyrics(song, 1'000'000, nullptr);
+    for (const int64_t ms : {0, 2600, 4300, 1500, 6000, 3100}) {
+      seeking.SeekLyrics(song, ms, nullptr);
+      const std::string cursorAfterSeek = song.MyTextList.LyricChain->Text;
+      const R_TEXT_NODE* seekCursor = song.MyTextList.LyricChain;
+      TLyricLines played;
+      TSMF::Rewind();
+      played.StepLyrics(song, ms, nullptr);
+      QCOMPARE(seeking.Lines, played.Lines);
+      QCOMPARE(seekCursor, song.MyTextList.LyricChain);
+      QVERIFY(!cursorAfterSeek.empty());
+    }
+    seeking.SeekLyrics(song, 4300, nullptr);
+    QVERIFY(!seeking.Line(4).empty());
+    QVERIFY(!seeking.Line(3).empty());
+  }
+
+  // A Shift-JIS character split over two syllables: line 3 shows the whole characters sung so
+  // far, lines 4 and 5 the whole line.
+  void charactersSplitOverTwoSyllables() {
+    Stepper s({{0, "\r"},
+               {100, "\x82\xB3\x82"},
+               {200, "\xAD\x82\xE7"},
+               {300, "\r"},
+               {400, "\x8B\xF3"},
+               {500, "\r"}});
+    s.song.MyTextList.Encoding = TextCodec::ShiftJIS;
+    s.Step(150);
+    QCOMPARE(s.lines.Line(4), std::string("さくら"));
+    QCOMPARE(s.lines.Line(5), std::string("空"));
+    QCOMPARE(s.lines.Line(3), std::string("さ"));
+    s.Step(250);
+    QCOMPARE(s.lines.Line(3), std::string("さくら"));
+  }
+
+  // A line wider than the panel is drawn smaller: nothing reaches the right edge.
+  void wideLinesAreDrawnSmaller() {
+    TrackBuilder words;
+    words.Lyric(0, "\r")
+        .Lyric(0, "K\xF6pfchen in das Wasser, ")
+        .Lyric(480, "Schw\xE4nzchen in die H\xF6h.")
+        .EndOfTrack(480);
+    const Bytes image = SmfBuilder(1, 480).AddTrack(words).Build();
+    // No engine: its tick would end this song of no notes at once.
+    TSMF song;
+    QCOMPARE(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "entchen.mid"), 0);
+    CurrentSong.store(&song);
+    TLyricLines lines;
+    lines.SeekLyrics(song, 100, nullptr);
+    QCOMPARE(lines.Line(4), std::string("Köpfchen in das Wasser, Schwänzchen in die Höh."));
+    TKaraokePanel panel(nullptr, lines);
+    panel.resize(500, 238);
+    Playing.store(true);
+    const QImage shown = panel.grab().toImage();
+    int rightmost = -1;
+    for (int y = 122; y < 174; ++y) {
+      for (int x = 0; x < shown.width() - 3; ++x) {  // the bevel is light
+        if (shown.pixelColor(x, y).red() > 128) rightmost = std::max(rightmost, x);
+      }
+    }
+    QVERIFY(rightmost > 250);                 // line 4, white, is there
+    QVERIFY(rightmost < shown.width() - 10);  // and ends inside the panel
   }
 
   void informationPageWritesDashes() {

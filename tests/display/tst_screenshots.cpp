@@ -1,12 +1,15 @@
 // Saves pictures of the track view and both karaoke pages into the build folder, for a person to
 // look at. Nothing is compared here: the other tests check the pixels that matter.
 #include <QDir>
+#include <QFontDatabase>
 #include <QTest>
 
 #include "DisplaySongs.h"
 #include "ViewWindow.h"
 #include "display/KaraokePanel.h"
 #include "song/PlaybackState.h"
+#include "support/LyricSamples.h"
+#include "support/SmfBuilder.h"
 
 using namespace zelbrin;
 using namespace zelbrin::test;
@@ -81,6 +84,43 @@ class ScreenshotTest : public QObject {
     Playing.store(true);
     for (int64_t ms = 0; ms <= 3600; ms += 100) lines.StepLyrics(song, ms, &panel);
     QVERIFY(panel.grab().save(ShotPath("karaoke-lyrics")));
+  }
+
+  // Lyrics in Japanese (Shift-JIS) and Russian (Windows-1251), as a karaoke file holds them,
+  // one line a second; the picture shows the third line half sung.
+  void karaokeInOtherScripts() {
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK JP")))
+      qWarning("Noto Sans CJK is not installed (fonts-noto-cjk): the Japanese picture may show boxes");
+    for (const auto& [codec, name] : {std::pair{TextCodec::ShiftJIS, "karaoke-japanese"},
+                                      std::pair{TextCodec::Windows1251, "karaoke-russian"}}) {
+      const std::string bytes = LyricSampleOf(codec).bytes;
+      TrackBuilder words;
+      uint32_t delta = 0;
+      for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        words.Lyric(delta, "\r");
+        // Two syllables a line, the second a quarter later.
+        const size_t half = start + (end - start) / 2 / 2 * 2;
+        words.Lyric(0, bytes.substr(start, half - start)).Lyric(240, bytes.substr(half, end - half));
+        delta = 720;
+        start = end + 1;
+      }
+      words.NoteOn(0, 0, 60, 1).EndOfTrack(480);
+      const Bytes image = SmfBuilder(1, 480).AddTrack(words).Build();
+      TSMF song;
+      QCOMPARE(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "lied.mid"), 0);
+      QCOMPARE(song.MyTextList.Encoding, codec);
+      CurrentSong.store(&song);
+      TLyricLines lines;
+      TKaraokePanel panel(nullptr, lines);
+      panel.resize(700, 238);
+      Playing.store(true);
+      lines.SeekLyrics(song, 2100, &panel);
+      QVERIFY(!lines.Line(4).empty());
+      QVERIFY(panel.grab().save(ShotPath(name)));
+      Playing.store(false);
+      CurrentSong.store(nullptr);
+    }
   }
 };
 

@@ -57,7 +57,7 @@ class TrackViewTest : public QObject {
     TSMF song;
     std::vector<TrackPlan> tracks = {
         {"MIDI File Format 1", {{10, 0x403C90}}, "Acoustic Grand Piano", 1234},
-        {"Caf\xe9", {}, "Drums", 0},
+        {"Caf\xe9", {}, "Blockfl\xf6te", 0},
         {"MIDI File Format 1 ", {{10, 0x403C90}}, "", 5},
     };
     FillSong(song, tracks, 1000);
@@ -78,12 +78,23 @@ class TrackViewTest : public QObject {
     QCOMPARE(first->EventsLabel->text(), QStringLiteral("1 Events"));
 
     TTrackInfoPanel* second = view.manager->InfoPanels[1];
-    QCOMPARE(second->NameLabel->text(), QStringLiteral("Café"));  // Windows-1252 shown as UTF-8
+    QCOMPARE(second->NameLabel->text(), QStringLiteral("Café"));         // Windows-1252 shown as UTF-8
+    QCOMPARE(second->InstrLabel->text(), QStringLiteral("Blockflöte"));  // the instrument as well
     QCOMPARE(TextColor(second->NameLabel), QColor(Qt::white));
     QCOMPARE(second->BytesLabel->text(), QString());
     QCOMPARE(second->EventsLabel->text(), QStringLiteral("0 Events"));
     // The comparison is exact: a blank more is an ordinary name.
     QCOMPARE(TextColor(view.manager->InfoPanels[2]->NameLabel), QColor(Qt::white));
+
+    // Names are read in the song's code page.
+    song.Tracks[2].TrackName = "\xCA\xE0\xEB\xE8\xED\xEA\xE0";
+    song.Tracks[2].InstrName = "\xC1\xE0\xF1";
+    song.MyTextList.Encoding = TextCodec::Windows1251;
+    view.manager->BuildTrackView(view.infoColumn, view.clipColumn);
+    view.window->grab();
+    QCOMPARE(view.manager->InfoPanels[1]->NameLabel->text(), QStringLiteral("Калинка"));
+    QCOMPARE(view.manager->InfoPanels[1]->InstrLabel->text(), QStringLiteral("Бас"));
+    first = view.manager->InfoPanels[0];
 
     // Label sizes stay as placed, whatever the text.
     const double ppi = ScreenPPI(first);

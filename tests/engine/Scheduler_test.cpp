@@ -1,5 +1,6 @@
 // The timer tick against virtual ports: order, transposition, mute/solo, SysEx, end, pause, seek.
 #include "EngineFixture.h"
+#include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
 namespace {
@@ -17,6 +18,18 @@ TEST_F(SchedulerTest, SendsDueEventsTrackByTrackInStoredOrderThenEndsOnce) {
   LetTicksPass();
   EXPECT_EQ(Sent(), (std::vector<uint32_t>{0x403C90, 0x403E90, 0x403091, 0x7F07B2}));
   EXPECT_EQ(CountNotes(WM_ENGINE_STATUS, kStatusSongEnded), 1);
+  EXPECT_FALSE(Playing.load());
+}
+
+TEST_F(SchedulerTest, ASongWithoutTracksEndsAtOnce) {
+  // Read from a header without track chunks (result 1010), as a user would open it.
+  const Bytes image = SmfBuilder(1, 96).Build();
+  TSMF& song = engine->Song;
+  song.Clear();
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "empty.mid"), kSmfNoTracks);
+  CurrentSong.store(&song);
+  PlayFrom(0);
+  ASSERT_TRUE(WaitUntil([&] { return CountNotes(WM_ENGINE_STATUS, kStatusSongEnded) == 1; }));
   EXPECT_FALSE(Playing.load());
 }
 

@@ -169,3 +169,17 @@ TEST_F(TimedHandOverTest, TheEndComesOnlyOnceTheLastEventIsDue) {
 
 }  // namespace
 }  // namespace zelbrin::test
+
+namespace zelbrin::test {
+namespace {
+
+TEST_F(TimedHandOverTest, ASongWithoutTracksEndsAtOnce) {
+  // A header without track chunks (result 1010): nothing to play, so the first tick ends it.
+  const Bytes image = SmfBuilder(1, 96).Build();
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "empty.mid"), kSmfNoTracks);
+  TSMF::Rewind();
+  EXPECT_TRUE(RunTicks({0}));
+}
+
+}  // namespace
+}  // namespace zelbrin::test

@@ -388,13 +388,11 @@ TEST_F(SmfReader, KaraokeFilesShowTheirTextsAsLyrics) {
     EXPECT_TRUE(song->HasLyrics());
     if (c.karaoke) {
       EXPECT_EQ(texts, (std::vector<std::string>{"old"})) << c.texts[0];
-      EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "Hello") +
-                    std::count(lyrics.begin(), lyrics.end(), " Hello"),
-                1);
+      EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "Hello"), 1);
       EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "@KMIDI KARAOKE FILE"), 0);
       EXPECT_FALSE(song->MyTextList.KaraokeTags.KTag.empty());
     } else {
-      EXPECT_EQ(lyrics, (std::vector<std::string>{"old"})) << c.texts[0];
+      EXPECT_EQ(lyrics, (std::vector<std::string>{"old", "\r"})) << c.texts[0];
       EXPECT_EQ(texts, c.texts);
     }
   }
@@ -424,10 +422,17 @@ TEST_F(SmfReader, LyricHeuristics) {
     for (int i = 0; i < c.lyrics; ++i) track.Lyric(10, i % 2 == 0 ? "word" : "word,");
     for (int i = 0; i < c.texts; ++i) track.Text(0, "text");
     ASSERT_EQ(ReadTracks({track.EndOfTrack()}), kSmfOk);
-    const std::vector<std::string> lyrics = Texts(song->MyTextList.LyricChain);
+    std::vector<std::string> lyrics = Texts(song->MyTextList.LyricChain);
+    // Every lyric chain ends with a line break; the ones before it come from the punctuation.
+    if (!lyrics.empty()) {
+      EXPECT_EQ(lyrics.back(), "\r");
+      lyrics.pop_back();
+    }
+    // The punctuation rule turns "word," into "word " (lines too wide are broken in any case).
     const auto breaks = std::count(lyrics.begin(), lyrics.end(), "\r");
-    EXPECT_EQ(breaks > 0, c.lineBreaksAdded) << c.lyrics << " " << c.texts;
-    EXPECT_EQ(lyrics.size(), static_cast<size_t>(c.textsBecomeLyrics ? c.texts : c.lyrics + breaks));
+    EXPECT_EQ(std::count(lyrics.begin(), lyrics.end(), "word,") == 0 && c.lyrics > 0, c.lineBreaksAdded)
+        << c.lyrics << " " << c.texts;
+    EXPECT_EQ(lyrics.size(), static_cast<size_t>((c.textsBecomeLyrics ? c.texts : c.lyrics) + breaks));
     EXPECT_EQ(song->MyTextList.TextChain == nullptr, c.textsBecomeLyrics || c.texts == 0);
     EXPECT_EQ(song->HasLyrics(), c.lyrics > 0 || c.textsBecomeLyrics);
   }
@@ -525,8 +530,17 @@ TEST_F(SmfReader, KaraokeFilesWithoutTheMarkLine) {
       {"tags and line marks",
        texts({"Info", "@TLied", "/Eins", "zwei"}),
        "lied.mid",
-       {"Lied", "\r", "\r", " Eins", "zwei"}},
-      {"a .kar name", texts({"Hal", "lo"}), "lied.KAR", {"\r", "\r", "lo"}},
+       {"Lied", "\r", "\r", "Eins", "zwei", "\r"}},
+      // The first syllable is no tag line and stays.
+      {"a .kar name",
+       texts({"\\Gr\xfc",
+              "\xdf"
+              "e "}),
+       "lied.KAR",
+       {"\r", "\r", "Gr\xfc",
+        "\xdf"
+        "e ",
+        "\r"}},
       {"neither: texts stay texts", texts({"@TLied", "Eins"}), "lied.mid", {}},
   };
   for (const Case& c : cases) {
@@ -547,10 +561,12 @@ TEST_F(SmfReader, RealKaraokeFileShowsTitleThenSyllablesWithLineBreaks) {
   const std::vector<std::string> lyrics = Texts(song->MyTextList.LyricChain);
   ASSERT_GE(lyrics.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(lyrics.begin(), lyrics.begin() + 6),
-            (std::vector<std::string>{"Mary Was A Little Lame", "\r", "\r", " Ma", "ry ", "was "}));
+            (std::vector<std::string>{"Mary Was A Little Lame", "\r", "\r", "Ma", "ry ", "was "}));
   EXPECT_EQ(song->MyTextList.KaraokeTags.TTag, "@TMary Was A Little Lame");
   EXPECT_GE(std::count(lyrics.begin(), lyrics.end(), "\r"), 6);
-  EXPECT_EQ(lyrics.back(), "she!");
+  // The last syllable is followed by a break, so that it is sung in its line.
+  EXPECT_EQ(std::vector<std::string>(lyrics.end() - 2, lyrics.end()),
+            (std::vector<std::string>{"she!", "\r"}));
 }
 
 }  // namespace

@@ -132,12 +132,13 @@ TEST(TextlistRepair, SlashBackslashAtAndLineFeedBecomeLineBreaks) {
                {700, "\x11"},
                {800, "\nx"}});
   TTextList::RepairLyricChain(list.LyricChain);
-  EXPECT_EQ(Walk(list.LyricChain), (std::vector<Node>{{0, " first"},  // the first node gets no break
+  // The marks go without a trace: a blank in their place would indent the line.
+  EXPECT_EQ(Walk(list.LyricChain), (std::vector<Node>{{0, "first"},  // the first node gets no break
                                                       {400, "word"},
                                                       {400, "\r"},  // before the later word
-                                                      {480, " next"},
+                                                      {480, "next"},
                                                       {480, "\r"},  // same tick: still in front of the word
-                                                      {480, " same"},
+                                                      {480, "same"},
                                                       {500, "@Tag"},
                                                       {500, "\r"},
                                                       {600, "\r"},
@@ -216,24 +217,93 @@ TEST_F(TextlistKaraoke, TagLinesMoveIntoTheTagsAndTheTitleOpensTheLyrics) {
   EXPECT_TRUE(tags.ITags.empty() && tags.WTags.empty());
 }
 
-TEST_F(TextlistKaraoke, FirstLineLeavesWhateverItHoldsAndTheLastNodeStays) {
-  TTextList afterAnotherLine;
-  Build(afterAnotherLine, {{0, "Song text"}, {0, "@KMIDI KARAOKE FILE"}, {0, "@TT"}, {480, "Hel"}});
-  afterAnotherLine.ReadKaraokeTags();
-  EXPECT_EQ(afterAnotherLine.KaraokeTags.KTag, "@KMIDI KARAOKE FILE");
-  EXPECT_EQ(Walk(afterAnotherLine.LyricChain),
-            (std::vector<Node>{{0, "T"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}));
+TEST_F(TextlistKaraoke, OnlyTagsAndBreaksLeaveTheLyrics) {
+  struct Case {
+    const char* what;
+    std::vector<Node> before;
+    std::vector<Node> after;
+  };
+  const std::vector<Case> cases = {
+      {"a line in front of the tag block describes the file",
+       {{0, "Song text"}, {0, "@KMIDI KARAOKE FILE"}, {0, "@TT"}, {480, "Hel"}},
+       {{0, "T"}, {0, "\r"}, {0, "\r"}, {480, "Hel"}}},
+      {"no tag block: the first syllable stays",
+       {{0, "\\Gr\xfc"},
+        {10,
+         "\xdf"
+         "e "},
+        {20, "/dir"}},
+       {{0, "\r"},
+        {0, "\r"},
+        {0, "Gr\xfc"},
+        {10,
+         "\xdf"
+         "e "},
+        {10, "\r"},
+        {20, "dir"}}},
+      {"a title among the syllables leaves with its break",
+       {{0, "Hal"}, {10, "lo "}, {15, "@TLied"}, {20, "du"}},
+       {{0, "Lied"}, {0, "\r"}, {0, "\r"}, {0, "Hal"}, {10, "lo "}, {20, "du"}}},
+      {"only tags: the last one leaves as well",
+       {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}},
+       {{0, "Title"}, {0, "\r"}, {0, "\r"}}},
+      {"no title: no empty title node either", {}, {{0, "\r"}, {0, "\r"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTextList list;
+    Build(list, c.before);
+    TTextList::RepairLyricChain(list.LyricChain);
+    list.ReadKaraokeTags();
+    EXPECT_EQ(Walk(list.LyricChain), c.after);
+  }
+}
 
-  TTextList onlyTags;
-  Build(onlyTags, {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}});
-  onlyTags.ReadKaraokeTags();
-  EXPECT_EQ(onlyTags.KaraokeTags.TTag, "@TTitle");
-  EXPECT_EQ(Walk(onlyTags.LyricChain),
-            (std::vector<Node>{{0, "Title"}, {0, "\r"}, {0, "\r"}, {0, "@TTitle"}}));
+TEST(TextlistLineBreaks, LinesWiderThanThePanelAreBrokenAtWordEndsOrSyllables) {
+  // Line widths in columns after the breaking, for a chain of n syllables each.
+  auto widths = [](const std::string& syllable, int n, TextCodec codec, int columnsEach) {
+    TTextList list;
+    for (int i = 0; i < n; ++i) list.AddLyric(syllable, static_cast<uint32_t>(i * 10));
+    TTextList::BreakLongLines(list.LyricChain, codec, 60);
+    std::vector<int> lines{0};
+    for (const auto& [ticks, text] : Walk(list.LyricChain)) {
+      if (text == "\r")
+        lines.push_back(0);
+      else
+        lines.back() += columnsEach;
+    }
+    return lines;
+  };
+  EXPECT_EQ(widths("la ", 20, TextCodec::UTF8, 3), (std::vector<int>{60}));          // fits: kept
+  EXPECT_EQ(widths("la ", 30, TextCodec::UTF8, 3), (std::vector<int>{30, 30, 30}));  // at word ends
+  EXPECT_EQ(widths("Wort", 20, TextCodec::UTF8, 4), (std::vector<int>{60, 20}));     // no word end
+  // Ideographs take two columns each; Shift-JIS bytes are read as such.
+  EXPECT_EQ(widths("\x8B\xF3", 40, TextCodec::ShiftJIS, 2), (std::vector<int>{60, 20}));
 
-  TTextList empty;  // no title: no empty title node either
-  empty.ReadKaraokeTags();
-  EXPECT_EQ(Walk(empty.LyricChain), (std::vector<Node>{{0, "\r"}, {0, "\r"}}));
+  TTextList list;
+  Build(list, {{0, "lalala "}, {10, "\r"}, {20, "la"}, {30, "la"}});
+  TTextList::BreakLongLines(list.LyricChain, TextCodec::UTF8, 6);
+  // The break sits between the syllables with the earlier one's tick.
+  EXPECT_EQ(Walk(list.LyricChain), (std::vector<Node>{{0, "lalala "}, {10, "\r"}, {20, "la"}, {30, "la"}}));
+  Build(list, {{40, "lala"}});
+  TTextList::BreakLongLines(list.LyricChain, TextCodec::UTF8, 6);
+  EXPECT_EQ(
+      Walk(list.LyricChain),
+      (std::vector<Node>{{0, "lalala "}, {10, "\r"}, {20, "la"}, {30, "la"}, {30, "\r"}, {40, "lala"}}));
+}
+
+TEST(TextlistEnd, EveryChainEndsWithALineBreakAtItsLastTick) {
+  const std::vector<std::pair<std::vector<Node>, std::vector<Node>>> cases = {
+      {{{0, "Ho"}, {90, "he."}}, {{0, "Ho"}, {90, "he."}, {90, "\r"}}},
+      {{{0, "Ho"}, {90, "\r"}}, {{0, "Ho"}, {90, "\r"}}},  // already closed
+      {{}, {}},
+  };
+  for (const auto& [before, after] : cases) {
+    TTextList list;
+    Build(list, before);
+    TTextList::EndWithLineBreak(list.LyricChain);
+    EXPECT_EQ(Walk(list.LyricChain), after);
+  }
 }
 
 class TextlistSave : public ::testing::Test {
@@ -285,6 +355,23 @@ TEST_F(TextlistSave, WritesHeaderThenTextsWithBreaksAfterFullStopsAndBreakNodes)
   EXPECT_GE(header, 17u + 10u);  // some date and time follows
   EXPECT_EQ(lyrics.substr(header + 4), "Title\r\n\r\nHello w\xC3\xB6rld.\r\n.end");
   EXPECT_EQ(Read("mein_Text.txt").substr(Read("mein_Text.txt").find("\r\n\r\n") + 4), "Text.\r\n");
+}
+
+TEST_F(TextlistSave, WritesTheSongsCodePageAsUTF8) {
+  TTextList list;
+  list.Encoding = TextCodec::Windows1251;
+  Build(list, {{0, "\xCA\xE0\xEB\xE8"}, {10, "\xED\xEA\xE0"}});  // Кали нка
+  EXPECT_EQ(list.SaveLyricList("kalinka"), "kalinka");
+  const std::string russian = Read("kalinka_Lyrik.txt");
+  EXPECT_EQ(russian.substr(russian.find("\r\n\r\n") + 4), "Калинка");
+
+  // A Shift-JIS character split over two syllables is written whole.
+  list.Encoding = TextCodec::ShiftJIS;
+  TTextList::DestroyChain(list.LyricChain);
+  Build(list, {{0, "\x82\xB3\x82"}, {10, "\xAD\x82\xE7"}});  // さく ら
+  EXPECT_EQ(list.SaveLyricList("sakura"), "sakura");
+  const std::string japanese = Read("sakura_Lyrik.txt");
+  EXPECT_EQ(japanese.substr(japanese.find("\r\n\r\n") + 4), "さくら");
 }
 
 TEST_F(TextlistSave, ReplacesAnOldFileAndReportsOneThatCannotBeCreated) {

@@ -160,6 +160,13 @@ void EventWinTest::eventGridColumns() {
   QCOMPARE(form.Label2->text(), QString("Melodie"));
   QCOMPARE(grid->model()->rowCount(), 6);
   QCOMPARE(grid->columnWidth(7), 200);
+  // Every title fits its column in the desktop's font; the designed widths are the least.
+  for (QTableView* g : {form.EventGrid, form.TempoGrid, form.SysExGrid, form.TaktartGrid}) {
+    const QFontMetrics metrics(g->horizontalHeader()->font());
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+      QVERIFY2(g->columnWidth(c) > metrics.horizontalAdvance(Header(g, c)) + 2, qPrintable(Header(g, c)));
+  }
+  QVERIFY(form.EventGrid->columnWidth(0) >= 32);
   // Volume, program change, note on, pitch wheel at one beat (tempo 600000: 600 ms), note off, note on.
   QCOMPARE(Cell(grid, 0, 0), QString("1"));
   QCOMPARE(Cell(grid, 0, 3), QString("$006407B2"));
