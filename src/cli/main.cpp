@@ -5,7 +5,6 @@
 
 #include "cli/Commands.h"
 #include "song/Messages.h"
-#include "song/SongTypes.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -18,12 +17,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", RunInfo},
-    {"stress", RunStress},
-    {"write", RunWrite},
-    {"ports", RunPorts},
-    {"play", RunPlay},
-    {"render", RunRender},
+    {"info", RunInfo},   {"stress", RunStress}, {"write", RunWrite},
+    {"ports", RunPorts}, {"play", RunPlay},     {"render", RunRender},
 };
 
 }  // namespace
@@ -77,8 +72,6 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (std::strcmp(argv[1], command.name) == 0) {
       InstallMessageHook();
-      // A stress run loads thousands of songs; their freed stores serve the next one.
-      zelbrin::KeepStoreMemoryInProcess();
       return command.run(argc - 1, argv + 1);
     }
   }
