@@ -57,6 +57,9 @@ class TMainForm : public QMainWindow {
   void MenuOpenFileClick();
   void FormDropFiles(const QStringList& fileNames);
   void ResetSongDisplay();
+  /// The loaded song in the window: its texts, the track view, and playback unless a stress run
+  /// is on; the second half of LoadFile.
+  void ShowLoadedSong();
 
   // ---- transport ----
   void PlayBtnClick();
@@ -153,6 +156,9 @@ class TMainForm : public QMainWindow {
   bool LoopMode = false;
   bool PlayButtonDown = false;
   int32_t StressRunNumber = 0;
+  /// While true, LoadFile reads the song without showing it: a stress run shows at most about
+  /// ten files a second, the rest would only rebuild the track view unseen.
+  bool SongDisplayDeferred = false;
   std::string LastFolder;
   TLyricLines LyricLines;
   /// The tempo and time-signature texts last shown.

@@ -44,7 +44,11 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   const int32_t result = engine->LoadSongFile(name);
   if (result < 0) return result;
   CloseSubWindows();
+  if (!SongDisplayDeferred) ShowLoadedSong();
+  return result;
+}
 
+void TMainForm::ShowLoadedSong() {
   const TSMF& song = engine->Song;
   const QString copyright = song.Copyright.empty() ? QStringLiteral("No Copyright note")
                                                    : QString::fromStdString(ConvertToUTF8(song.Copyright));
@@ -65,7 +69,6 @@ int32_t TMainForm::LoadFile(const std::string& name) {
     SetPlayButtonState(true);
     PlayBtnClick();
   }
-  return result;
 }
 
 void TMainForm::ResetSongDisplay() {
