@@ -2,6 +2,7 @@
 //   BM_LoadFile/10x       LoadFile of read_bench's 10x file: reading and building the track view
 //                         (playback starts as after any load and is stopped outside the timing);
 //   BM_LoadFileShown/10x  the same and the event loop's turn that paints the view;
+//   BM_LoadFileFirst/10x  the window's first load (shown), before any song has been loaded;
 //   BM_WindowStressRun    a stress run over the stress benchmarks' 20 000 files, up to its end
 //                         (the OK button is pressed by a timer); reports files per second.
 #include <benchmark/benchmark.h>
@@ -78,13 +79,19 @@ std::string BigFile(Window& window) {
   return path;
 }
 
-void LoadBigFile(benchmark::State& state, bool paint) {
+void LoadBigFile(benchmark::State& state, bool paint, bool first = false) {
   Window& window = TheWindow();
   if (!window.form->StartupDone()) {
     state.SkipWithError("the window did not start");
     return;
   }
   const std::string path = BigFile(window);
+  // Measured as the next load, one song after another; BM_LoadFileFirst has the first one.
+  if (!first) {
+    window.form->LoadFile(path);
+    window.form->StopBtnClick();
+    QApplication::processEvents();
+  }
   PaintCounter counter;
   for (auto _ : state) {
     const int32_t result = window.form->LoadFile(path);
@@ -101,6 +108,10 @@ void LoadBigFile(benchmark::State& state, bool paint) {
   }
   state.counters["strip_paints_per_load"] =
       static_cast<double>(counter.paints) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_LoadFileFirst(benchmark::State& state) {
+  LoadBigFile(state, true, true);
 }
 
 void BM_LoadFile(benchmark::State& state) {
@@ -140,6 +151,12 @@ void BM_WindowStressRun(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
+// Runs first: the window's first load of any song.
+BENCHMARK(BM_LoadFileFirst)
+    ->Name("BM_LoadFileFirst/10x")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_LoadFile)->Name("BM_LoadFile/10x")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFileShown)->Name("BM_LoadFileShown/10x")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStressRun)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
