@@ -80,6 +80,9 @@ class TMainForm : public QMainWindow {
   /// Dropped file names (bytes); run once the window is idle.
   void FormDropFiles(const std::vector<std::string>& fileNames);
   void ResetSongDisplay();
+  /// The loaded song in the window: its texts, the track view, and playback unless a stress run
+  /// is on; the second half of LoadFile.
+  void ShowLoadedSong();
 
   // ---- transport ----
   void PlayBtnClick();
@@ -196,6 +199,9 @@ class TMainForm : public QMainWindow {
   bool LoopMode = false;
   bool PlayButtonDown = false;
   int32_t StressRunNumber = 0;
+  /// While true, LoadFile reads the song without showing it: a stress run shows at most about
+  /// ten files a second, the rest would only rebuild the track view unseen.
+  bool SongDisplayDeferred = false;
   std::string LastFolder;
   TLyricLines LyricLines;
   /// The tempo and time-signature texts last shown.

@@ -57,8 +57,13 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   const int32_t result = engine->LoadSongFile(name);
   if (result < 0) return result;
   CloseSubWindows();
-  ApplySavedEncoding();
+  // A stress run reports what the reader found, as the command line does: no per-file choices.
+  if (!StressTestRunning) ApplySavedEncoding();
+  if (!SongDisplayDeferred) ShowLoadedSong();
+  return result;
+}
 
+void TMainForm::ShowLoadedSong() {
   const TSMF& song = engine->Song;
   const QString copyright = song.Copyright.empty() ? QStringLiteral("No Copyright note")
                                                    : QString::fromStdString(SongText(song, song.Copyright));
@@ -79,7 +84,6 @@ int32_t TMainForm::LoadFile(const std::string& name) {
     SetPlayButtonState(true);
     PlayBtnClick();
   }
-  return result;
 }
 
 void TMainForm::ResetSongDisplay() {

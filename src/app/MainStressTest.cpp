@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <optional>
 #include <vector>
 
 #include "app/BuildDate.h"
@@ -17,6 +18,7 @@
 #include "app/StresstestProgressWin.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
+#include "song/PlaybackState.h"
 #include "song/StressRun.h"
 #include "song/TickTime.h"
 
@@ -24,7 +26,7 @@ namespace zelbrin {
 
 namespace {
 
-// Progress texts are refreshed this often; the bar moves with every file.
+// Progress texts and the loaded song are shown this often; the bar moves with every file.
 constexpr uint32_t kShowEveryMs = 100;
 
 std::string ReportName(const std::string& prefix, int32_t run) {
@@ -85,18 +87,47 @@ void TMainForm::RunStressTestOn(const std::string& folder) {
       }
       return result;
     };
+    // Every file is read through the same LoadFile; only some are shown, as the progress texts
+    // are: the first, one every kShowEveryMs and the last, which stays shown. A file that fails
+    // to load shows nothing, so the next one is shown in its place.
+    bool shown = false;
     uint32_t lastShown = 0;
+    // The last file the reader accepted, and whether it was shown.
+    std::optional<size_t> lastAccepted;
+    bool lastAcceptedShown = true;
     for (size_t i = 0; i < files.size(); ++i) {
       const uint32_t now = run.ElapsedMs();
-      if (i == 0 || now - lastShown >= kShowEveryMs || i + 1 == files.size()) {
-        lastShown = now;
+      const bool showFile = !shown || now - lastShown >= kShowEveryMs || i + 1 == files.size();
+      if (showFile) {
         progress->LabelFilename->setText(ShownFileName(files[i]));
         progress->Label1->setText(ProgressText(i, files.size(), now));
       }
       progress->ProgressBarStresstest->setValue(static_cast<int>(i));
-      run.TestFile(i, load);
+      SongDisplayDeferred = !showFile;
+      const int result = run.TestFile(i, load);
+      SongDisplayDeferred = false;
+      if (result >= 0) {
+        lastAccepted = i;
+        lastAcceptedShown = showFile;
+        if (showFile) {
+          shown = true;
+          lastShown = now;
+        }
+      }
       QApplication::processEvents();
       if (progress->StopRequested) break;
+    }
+    // The last file the reader accepted stays loaded and shown, also when the run stopped on
+    // one it did not show. A file behind it that the reader refused has cleared the song; the
+    // accepted one is then read once more, outside the report.
+    if (lastAccepted && CurrentSong.load() == nullptr) {
+      try {
+        LoadFile(files[*lastAccepted]);
+      } catch (...) {
+        // The run has reported this file already; what is shown does not change the report.
+      }
+    } else if (lastAccepted && !lastAcceptedShown) {
+      ShowLoadedSong();
     }
 
     progress->ShowFinished(ShownMessageText(run.Finish()));

@@ -5,7 +5,6 @@
 
 #include "cli/Commands.h"
 #include "song/Messages.h"
-#include "song/SongTypes.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -64,8 +63,6 @@ int main(int argc, char** argv) {
   app.footer("Run zelbrin-cli COMMAND --help for the options of one command.");
 
   InstallMessageHook();
-  // A stress run loads thousands of songs; their freed stores serve the next one.
-  zelbrin::KeepStoreMemoryInProcess();
   // The parser would only say that a command is missing.
   if (argc > 1) {
     const std::string first = argv[1];

@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "song/MidiNames.h"
 #include "song/ReadWriteSMF.h"
@@ -20,19 +21,18 @@ constexpr uint8_t kFirstUndefinedDrumset = 72;
 
 void TSMF::iSplitFormat0() {
   // Format0Copy takes over track 1's storage: the same entries as a byte copy, without copying.
+  // Track 1 gets Format0Copy's kept block in exchange.
   R_ONE_TRACK& source = Tracks[1];
   iFreeTrack(Format0Copy);
+  std::swap(Format0Copy.Block, source.Block);
+  std::swap(Format0Copy.BlockBytes, source.BlockBytes);
   Format0Copy.MemSize = source.MemSize;
   Format0Copy.NumBytes = source.NumBytes;
   Format0Copy.NumMIDImessages = source.NumMIDImessages;
   Format0Copy.FirstEvent = source.FirstEvent;
   Format0Copy.WritePos = source.WritePos;
   Format0Copy.PlayPos.store(source.FirstEvent, std::memory_order_release);
-  source.MemSize = 0;
-  source.NumMIDImessages = 0;
-  source.FirstEvent = nullptr;
-  source.WritePos = nullptr;
-  source.PlayPos.store(nullptr, std::memory_order_release);
+  iFreeTrack(source);
 
   const int previousTracks = NumTracks;
   NumTracks = kChannels;

@@ -120,6 +120,11 @@ class TSMF {
   void iFreeTracksAbove(int from, int to);
   /// The tempo map from the tempo changes of every track, in tick order.
   void iBuildTempoMap();
+  /// Gives back the store blocks that are far larger than this song needs; the others stay for
+  /// the next song.
+  void iTrimStores();
+  /// Gives back every store block (the song is going away).
+  void iReleaseStores();
 };
 
 /// Beep, then show text (the decoder's warnings).

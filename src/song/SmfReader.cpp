@@ -142,6 +142,7 @@ int TSMF::ReadImage(const uint8_t* image, uint32_t length, const std::string& na
   }
   // Also after an early return, so that a song without a lyric chain never claims lyrics.
   hasLyrics_ = MyTextList.LyricChain != nullptr;
+  iTrimStores();
   FileImage = nullptr;
   FileImageLast = nullptr;
   return result;

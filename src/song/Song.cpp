@@ -1,4 +1,6 @@
 // Song lifetime, cursors and store set-up.
+#include <utility>
+
 #include "platform/MsClock.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
@@ -14,9 +16,7 @@ TSMF::TSMF() {
 TSMF::~TSMF() {
   if (CurrentSong.load() == this) CurrentSong.store(nullptr);
   Clear();
-  // Clear keeps stores beyond NumTracks untouched; none of them holds storage, but a partly
-  // read song may have left Format0Copy or the lists behind.
-  for (int n = 1; n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+  iReleaseStores();
 }
 
 void TSMF::Clear() {
@@ -28,6 +28,12 @@ void TSMF::Clear() {
   iFreeTrack(TempoList);
   TempoStarts.clear();
   iFreeTrack(TimeSigList);
+  // The single track of a format-0 song ends up in Format0Copy's block; the next such song
+  // reads its track into track 1, so the larger block goes there.
+  if (Format0Copy.BlockBytes > Tracks[1].BlockBytes) {
+    std::swap(Format0Copy.Block, Tracks[1].Block);
+    std::swap(Format0Copy.BlockBytes, Tracks[1].BlockBytes);
+  }
   FileName.clear();
   FileLength = 0;
   NumTracks = 0;
@@ -69,6 +75,20 @@ void TSMF::SetPlayPosition(uint32_t ms) {
     while (p->Message != 0 && p->AbsTime < ms) ++p;
     track.PlayPos.store(p, std::memory_order_release);
   }
+}
+
+void TSMF::iTrimStores() {
+  for (int n = 1; n <= kMaxTracks; ++n) iTrimTrack(Tracks[n]);
+  iTrimTrack(TempoList);
+  iTrimTrack(TimeSigList);
+  iTrimTrack(Format0Copy);
+}
+
+void TSMF::iReleaseStores() {
+  for (int n = 1; n <= kMaxTracks; ++n) iReleaseTrack(Tracks[n]);
+  iReleaseTrack(TempoList);
+  iReleaseTrack(TimeSigList);
+  iReleaseTrack(Format0Copy);
 }
 
 int TSMF::iInitTracks() {

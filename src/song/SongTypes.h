@@ -57,6 +57,10 @@ struct R_ONE_TRACK {
   std::atomic<R_MIDI_EVENT*> PlayPos{nullptr};
   std::atomic<bool> Mute{false};
   std::atomic<bool> Solo{false};
+  // The block the entries live in, kept when the store is emptied so that the next song fills
+  // memory that is already mapped instead of faulting in fresh pages; FirstEvent is Block or nil.
+  R_MIDI_EVENT* Block = nullptr;
+  uint32_t BlockBytes = 0;
 
   R_ONE_TRACK() = default;
   R_ONE_TRACK(const R_ONE_TRACK&) = delete;
@@ -84,7 +88,12 @@ class TTrackArray {
 
 /// Store management. iInitTrack/iInitTempoList return 0, or -1 when the allocation fails.
 int iInitTrack(R_ONE_TRACK& store, uint32_t bytes);
+/// Empties the store; its block stays for the next song (iTrimTrack, iReleaseTrack give it back).
 void iFreeTrack(R_ONE_TRACK& store);
+/// Empties the store and gives its block back.
+void iReleaseTrack(R_ONE_TRACK& store);
+/// Gives the block back, or the part behind MemSize, when it is far larger than the store needs.
+void iTrimTrack(R_ONE_TRACK& store);
 /// Enlarges the storage, keeping WritePos and PlayPos on their entries; false when out of memory.
 bool iGrowTrack(R_ONE_TRACK& store);
 int iInitTempoList(R_ONE_TRACK& store, uint32_t bytes);
@@ -97,8 +106,5 @@ bool iReserveTrack(R_ONE_TRACK& store, uint64_t entries);
 /// Gives a track store the size that growing it from initialBytes to its entry count would have
 /// given and zero-fills it behind the entry at the count (the end marker or a zero entry).
 void iFitTrack(R_ONE_TRACK& store, uint32_t initialBytes);
-/// Keeps freed store memory in the process for the next song. It changes the allocator for the
-/// whole process, so only a program's main calls it, never the library itself.
-void KeepStoreMemoryInProcess();
 
 }  // namespace zelbrin

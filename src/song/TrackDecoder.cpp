@@ -162,11 +162,12 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     return iUnexpectedEof(aPByte, N);
   }
   track.NumBytes = chunkLength;
-  // Every event takes at least two bytes (a delta and one data byte under running status), so
-  // the chunk length bounds the events; room for them all at once spares copying a large track
-  // as it grows. A length running past the image counts only up to its end, and the decoder does
-  // not stop at the chunk's end, so a track longer than its length still grows as before.
-  iReserveTrack(track, std::min<uint64_t>(chunkLength, BytesLeft(p, last)) / 2 + 1);
+  // A note or controller under running status takes three bytes with its delta, so a third of
+  // the chunk length holds a dense track at once and spares copying it as it grows; only the
+  // rare two-byte events (program change, channel pressure) can outgrow it. A length running
+  // past the image counts only up to its end, and the decoder does not stop at the chunk's end,
+  // so a track longer than its length still grows as before.
+  iReserveTrack(track, std::min<uint64_t>(chunkLength, BytesLeft(p, last)) / 3 + 1);
 
   StoreAppender events(track);
   uint32_t tick = 0;

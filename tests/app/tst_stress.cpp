@@ -160,9 +160,11 @@ class TestStress : public QObject {
       QVERIFY2(!text.contains(Songs() + clean), clean);
     QVERIFY(!text.contains("hidden"));
     QVERIFY(text.endsWith("0 Files caused an Exception in LoadFile()\nTime (min/sec) = 0:00\n"));
-    // The last file the reader accepted stays on show; the rejected one after it is not current.
+    // The last file the reader accepted stays loaded and on show, though a rejected one followed.
     QVERIFY(form->StatusText(3).startsWith(Songs() + "/sub/deeper/d.Rmi  ("));
-    QVERIFY(CurrentSong.load() == nullptr);
+    QVERIFY(CurrentSong.load() != nullptr);
+    QCOMPARE(CurrentSong.load()->FileName, (Songs() + "/sub/deeper/d.Rmi").toStdString());
+    QCOMPARE(form->TrackView->InfoPanels.size(), size_t{16});
     QVERIFY(!Playing.load());
   }
 
@@ -255,6 +257,27 @@ class TestStress : public QObject {
     // Only a.mid, the first file, was read; it is clean.
     QCOMPARE(lines.mid(8, 2), (QStringList{"", QString(58, '-')}));
     QCOMPARE(QString::fromStdString(form->MidiEngine().Song.FileName), Songs() + "/a.mid");
+  }
+
+  // The run shows a file at most every tenth of a second; the file it stops on is shown even
+  // when its turn had not come.
+  void StopShowsTheFileItStoppedOn() {
+    MakeFolder();
+    Open();
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, this, [this] {
+      if (form->StresstestForm && form->StresstestForm->ProgressBarStresstest->value() == 2)
+        QTest::mouseClick(form->StresstestForm->ButtonStop, Qt::LeftButton);
+    });
+    stopper.start(0);
+    form->RunStressTestOn(Songs().toStdString());
+    stopper.stop();
+    const QString text = ReadLines(ReportPath("FileReport_Final_", 0)).join('\n');
+    QVERIFY(text.contains("/broken.mid"));
+    QVERIFY(!text.contains("/text.mid"));
+    QCOMPARE(QString::fromStdString(form->MidiEngine().Song.FileName), Songs() + "/broken.mid");
+    QVERIFY(form->StatusText(3).startsWith(Songs() + "/broken.mid  ("));
+    QCOMPARE(form->TrackView->InfoPanels.size(), size_t{16});
   }
 
   void ClosingTheProgressWindowCountsAsStop() {

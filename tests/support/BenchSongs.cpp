@@ -1,5 +1,7 @@
 #include "support/BenchSongs.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace zelbrin::test {
@@ -59,7 +61,37 @@ Bytes TrackBody(int track, uint32_t notes, uint32_t tempoChanges) {
   return body;
 }
 
+// A small file whose reading logs three lines: two unknown meta events and a stray data byte.
+Bytes StressBenchFile() {
+  TrackBuilder track;
+  track.TrackName(0, "Klein")
+      .Meta(0, 0x4B, Bytes{1, 2})
+      .Meta(0, 0x4C, Bytes{3})
+      .Raw({0x00, 0x40})
+      .NoteOn(0, 0, 60, 100)
+      .NoteOff(96, 0, 60)
+      .EndOfTrack();
+  return SmfBuilder(1, 96).AddTrack(track).Build();
+}
+
 }  // namespace
+
+const std::string& StressBenchFolder() {
+  static const std::string folder = [] {
+    const std::string dir = MakeTempDir();
+    const Bytes bytes = StressBenchFile();
+    for (int i = 0; i < kStressBenchFiles; ++i) {
+      const std::string sub = dir + "/" + std::to_string(i / 1000);
+      std::filesystem::create_directories(sub);
+      FILE* f = std::fopen((sub + "/song" + std::to_string(i) + ".mid").c_str(), "wb");
+      if (f == nullptr) continue;
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return dir;
+  }();
+  return folder;
+}
 
 Bytes BenchSongImage(uint32_t scale) {
   SmfBuilder file(1, 480);

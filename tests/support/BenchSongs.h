@@ -1,7 +1,8 @@
 #pragma once
-// The large generated song of the benchmarks, so that reading, painting and rendering are
-// measured on the same file.
+// The generated files of the benchmarks, so that reading, painting, rendering and stress runs
+// are measured on the same files in every program.
 #include <cstdint>
+#include <string>
 
 #include "support/SmfBuilder.h"
 
@@ -15,5 +16,11 @@ constexpr uint32_t kBenchNotesAt1x = 400000;
 /// one and two bytes, a text every 1000 notes and, in track 1, 2000 tempo changes; scale
 /// multiplies the notes and tempo changes (1x: 1.5 MB).
 Bytes BenchSongImage(uint32_t scale);
+
+/// Files in the stress benchmarks' folder.
+constexpr int kStressBenchFiles = 20000;
+/// A temporary folder of kStressBenchFiles small files in subfolders of 1000, each of whose
+/// reading logs three lines; made on first use.
+const std::string& StressBenchFolder();
 
 }  // namespace zelbrin::test
