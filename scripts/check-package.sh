@@ -65,7 +65,10 @@ $WITH_APP && needed+=(libqt6widgets6 qt6-qpa-plugins)
 for package in "${needed[@]}"; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
-[ "$(dpkg-deb -f "$DEB" Recommends)" = fluid-soundfont-gm ] || fail "Recommends is not fluid-soundfont-gm"
+recommends=$(dpkg-deb -f "$DEB" Recommends)
+for package in fluid-soundfont-gm fonts-noto-cjk; do
+  [[ ", $recommends," == *", $package"[\ ,]* ]] || fail "Recommends lacks $package: $recommends"
+done
 
 if ! lintian --fail-on error "$DEB" >"$SCRATCH/lintian" 2>&1; then
   cat "$SCRATCH/lintian" >&2
