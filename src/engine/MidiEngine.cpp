@@ -35,6 +35,11 @@ void HMIDIINARR::Grow(int size) {
   if (size > Size()) size_.store(size, std::memory_order_release);
 }
 
+uint64_t NextEngineSerial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TMidiEngine::TMidiEngine(std::unique_ptr<MidiSystem> system, Poster* poster)
     : system_(std::move(system)), poster_(poster) {
   CurrentSong.store(nullptr);

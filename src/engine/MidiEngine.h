@@ -43,6 +43,9 @@ class HMIDIINARR {
   std::atomic<int> size_{0};
 };
 
+/// A number no other engine of the process has had.
+uint64_t NextEngineSerial();
+
 class TMidiEngine {
  public:
   /// Creates the song and starts the playback thread, which opens every port and arms the timer.
@@ -133,6 +136,8 @@ class TMidiEngine {
   /// Changes whenever playing starts, pauses, stops or a song is loaded; "song ended"
   /// carries the generation it belongs to.
   std::atomic<uint32_t> PlayGeneration{0};
+  /// Tells engines apart where an address cannot: a new engine may take a freed one's place.
+  const uint64_t Serial = NextEngineSerial();
   /// Underruns the selected timed port's audio device has had (as far as the tick has seen).
   std::atomic<uint32_t> AudioUnderruns{0};
 

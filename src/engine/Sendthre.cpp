@@ -90,13 +90,13 @@ HandOverState handOver;
 // The port whose loss was last reported, so that it is reported once.
 MidiHandle lostReported = 0;
 
-// The engine the state above belongs to.
-const TMidiEngine* stateOf = nullptr;
+// The engine the state above belongs to (its serial: a new engine may reuse a freed address).
+uint64_t stateOf = 0;
 
 void Tick(TMidiEngine& engine) {
-  if (stateOf != &engine) {
+  if (stateOf != engine.Serial) {
     // A new engine (and new ports, whose handles may repeat the old ones') starts afresh.
-    stateOf = &engine;
+    stateOf = engine.Serial;
     handOver = HandOverState{};
     lostReported = 0;
   }

@@ -61,12 +61,11 @@ TEST_F(SynthPlaybackTest, NothingHandedOverSoundsAfterPauseAndASeekReanchors) {
   engine->PlayPause();
   EXPECT_LT(Loudness(*synth, block * 4), 1e-4) << "the note handed over before the pause stays silent";
 
-  PlayFrom(900);
+  PlayFrom(990);
   ASSERT_TRUE(WaitUntil([&] { return track.PlayPos.load() - track.FirstEvent >= 2; }));
-  // The note is 141.7 ms after the new position; the tick that anchored may come late by up to
-  // 120 ms (sanitizer builds on a busy machine) and still leave 20 ms of silence before it.
+  // The note is 51.7 ms after the new position; the tick that anchored may have come late.
   EXPECT_LT(Loudness(*synth, block * 2 / 5), 1e-4) << "not before its time";
-  EXPECT_GT(Loudness(*synth, block * 4), 0.01) << "at its time";
+  EXPECT_GT(Loudness(*synth, block * 8 / 5), 0.01) << "at its time";
   engine->PlayPause();
 }
 
