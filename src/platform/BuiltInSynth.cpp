@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
 #include "platform/AudioClock.h"
 #include "platform/AudioDrivers.h"
+#include "platform/DevicePacer.h"
 #include "platform/LibraryLog.h"
 #include "platform/MpscRing.h"
 #include "platform/MsClock.h"
@@ -40,6 +42,9 @@ constexpr int kMaxPeriods = 64;
 constexpr int64_t kLiveLeadNs = 5'000'000;
 // Half of FluidSynth's 64-frame block: an event is applied at the block edge nearest its time.
 constexpr int64_t kHalfBlock = 32;
+// The most a callback waits for its time on a device that does not keep time: one block's worth
+// at any rate a driver asks for.
+constexpr int64_t kLongestPaceNs = 100'000'000;
 // A callback that has not come for this long means the audio device has gone.
 constexpr int64_t kLostAfterNs = 500'000'000;
 // How long a drop waits for the audio thread to take it before the device counts as gone.
@@ -205,6 +210,9 @@ struct BuiltInSynthSystem::Impl {
   int64_t frames = 0;  // rendered since the synth was opened
   double rate = 44100.0;
   AudioClock clock;
+  DevicePacer pacer;
+  int64_t anchorMonotonicNs = 0;
+  bool reanchor = false;  // the clock started over under an anchor taken on the old one
   ApplyProbe probe = nullptr;
   void* probeContext = nullptr;
 
@@ -292,6 +300,7 @@ struct BuiltInSynthSystem::Impl {
     }
     anchorFrame = frame;
     anchorSongNs = item.songNs;
+    anchorMonotonicNs = item.monotonicNs;
     appliedBelowNs = std::min(item.songNs, SongNsOf(static_cast<double>(frames)));
     anchored = true;
     sinceDrop = true;
@@ -373,6 +382,11 @@ struct BuiltInSynthSystem::Impl {
     RenderingScope scope;
     callbacks.fetch_add(1, std::memory_order_relaxed);
     if (live) clock.Update(frames, nowNs);
+    if (live && reanchor) {
+      // The frames before were no clock: the song goes on from the anchor's own time.
+      reanchor = false;
+      if (anchored) anchorFrame = clock.FrameAt(static_cast<double>(anchorMonotonicNs + kLiveLeadNs));
+    }
     TakeQueued(live, nowNs);
     constexpr int kMaxBuffers = 16;
     if (nout > kMaxBuffers || nfx > kMaxBuffers || nout < 1)
@@ -402,15 +416,35 @@ struct BuiltInSynthSystem::Impl {
     return result;
   }
 
+  // The clock time the callback that came at nowNs renders at (later on a device that does not
+  // make it wait).
+  int64_t Pace(int64_t nowNs) {
+    const int64_t at = pacer.RenderAt(frames, nowNs);
+    if (pacer.TakeNoticed()) {
+      underrunsBefore += clock.Underruns();
+      clock.Start(rate, static_cast<int64_t>(kPeriodSize) * periods.load(std::memory_order_relaxed));
+      ++steps;
+      reanchor = true;
+    }
+    return at;
+  }
+
   static int AudioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
     auto* self = static_cast<Impl*>(data);
-    const int64_t now = MonotonicNanos();
+    int64_t now = MonotonicNanos();
     self->consuming.store(true, std::memory_order_seq_cst);
     // A device given up on may still call once more; the queue is no longer its.
     if (self->lost.load(std::memory_order_seq_cst) || !self->ready.load(std::memory_order_acquire)) {
       self->consuming.store(false, std::memory_order_release);
       for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
       return FLUID_OK;
+    }
+    const int64_t at = std::min(self->Pace(now), now + kLongestPaceNs);
+    if (at > now) {
+      const timespec until{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      }
+      now = MonotonicNanos();
     }
     const int result = self->Process(len, nfx, fx, nout, out, true, now);
     self->consuming.store(false, std::memory_order_release);
@@ -453,6 +487,8 @@ struct BuiltInSynthSystem::Impl {
     underrunsServiced = 0;
     underrunsBefore = 0;
     clock.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
+    pacer.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
+    reanchor = false;
     published.valid.store(false, std::memory_order_relaxed);
     lost.store(false, std::memory_order_relaxed);
     ready.store(false, std::memory_order_relaxed);
@@ -566,6 +602,11 @@ int BuiltInSynthSystem::RenderAt(float* left, float* right, int frames, int64_t 
   std::fill(right, right + frames, 0.0f);
   float* out[2] = {left, right};
   return impl->Process(frames, 0, nullptr, 2, out, true, callbackNs) == FLUID_OK ? frames : 0;
+}
+
+int64_t BuiltInSynthSystem::PaceAt(int64_t callbackNs) {
+  if (impl->options.audio) return callbackNs;
+  return impl->Pace(callbackNs);
 }
 
 int64_t BuiltInSynthSystem::FramesRendered() const {
@@ -833,6 +874,7 @@ void BuiltInSynthSystem::Service() {
   // as a jump of the sound.
   impl->underrunsBefore += impl->clock.Underruns();
   impl->clock.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
+  impl->pacer.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
   ++impl->steps;
   impl->driver = new_fluid_audio_driver2(impl->settings, Impl::AudioCallback, impl.get());
   if (impl->driver == nullptr) {

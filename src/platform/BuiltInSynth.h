@@ -36,6 +36,9 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Renders as the audio callback of a driver would at the clock time callbackNs: the clock
   /// follows these calls. For tests and timing runs of a simulated sound card.
   int RenderAt(float* left, float* right, int frames, int64_t callbackNs);
+  /// The clock time at which a callback that came at callbackNs renders: later than callbackNs
+  /// only on a device that takes sound without keeping time. Ask before RenderAt.
+  int64_t PaceAt(int64_t callbackNs);
   /// Frames rendered since the port was opened.
   int64_t FramesRendered() const;
   /// Called on the rendering thread for every message applied, with the frame it takes effect at.

@@ -205,7 +205,22 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
       worstShown = std::max(worstShown, std::fabs(card.ShownMsAt(card.HeardAtNs(hits[i])) - songMs));
     }
     EXPECT_LE(worstShown, 5.0) << "display against the sound";
+    EXPECT_EQ(card.HeldBack(), 0) << "a card that keeps time was held back";
   }
+}
+
+TEST_F(HandOverClockTest, ADeviceWithoutAClockPlaysTheSongInRealTime) {
+  Load(3);
+  SimulatedCard card(*synth, port, song, 0);
+  card.TakeEverythingAtOnce();
+  card.RunFor(2'000'000'000);
+  // What is shown lags by the buffer a card would hold, no more.
+  const double latencyMs = synth->BufferFrames() * 1000.0 / synth->SampleRate();
+  EXPECT_NEAR(card.ShownMsNow(), 2000.0 - latencyMs, 10.0);
+  EXPECT_NEAR(static_cast<double>(synth->FramesRendered()) / synth->SampleRate(), 2.0, 0.3);
+  card.RunFor(1'500'000'000);
+  EXPECT_TRUE(card.Ended());
+  EXPECT_EQ(FramesOf(card, kHit).size(), 29u) << "every hit played once";
 }
 
 TEST(TimedSynthQueue, MessagesHandedOverAfterADropInTheSamePassPlayAndCopiesOutliveTheirSource) {

@@ -51,9 +51,20 @@ class SimulatedCard {
       const int64_t next = std::min(nextTickNs_, nextCallbackNs_);
       if (next > endNs) break;
       nowNs_ = next;
-      if (next == nextCallbackNs_) {
+      if (next == nextCallbackNs_ && takesAtOnce_) {
+        // The device takes each block right after the last; the thread waits when told to.
+        const int64_t at = synth_.PaceAt(next);
+        if (at > next) {
+          nextCallbackNs_ = at;
+          continue;
+        }
+        synth_.RenderAt(left, right, kCallbackFrames, next);
+        ++callbacks_;
+        nextCallbackNs_ = next + 20'000;
+      } else if (next == nextCallbackNs_) {
         // A callback comes late by up to a few hundred us, as a thread woken by the card does.
         const int64_t jitter = static_cast<int64_t>((callbacks_ * 7919) % 400) * 1000;
+        if (synth_.PaceAt(next + jitter) != next + jitter) ++heldBack_;
         synth_.RenderAt(left, right, kCallbackFrames, next + jitter);
         if (underrunAt_ >= 0 && next >= underrunAt_) {
           // The card ran dry for gapNs: the next callback comes that much later.
@@ -92,6 +103,11 @@ class SimulatedCard {
     playing_ = true;
   }
 
+  /// A device without a clock of its own (ALSA's null device): it takes every block at once.
+  void TakeEverythingAtOnce() { takesAtOnce_ = true; }
+  /// Callbacks of a card that keeps time that the synth held back: there should be none.
+  int HeldBack() const { return heldBack_; }
+
   /// Lets the card play silence for gapNs after the callback at atNs (from the start).
   void UnderrunAt(int64_t atNs, int64_t gapNs) {
     underrunAt_ = startNs_ + atNs;
@@ -109,6 +125,7 @@ class SimulatedCard {
     return static_cast<double>(last.elapsedMs) + static_cast<double>(atNs - last.atNs) / 1e6;
   }
   int64_t NowNs() const { return nowNs_ - startNs_; }
+  double ShownMsNow() const { return ShownMsAt(nowNs_); }
   bool Ended() const { return ended_; }
   double FramesPerSecond() const { return framesPerSecond_; }
 
@@ -148,6 +165,8 @@ class SimulatedCard {
   int64_t callbacks_ = 0;
   int64_t underrunAt_ = -1;
   int64_t gapNs_ = 0;
+  bool takesAtOnce_ = false;
+  int heldBack_ = 0;
   bool playing_ = true;
   bool ended_ = false;
 };
