@@ -80,6 +80,14 @@ void Run(Timer* timer) {
 
 class TimerRegistry {
  public:
+  // A process that ends by exit() with timers running (Qt does so when the display goes away)
+  // must not take a running thread down with the map.
+  ~TimerRegistry() {
+    std::lock_guard lock(mutex);
+    for (auto& [id, timer] : timers) timer->stop.store(true, std::memory_order_release);
+    for (auto& [id, timer] : timers) timer->thread.join();
+  }
+
   uint32_t Start(uint32_t delayMs, TimerCallback callback, uintptr_t user) {
     auto timer = std::make_unique<Timer>();
     timer->periodNanos = static_cast<int64_t>(delayMs) * kNanosPerMs;

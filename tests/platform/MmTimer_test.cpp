@@ -1,10 +1,11 @@
+#include "platform/MmTimer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
-
-#include "platform/MmTimer.h"
 
 namespace zelbrin {
 namespace {
@@ -94,6 +95,17 @@ TEST(MmTimer, RefusesWhatItCannotDo) {
   EXPECT_EQ(timeSetEvent(0, 0, CountTick, user, TIME_PERIODIC), 0u);
   EXPECT_EQ(timeSetEvent(3, 0, nullptr, user, TIME_PERIODIC), 0u);
   EXPECT_EQ(timeSetEvent(3, 0, CountTick, user, 0), 0u);  // one-shot timers do not exist here
+}
+
+// Qt ends the process with exit() when the display goes away, with the song's timer running.
+TEST(MmTimerDeathTest, ExitWithATimerRunningEndsCleanly) {
+  EXPECT_EXIT(
+      {
+        timeSetEvent(
+            3, 1, [](uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {}, 0, TIME_PERIODIC);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
