@@ -28,13 +28,14 @@ namespace {
 constexpr uint32_t kHandleBase = 0x100;
 
 // Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
-// 32 periods (46 ms at 44.1 kHz) leave a loaded desktop time to catch up before the sound
-// breaks up; the latency only delays what is heard, not the timing within the song.
+// 64 periods (93 ms at 44.1 kHz) outlast the stalls of a loaded desktop or a virtual machine,
+// where even a real-time thread is now and then held up for tens of ms; the latency only delays
+// what is heard, not the timing within the song.
 constexpr int kPeriodSize = 64;
-constexpr int kPeriods = 32;
-// Each underrun doubles the periods up to this: 93 ms, still short enough for a mute to be heard
-// at once, enough for a desktop busy with builds.
-constexpr int kMaxPeriods = 64;
+constexpr int kPeriods = 64;
+// Each underrun doubles the periods up to this: 186 ms, still short enough for a mute to be
+// heard without a pause.
+constexpr int kMaxPeriods = 128;
 
 // Song time is tied to the audio clock this long after the tick that anchors it, so that the
 // events of the anchoring moment itself, handed over by a tick up to a period late, still
@@ -182,6 +183,9 @@ struct BuiltInSynthSystem::Impl {
   // The audio thread sets it while it renders; lost is set when the device is given up on.
   std::atomic<bool> consuming{false};
   std::atomic<bool> lost{false};
+  // The audio thread found a device that does not keep time; Service says so once.
+  std::atomic<bool> unpaced{false};
+  bool unpacedTold = false;  // Service only
   std::atomic<uint64_t> callbacks{0};
   std::atomic<int> periods{kPeriods};
   uint32_t underrunsServiced = 0;  // Service only
@@ -421,6 +425,7 @@ struct BuiltInSynthSystem::Impl {
   int64_t Pace(int64_t nowNs) {
     const int64_t at = pacer.RenderAt(frames, nowNs);
     if (pacer.TakeNoticed()) {
+      unpaced.store(true, std::memory_order_relaxed);
       underrunsBefore += clock.Underruns();
       clock.Start(rate, static_cast<int64_t>(kPeriodSize) * periods.load(std::memory_order_relaxed));
       ++steps;
@@ -489,6 +494,8 @@ struct BuiltInSynthSystem::Impl {
     clock.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
     pacer.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
     reanchor = false;
+    unpaced.store(false, std::memory_order_relaxed);
+    unpacedTold = false;
     published.valid.store(false, std::memory_order_relaxed);
     lost.store(false, std::memory_order_relaxed);
     ready.store(false, std::memory_order_relaxed);
@@ -857,6 +864,12 @@ int BuiltInSynthSystem::BufferFrames() const {
 void BuiltInSynthSystem::Service() {
   std::lock_guard setup(impl->setupMutex);
   if (impl->driver == nullptr || impl->lost.load(std::memory_order_acquire)) return;
+  if (impl->unpaced.load(std::memory_order_relaxed) && !impl->unpacedTold) {
+    impl->unpacedTold = true;
+    LogLibraryLine(
+        "Zelbrin GM Synth: the audio device takes sound without playing it in real time; "
+        "the synth keeps time itself");
+  }
   const uint32_t underruns = impl->published.underruns.load(std::memory_order_relaxed);
   if (underruns == impl->underrunsServiced) return;
   impl->underrunsServiced = underruns;

@@ -73,7 +73,7 @@ class BuiltInSynthSystem : public MidiSystem {
                            uintptr_t tag) override;
   uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override;
   bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override;
-  /// After an underrun, restarts the audio driver with twice the periods (up to 64, 93 ms) and
+  /// After an underrun, restarts the audio driver with twice the periods (up to 128, 186 ms) and
   /// says so in the library log.
   void Service() override;
   /// Frames the audio device buffers now.

@@ -189,7 +189,7 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
     synth = CreateOfflineSynthSystem();
     ASSERT_EQ(synth->OutOpen(port, 0), MMSYSERR_NOERROR);
     SimulatedCard card(*synth, port, song, ppm);
-    card.UnderrunAt(30'000'000'000, 60'000'000);
+    card.UnderrunAt(30'000'000'000, 150'000'000);  // longer than the buffer lasts
     card.RunFor(61'000'000'000);
     const std::vector<double> deviations = HitDeviationsMs(card, synth->SampleRate());
     ASSERT_EQ(deviations.size(), 599u);
@@ -217,7 +217,10 @@ TEST_F(HandOverClockTest, ADeviceWithoutAClockPlaysTheSongInRealTime) {
   // What is shown lags by the buffer a card would hold, no more.
   const double latencyMs = synth->BufferFrames() * 1000.0 / synth->SampleRate();
   EXPECT_NEAR(card.ShownMsNow(), 2000.0 - latencyMs, 10.0);
-  EXPECT_NEAR(static_cast<double>(synth->FramesRendered()) / synth->SampleRate(), 2.0, 0.3);
+  // The device raced until it was found out: by at most two buffers and a little more.
+  const double raced = static_cast<double>(synth->FramesRendered()) / synth->SampleRate() - 2.0;
+  EXPECT_GE(raced, -0.01);
+  EXPECT_LE(raced, 2 * latencyMs / 1000 + 0.2);
   card.RunFor(1'500'000'000);
   EXPECT_TRUE(card.Ended());
   EXPECT_EQ(FramesOf(card, kHit).size(), 29u) << "every hit played once";
