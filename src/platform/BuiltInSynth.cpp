@@ -46,6 +46,9 @@ constexpr int64_t kHalfBlock = 32;
 // The most a callback waits for its time on a device that does not keep time: one block's worth
 // at any rate a driver asks for.
 constexpr int64_t kLongestPaceNs = 100'000'000;
+// Even a real-time thread is held up now and then by tens of ms on a loaded machine or a
+// virtual one; events handed over this far ahead still find their block.
+constexpr int64_t kLookAheadNs = 60'000'000;
 // A callback that has not come for this long means the audio device has gone.
 constexpr int64_t kLostAfterNs = 500'000'000;
 // How long a drop waits for the audio thread to take it before the device counts as gone.
@@ -788,6 +791,10 @@ uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* droppe
     dropped->firstLongTag = impl->droppedTag.load(std::memory_order_relaxed);
   }
   return taken() ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+int64_t BuiltInSynthSystem::OutTimedLookAheadNs(MidiHandle /*handle*/) {
+  return kLookAheadNs;
 }
 
 bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) {

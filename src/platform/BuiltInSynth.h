@@ -73,6 +73,9 @@ class BuiltInSynthSystem : public MidiSystem {
                            uintptr_t tag) override;
   uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override;
   bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override;
+  /// Long enough to ride out a timer thread held up by a loaded machine; a drop takes back what
+  /// is ahead, so a mute or pause is still heard at once.
+  int64_t OutTimedLookAheadNs(MidiHandle handle) override;
   /// After an underrun, restarts the audio driver with twice the periods (up to 128, 186 ms) and
   /// says so in the library log.
   void Service() override;

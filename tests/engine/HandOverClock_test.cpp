@@ -209,6 +209,17 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
   }
 }
 
+TEST_F(HandOverClockTest, HitsKeepTheirBlocksWhenTheTimerThreadIsHeldUp) {
+  Load(3);
+  SimulatedCard card(*synth, port, song, 0);
+  // As a loaded machine holds up even a real-time thread now and then.
+  card.StallTicksAt(1'075'000'000, 40'000'000);
+  card.RunFor(3'200'000'000);
+  const std::vector<double> deviations = HitDeviationsMs(card, synth->SampleRate());
+  ASSERT_EQ(deviations.size(), 29u);
+  for (double d : deviations) EXPECT_LE(std::fabs(d), kBlockMs / 2 + 0.1) << "a hit left its block";
+}
+
 TEST_F(HandOverClockTest, ADeviceWithoutAClockPlaysTheSongInRealTime) {
   Load(3);
   SimulatedCard card(*synth, port, song, 0);

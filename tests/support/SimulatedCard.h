@@ -74,7 +74,7 @@ class SimulatedCard {
         ++callbacks_;
         nextCallbackNs_ = cardStartNs_ + CardNs(callbacks_ * kCallbackFrames);
       } else {
-        Tick();
+        if (next < stallFromNs_ || next >= stallToNs_) Tick();
         nextTickNs_ += 3'000'000;
       }
     }
@@ -103,6 +103,11 @@ class SimulatedCard {
     playing_ = true;
   }
 
+  /// The timer thread is held up for stallNs from atNs (from the start): no tick runs meanwhile.
+  void StallTicksAt(int64_t atNs, int64_t stallNs) {
+    stallFromNs_ = startNs_ + atNs;
+    stallToNs_ = stallFromNs_ + stallNs;
+  }
   /// A device without a clock of its own (ALSA's null device): it takes every block at once.
   void TakeEverythingAtOnce() { takesAtOnce_ = true; }
   /// Callbacks of a card that keeps time that the synth held back: there should be none.
@@ -165,6 +170,8 @@ class SimulatedCard {
   int64_t callbacks_ = 0;
   int64_t underrunAt_ = -1;
   int64_t gapNs_ = 0;
+  int64_t stallFromNs_ = 0;
+  int64_t stallToNs_ = 0;
   bool takesAtOnce_ = false;
   int heldBack_ = 0;
   bool playing_ = true;
