@@ -77,6 +77,11 @@ void TMainForm::ShowLoadedSong() {
   ResetSongDisplay();
   SpinEditTranspose->setValue(0);
   SpinEditTransposeChange(0);
+  // Marks of the last song mean nothing in this one.
+  ClearLoopAB();
+  // Each song starts at its own tempo, as it starts untransposed.
+  SpinEditTempo->setValue(100);
+  SpinEditTempoChange(100);
   ClearLyricLines();
   SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? TKaraokePanel::kLyricsHeight : 0));
   if (!StressTestRunning) {
@@ -96,6 +101,8 @@ void TMainForm::ResetSongDisplay() {
   TrackView->TempoLabel->setText(QStringLiteral("120 BPM"));
   TimeSigShown = QStringLiteral("4/4");
   TempoShown = QStringLiteral("120 BPM");
+  TempoEntryShown = 0;
+  TempoEntryBpm = 120;
 }
 
 void TMainForm::MenuOpenFileClick() {

@@ -8,8 +8,10 @@
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "engine/EngineMessages.h"
+#include "platform/MsClock.h"
 #include "platform/VirtualMidi.h"
 #include "song/Messages.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "support/LyricSamples.h"
 #include "support/SmfBuilder.h"
@@ -156,6 +158,7 @@ class TestMainForm : public QObject {
   }
   void cleanup() {
     form.reset();
+    TempoPercent.store(100);
     SetMessageHook(nullptr);
   }
 
@@ -326,6 +329,43 @@ class TestMainForm : public QObject {
     QVERIFY(Sounding());
     QTRY_VERIFY(Elapsed.load() >= t);
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  // The tempo control changes the song's pace while it plays, the BPM shown and the seek; a new
+  // song starts at its own tempo.
+  void TempoControlWhilePlayingSeekAndLoad() {
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QCOMPARE(form->SpinEditTempo->value(), 100);
+    QTRY_VERIFY(Elapsed.load() > 100);
+    QVERIFY(form->SpinEditTempo->isEnabled());
+    form->SpinEditTempo->setValue(50);
+    QCOMPARE(TempoPercent.load(), 50u);
+    QVERIFY(Sounding());
+    QCOMPARE(form->StatusText(2), QString("60 BPM"));
+    QCOMPARE(form->TrackView->TempoLabel->text(), QString("60 BPM"));
+
+    form->SpinEditTempo->setValue(75);
+    form->ProgressBar->resize(400, 12);
+    const uint32_t total = form->MidiEngine().Song.TotalTime;
+    const int x = static_cast<int>(6000ull * 400 / total);
+    const uint32_t t = SeekTime(x, 400, total);
+    QElapsedTimer clock;
+    clock.start();
+    form->ProgressBarMouseDown(x);
+    QVERIFY(Sounding());
+    // The song clock stands at the clicked place now, and runs on at 75 %.
+    QVERIFY(std::abs(SongMsAt(timeGetTime(), StartTime.load(), 75) - static_cast<int64_t>(t)) <= 5);
+    QTRY_VERIFY(Elapsed.load() >= t);
+    // 300 ms of the song take 400 ms at 75 % (a busy machine can only make it longer).
+    QTRY_VERIFY(Elapsed.load() >= t + 300);
+    QVERIFY2(clock.elapsed() >= 395, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(form->StatusText(2), QString("90 BPM"));
+
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QCOMPARE(form->SpinEditTempo->value(), 100);
+    QCOMPARE(TempoPercent.load(), 100u);
+    QCOMPARE(form->StatusText(2), QString("120 BPM"));
   }
 
   // A seek moves the karaoke lines to the new place, backwards as well.

@@ -76,7 +76,7 @@ class SimulatedCard {
     state.playing = false;
     TimedDrop drop;
     synth_.OutDropPending(port_, &drop);
-    RewindToDrop(song_, drop);
+    RewindToDrop(song_, drop, percent);
     return drop;
   }
 
@@ -113,6 +113,9 @@ class SimulatedCard {
   double FramesPerSecond() const { return framesPerSecond_; }
 
   HandOverState state;
+  /// The tempo the ticks play at, and the song time where they stop handing over (an A-B end).
+  uint32_t percent = 100;
+  int64_t stopSongNs = INT64_MAX;
   std::vector<Applied> applied;
   std::vector<Shown> shown;
 
@@ -125,7 +128,8 @@ class SimulatedCard {
       state.playing = false;
       return;
     }
-    const TimedTickResult result = TimedPortTick(&song_, synth_, port_, 0, startTime_, nowNs_, state);
+    const TimedTickResult result =
+        TimedPortTick(&song_, synth_, port_, 0, startTime_, nowNs_, state, percent, stopSongNs);
     shown.push_back({nowNs_, result.elapsedMs});
     if (result.handOver.ended) {
       ended_ = true;
