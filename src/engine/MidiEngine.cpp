@@ -360,6 +360,9 @@ int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   SysExCursor.store(nullptr, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   const int32_t result = Song.LoadSong(name);
+  // A new song plays whole and at its own tempo until told otherwise.
+  LoopEndMs.store(-1, std::memory_order_release);
+  TempoPercent.store(100, std::memory_order_release);
   CurrentSong.store(result >= 0 ? &Song : nullptr, std::memory_order_release);
   TSMF::Rewind();
   return result;

@@ -158,9 +158,7 @@ void Tick(TMidiEngine& engine) {
     if (loopEnd >= 0 && elapsed >= loopEnd && !ended) {
       Playing.store(false, std::memory_order_seq_cst);
       engine.Post(WM_ENGINE_STATUS, kStatusLoopEnd, static_cast<intptr_t>(generation));
-      return;
-    }
-    if (ended) {
+    } else if (ended) {
       Playing.store(false, std::memory_order_seq_cst);
       engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, static_cast<intptr_t>(generation));
     }
