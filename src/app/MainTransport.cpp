@@ -181,6 +181,7 @@ void TMainForm::SpinEditTransposeChange(int value) {
 void TMainForm::SpinEditTempoChange(int value) {
   engine->SetTempo(static_cast<uint32_t>(value));
   ShowPlayedTempo();
+  emit TransportChanged();
 }
 
 void TMainForm::SpinEditMidiInputChange(int value) {
