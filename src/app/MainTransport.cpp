@@ -288,7 +288,10 @@ void TMainForm::HandleNotification(const Notification& n) {
     });
   } else if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusLoopEnd) {
     if (static_cast<uint32_t>(n.lParam) != engine->PlayGeneration.load(std::memory_order_acquire)) return;
-    WhenIdle([this] { JumpToLoopStart(); });
+    // A pause, stop or load while a dialog held the jump back wins over it.
+    WhenIdle([this, generation = static_cast<uint32_t>(n.lParam)] {
+      if (generation == engine->PlayGeneration.load(std::memory_order_acquire)) JumpToLoopStart();
+    });
   } else if (n.message == WM_MIDI_IN_ACTIVITY) {
     SetLedColor(kLedLit);
   } else if (n.message == WM_PORTS_CHANGED) {
