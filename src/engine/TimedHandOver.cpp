@@ -43,7 +43,6 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
   // Ended only once the last event handed over is heard, so that stopping at the end drops none.
   if (heardNs == INT64_MIN) heardNs = playNs;
   result.ended = allEnded && heardNs >= state.lastNs;
-  result.atStop = stopSongNs != INT64_MAX && SongFromPlay(heardNs, state.percent) >= stopSongNs;
 
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
   if (node != nullptr) {
@@ -59,6 +58,21 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
         if (result.sysExSent) state.lastNs = std::max(state.lastNs, sysExAt);
       }
     }
+  }
+  // A look-ahead past the stop the port has taken in (a synth has rendered) everything before
+  // it, though not yet played it out: a reset now cuts what still sounds right at the stop, and
+  // what is played next follows it in the sound without a gap of the audio buffer.
+  if (stopSongNs != INT64_MAX && playNs >= PlayFromSong(stopSongNs, state.percent) + kLookAheadNs) {
+    // Unless something before the stop found no room yet.
+    bool allHandedOver = true;
+    for (int j = 1; j <= song.NumTracks && allHandedOver; ++j) {
+      const R_MIDI_EVENT* pos = song.Tracks[j].PlayPos.load(std::memory_order_acquire);
+      allHandedOver =
+          pos == nullptr || pos->Message == 0 || state.clock.At(song, pos->AbsTicks) >= stopSongNs;
+    }
+    const R_SYSEX_NODE* next = SysExCursor.load(std::memory_order_acquire);
+    result.atStop =
+        allHandedOver && (next == nullptr || state.sysExClock.At(song, next->AbsTicks) >= stopSongNs);
   }
   return result;
 }

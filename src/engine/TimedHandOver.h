@@ -37,7 +37,7 @@ struct HandOverState {
 struct HandOverResult {
   bool ended = false;  // every track at its end and its last event heard
   bool sysExSent = false;
-  bool atStop = false;  // what was heard has reached the song time where handing over stops
+  bool atStop = false;  // everything before the stop is handed over and taken in by the port
 };
 
 /// Ties play time playNs to the clock instant monotonicNs on the port and starts the walk afresh;

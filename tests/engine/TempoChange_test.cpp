@@ -127,6 +127,13 @@ TEST_F(TempoChangeTest, NothingAtOrAfterTheEndOfAnABStretchIsHandedOver) {
   EXPECT_EQ(FramesOf(card, kLongOn).size(), 1u);
   // Its end lies after the stop: the jump back silences it, the hand-over does not send it.
   EXPECT_TRUE(FramesOf(card, kLongOff).empty());
+  // The stop is reported once the synth has rendered up to it, and not an audio buffer later,
+  // so that the reset and the jump back come right where the stretch ends.
+  const std::vector<int64_t> hits = FramesOf(card, kHit);
+  const double stopFrame = static_cast<double>(hits.back()) + 0.2 * synth->SampleRate();  // 1100 + 100 ms
+  ASSERT_GE(card.stopFrame, 0) << "the stop was reported";
+  EXPECT_GE(static_cast<double>(card.stopFrame), stopFrame);
+  EXPECT_LE(Ms(card.stopFrame - static_cast<int64_t>(stopFrame)), 20.0);
 }
 
 }  // namespace
