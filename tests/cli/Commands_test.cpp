@@ -123,7 +123,8 @@ TEST(CliUsage, HelpForEachCommandAndTheVersion) {
     EXPECT_TRUE(Has(help.output, "Usage: zelbrin-cli " + std::string(command))) << help.output;
   }
   const CliRun play = Cli("play -h");
-  for (const char* option : {"--port", "--transpose", "--tempo", "--mute", "--solo", "--from", "--to", "--loop"})
+  for (const char* option :
+       {"--port", "--transpose", "--tempo", "--mute", "--solo", "--from", "--to", "--loop"})
     EXPECT_TRUE(Has(play.output, option)) << option;
   const CliRun version = Cli("--version");
   EXPECT_EQ(version.status, 0);
