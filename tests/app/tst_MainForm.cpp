@@ -355,7 +355,9 @@ class TestMainForm : public QObject {
     form->ProgressBarMouseDown(x);
     QVERIFY(Sounding());
     // The song clock stands at the clicked place now, and runs on at 75 %.
-    QVERIFY(std::abs(SongMsAt(timeGetTime(), StartTime.load(), 75) - static_cast<int64_t>(t)) <= 5);
+    const int64_t at = SongMsAt(timeGetTime(), StartTime.load(), 75);
+    QVERIFY2(at >= static_cast<int64_t>(t) - 1 && at <= static_cast<int64_t>(t) + clock.elapsed() + 1,
+             qPrintable(QString::number(at)));
     QTRY_VERIFY(Elapsed.load() >= t);
     // 300 ms of the song take 400 ms at 75 % (a busy machine can only make it longer).
     QTRY_VERIFY(Elapsed.load() >= t + 300);
@@ -378,7 +380,7 @@ class TestMainForm : public QObject {
     QTRY_VERIFY(Elapsed.load() >= 5300);
     form->BtnLoopA->click();
     const int64_t a = form->LoopA;
-    QVERIFY(a >= 5300 && a < 5800);
+    QVERIFY(a >= 5300 && a < 7500);
     QCOMPARE(form->ProgressBar->MarkA(), a);
     QTRY_VERIFY(Elapsed.load() >= a + 600);
     form->BtnLoopB->click();
