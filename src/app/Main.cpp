@@ -25,6 +25,7 @@
 #include "engine/PortCaps.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
 namespace zelbrin {
@@ -169,6 +170,14 @@ void TMainForm::BuildMenu() {
   edit->addAction(QStringLiteral("Text und Lyrics"), this, &TMainForm::OpenLyricListClick);
   edit->addAction(QStringLiteral("Midi-Event-Liste"), this, &TMainForm::OpenEventListClick);
   BuildEncodingMenu(edit);
+  QMenu* play = bar->addMenu(QStringLiteral("Wiedergabe"));
+  MenuLoopA =
+      play->addAction(QStringLiteral("A-Punkt setzen"), QKeySequence(Qt::Key_A), this, &TMainForm::SetLoopA);
+  MenuLoopB =
+      play->addAction(QStringLiteral("B-Punkt setzen"), QKeySequence(Qt::Key_B), this, &TMainForm::SetLoopB);
+  MenuLoopClear = play->addAction(QStringLiteral("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this,
+                                  &TMainForm::ClearLoopAB);
+  MenuLoopClear->setEnabled(false);
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);
@@ -215,6 +224,17 @@ void TMainForm::BuildTransportPanel() {
   SpinEditTranspose = new QSpinBox(TransportPanel);
   SpinEditTranspose->setRange(-12, 12);
   connect(SpinEditTranspose, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTransposeChange);
+  LabelTempo = new QLabel(QStringLiteral("Tempo:"), TransportPanel);
+  LabelTempo->setFont(small);
+  SpinEditTempo = new QSpinBox(TransportPanel);
+  SpinEditTempo->setRange(static_cast<int>(kTempoMinPercent), static_cast<int>(kTempoMaxPercent));
+  SpinEditTempo->setSingleStep(static_cast<int>(kTempoStepPercent));
+  SpinEditTempo->setValue(100);
+  SpinEditTempo->setSuffix(QStringLiteral(" %"));
+  SpinEditTempo->setToolTip(QStringLiteral("Tempo in Prozent des Originals, Tonhöhe bleibt"));
+  // A typed value counts once it is complete, not at each digit.
+  SpinEditTempo->setKeyboardTracking(false);
+  connect(SpinEditTempo, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTempoChange);
   LabelInput = new QLabel(QStringLiteral("Input:"), TransportPanel);
   LabelInput->setFont(small);
   PanelInputLED = new QFrame(TransportPanel);
@@ -251,7 +271,8 @@ void TMainForm::BuildTransportPanel() {
     LabelMIDIinfo[i]->move(kCapsPlace[i][0], kCapsPlace[i][1]);
   }
 
-  ProgressBar = new QProgressBar(TransportPanel);
+  BuildLoopControls(small);
+  ProgressBar = new LoopMarksBar(TransportPanel);
   ProgressBar->setRange(0, 999);
   ProgressBar->setValue(0);
   ProgressBar->setTextVisible(false);
@@ -288,6 +309,10 @@ void TMainForm::LayoutTransportPanel() {
   ImgButtonSTOP->move(8, 25);
   ImgButtonPLAY->move(104, 25);
   LoopBtn->move(200, 25);
+  // The A-B buttons in the free row above play and stop, left of the playlist button.
+  BtnLoopA->setGeometry(8, 3, 26, 18);
+  BtnLoopB->setGeometry(36, 3, 26, 18);
+  BtnLoopClear->setGeometry(64, 3, std::max(80, BtnLoopClear->sizeHint().width()), 18);
   const QSize autoSize = BtnAutoPlayList->sizeHint();
   BtnAutoPlayList->setGeometry(152, 3, std::max(138, autoSize.width()), 18);
   int x = std::max(300, BtnAutoPlayList->geometry().right() + 8);
@@ -296,7 +321,12 @@ void TMainForm::LayoutTransportPanel() {
   const int spinW = std::max(40, SpinEditTranspose->sizeHint().width());
   x = std::max(x + 60, LabelTranspose->geometry().right() + 4);
   SpinEditTranspose->setGeometry(x, 5, spinW, 23);
-  x = std::max(408, SpinEditTranspose->geometry().right() + 8);
+  x = SpinEditTranspose->geometry().right() + 8;
+  LabelTempo->adjustSize();
+  LabelTempo->move(x, 8);
+  x = LabelTempo->geometry().right() + 4;
+  SpinEditTempo->setGeometry(x, 5, std::max(60, SpinEditTempo->sizeHint().width()), 23);
+  x = std::max(408, SpinEditTempo->geometry().right() + 8);
   LabelInput->adjustSize();
   LabelInput->move(x, 8);
   x = std::max(x + 34, LabelInput->geometry().right() + 3);

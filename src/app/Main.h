@@ -23,6 +23,7 @@
 
 #include "app/FileNameBytes.h"
 #include "app/ImageButton.h"
+#include "app/LoopMarksBar.h"
 #include "app/WindowPoster.h"
 #include "display/KaraokePanel.h"
 #include "display/LyricLines.h"
@@ -98,7 +99,17 @@ class TMainForm : public QMainWindow {
   /// What a click on the progress bar does once its place is a song time in ms.
   void SeekTo(uint32_t t);
   void SpinEditTransposeChange(int value);
+  /// The tempo control: percent of the song's own tempo, also while playing.
+  void SpinEditTempoChange(int value);
   void SpinEditMidiInputChange(int value);
+  // ---- A-B loop (MainLoopAB.cpp) ----
+  /// Marks A or B at the place playing has reached; B only after A. With both marks playing
+  /// goes from B back to A until they are cleared or another song is loaded.
+  void SetLoopA();
+  void SetLoopB();
+  void ClearLoopAB();
+  /// Song ms that playing has reached (heard), also while paused; 0 when stopped.
+  int64_t PlayingPositionMs() const;
   void MIDIoutComboBoxSelect(int index);
   void TimerFunction();
   /// A notification from the engine, on the user-interface thread.
@@ -170,6 +181,8 @@ class TMainForm : public QMainWindow {
   QToolButton* BtnAutoPlayList = nullptr;
   QLabel* LabelTranspose = nullptr;
   QSpinBox* SpinEditTranspose = nullptr;
+  QLabel* LabelTempo = nullptr;
+  QSpinBox* SpinEditTempo = nullptr;
   QLabel* LabelInput = nullptr;
   QFrame* PanelInputLED = nullptr;
   QSpinBox* SpinEditMidiInput = nullptr;
@@ -178,7 +191,16 @@ class TMainForm : public QMainWindow {
   QLabel* LabelCopyright = nullptr;
   QFrame* PanelMIDIinfo = nullptr;
   std::array<QLabel*, 9> LabelMIDIinfo{};
-  QProgressBar* ProgressBar = nullptr;
+  LoopMarksBar* ProgressBar = nullptr;
+  QToolButton* BtnLoopA = nullptr;
+  QToolButton* BtnLoopB = nullptr;
+  QToolButton* BtnLoopClear = nullptr;
+  QAction* MenuLoopA = nullptr;
+  QAction* MenuLoopB = nullptr;
+  QAction* MenuLoopClear = nullptr;
+  /// The A-B marks in song ms; -1 for a mark not set.
+  int64_t LoopA = -1;
+  int64_t LoopB = -1;
   QWidget* StatusBar = nullptr;
   std::array<QLabel*, 5> StatusPanels{};
   QTimer* Timer1 = nullptr;
@@ -206,6 +228,10 @@ class TMainForm : public QMainWindow {
   TLyricLines LyricLines;
   /// The tempo and time-signature texts last shown.
   QString TempoShown = QStringLiteral("120 BPM");
+  /// The song's own tempo entry last shown (us per quarter; 0: the default 120 BPM); the labels
+  /// show it at the playing tempo.
+  uint32_t TempoEntryShown = 0;
+  uint32_t TempoEntryBpm = 120;
   QString TimeSigShown = QStringLiteral("4/4");
   /// Why nothing can sound; empty when the chosen port can play.
   std::string NoSoundReason;
@@ -230,6 +256,15 @@ class TMainForm : public QMainWindow {
   void PanelForClipsResize();
   void Splitter3Moved();
   void SetLedColor(int32_t colour);
+  /// Writes the tempo labels for the tempo entry last shown at the playing tempo.
+  void ShowPlayedTempo();
+  /// From B back to A: the engine plays on from A, the display follows.
+  void JumpToLoopStart();
+  /// The marks on the progress bar, the engine's stop at B and the buttons as the marks are.
+  void ShowLoopMarks();
+  void BuildLoopControls(const QFont& small);
+  /// The tempo and time-signature cursors at song time t, so that the labels show what holds there.
+  void PlaceDisplayCursors(uint32_t t);
   void SetBottomHeight(int height);
   /// Brings the output's channels to the song's state before the track cursors.
   void ChaseControllers();
@@ -275,6 +310,8 @@ class TMainForm : public QMainWindow {
 /// Song time in ms of a click x pixels into a bar width pixels wide: x * total / width, rounded to
 /// the nearest integer, ties to even; x is clamped to the bar.
 uint32_t SeekTime(int x, int width, uint32_t total);
+/// Beats per minute heard for a tempo entry (us per quarter, its rounded BPM) played at percent.
+uint32_t PlayedBpm(uint32_t tempo, uint32_t bpm, uint32_t percent);
 /// True for names ending in .mid, .kar or .rmi in any letter case.
 bool IsMidiFileName(const std::string& name);
 

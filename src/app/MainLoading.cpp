@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
@@ -55,6 +56,13 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   // would hold the failed file's partial lists under the old song's name.
   CloseInspectionWindows();
   const int32_t result = engine->LoadSongFile(name);
+  // The engine forgot the marks and the tempo of the last song; so does the window.
+  LoopA = LoopB = -1;
+  ProgressBar->SetMarks(-1, -1, 0);
+  {
+    const QSignalBlocker quiet(SpinEditTempo);
+    SpinEditTempo->setValue(100);
+  }
   if (result < 0) return result;
   CloseSubWindows();
   // A stress run reports what the reader found, as the command line does: no per-file choices.
@@ -77,6 +85,11 @@ void TMainForm::ShowLoadedSong() {
   ResetSongDisplay();
   SpinEditTranspose->setValue(0);
   SpinEditTransposeChange(0);
+  // Marks of the last song mean nothing in this one.
+  ClearLoopAB();
+  // Each song starts at its own tempo, as it starts untransposed.
+  SpinEditTempo->setValue(100);
+  SpinEditTempoChange(100);
   ClearLyricLines();
   SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? TKaraokePanel::kLyricsHeight : 0));
   if (!StressTestRunning) {
@@ -96,6 +109,8 @@ void TMainForm::ResetSongDisplay() {
   TrackView->TempoLabel->setText(QStringLiteral("120 BPM"));
   TimeSigShown = QStringLiteral("4/4");
   TempoShown = QStringLiteral("120 BPM");
+  TempoEntryShown = 0;
+  TempoEntryBpm = 120;
 }
 
 void TMainForm::MenuOpenFileClick() {

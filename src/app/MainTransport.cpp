@@ -4,12 +4,14 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <cmath>
 
 #include "app/Main.h"
 #include "app/PortChoice.h"
 #include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
 #include "platform/MsClock.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "song/TickTime.h"
 
@@ -29,6 +31,21 @@ uint32_t SeekTime(int x, int width, uint32_t total) {
   const uint64_t twice = (product % w) * 2;
   if (twice > w || (twice == w && (q & 1) != 0)) ++q;
   return static_cast<uint32_t>(q);
+}
+
+uint32_t PlayedBpm(uint32_t tempo, uint32_t bpm, uint32_t percent) {
+  if (percent == 100) return bpm;
+  if (tempo == 0) return (bpm * percent + 50) / 100;
+  // From the exact tempo, so that 50 % of 100.4 BPM reads 50, not 50 of 100.
+  return static_cast<uint32_t>(std::llround(60'000'000.0 * percent / (100.0 * tempo)));
+}
+
+void TMainForm::ShowPlayedTempo() {
+  const uint32_t bpm =
+      PlayedBpm(TempoEntryShown, TempoEntryBpm, TempoPercent.load(std::memory_order_acquire));
+  TempoShown = QString::number(bpm) + QStringLiteral(" BPM");
+  StatusPanels[2]->setText(TempoShown);
+  TrackView->TempoLabel->setText(TempoShown);
 }
 
 void TMainForm::ChaseControllers() {
@@ -147,8 +164,10 @@ void TMainForm::SeekTo(uint32_t t) {
   }
   song->SetPlayPosition(t);
   if (song->HasLyrics()) LyricLines.SeekLyrics(*song, t, KaraokeView);
+  PlaceDisplayCursors(t);
   const uint32_t now = timeGetTime();
-  StartTime.store(now - t, std::memory_order_release);
+  StartTime.store(StartTimeFor(now, t, TempoPercent.load(std::memory_order_acquire)),
+                  std::memory_order_release);
   StopTime.store(now, std::memory_order_release);
   PlayBtnClick();
   emit PositionJumped(t);
@@ -157,6 +176,12 @@ void TMainForm::SeekTo(uint32_t t) {
 void TMainForm::SpinEditTransposeChange(int value) {
   if (TSMF* song = CurrentSong.load(std::memory_order_acquire))
     song->Transpose.store(static_cast<int8_t>(value), std::memory_order_relaxed);
+}
+
+void TMainForm::SpinEditTempoChange(int value) {
+  engine->SetTempo(static_cast<uint32_t>(value));
+  ShowPlayedTempo();
+  emit TransportChanged();
 }
 
 void TMainForm::SpinEditMidiInputChange(int value) {
@@ -200,9 +225,9 @@ void TMainForm::TimerFunction() {
     R_TEMPO* tempo = reinterpret_cast<R_TEMPO*>(song->TempoList.PlayPos.load(std::memory_order_acquire));
     if (tempo != nullptr && tempo->Tempo != 0 && static_cast<int64_t>(tempo->AbsTime) <= elapsed) {
       if (tempo->BPM > 0) {
-        TempoShown = QString::number(tempo->BPM) + QStringLiteral(" BPM");
-        StatusPanels[2]->setText(TempoShown);
-        TrackView->TempoLabel->setText(TempoShown);
+        TempoEntryShown = tempo->Tempo;
+        TempoEntryBpm = tempo->BPM;
+        ShowPlayedTempo();
       }
       song->TempoList.PlayPos.store(reinterpret_cast<R_MIDI_EVENT*>(tempo + 1), std::memory_order_release);
     }
@@ -248,7 +273,10 @@ void TMainForm::HandleNotification(const Notification& n) {
     if (static_cast<uint32_t>(n.lParam) != engine->PlayGeneration.load(std::memory_order_acquire)) return;
     // The next playlist entry is a load: it waits for the window to be idle, like a hand-over.
     WhenIdle([this] {
-      if (AutoPlay) {
+      if (LoopB >= 0) {
+        // The stretch reaches to the end of the song: it starts again at A.
+        JumpToLoopStart();
+      } else if (AutoPlay) {
         AutoPlayNext();
       } else if (LoopMode) {
         StopBtnClick();
@@ -257,6 +285,12 @@ void TMainForm::HandleNotification(const Notification& n) {
         PausePlayback();
         StopBtnClick();
       }
+    });
+  } else if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusLoopEnd) {
+    if (static_cast<uint32_t>(n.lParam) != engine->PlayGeneration.load(std::memory_order_acquire)) return;
+    // A pause, stop or load while a dialog held the jump back wins over it.
+    WhenIdle([this, generation = static_cast<uint32_t>(n.lParam)] {
+      if (generation == engine->PlayGeneration.load(std::memory_order_acquire)) JumpToLoopStart();
     });
   } else if (n.message == WM_MIDI_IN_ACTIVITY) {
     SetLedColor(kLedLit);

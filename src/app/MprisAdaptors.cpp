@@ -1,13 +1,14 @@
 #include "app/MprisAdaptors.h"
 
-#include "app/FileNameBytes.h"
-
 #include <QDBusError>
 #include <QFileInfo>
 #include <QUrl>
+#include <cmath>
 
+#include "app/FileNameBytes.h"
 #include "app/Main.h"
 #include "app/MprisService.h"
+#include "song/PlaySpeed.h"
 
 namespace zelbrin {
 
@@ -68,6 +69,25 @@ void MprisPlayer::SetLoopStatus(const QString& status) {
   // One loop button serves the song and the playlist.
   const bool wanted = status != QStringLiteral("None");
   if (service.Form()->LoopMode != wanted) service.Form()->LoopBtnClick();
+}
+
+double MprisPlayer::Rate() const {
+  return service.State().Rate;
+}
+
+void MprisPlayer::SetRate(double rate) {
+  // Outside the range the control offers it is refused; within it, to the control's steps.
+  if (!(rate >= MinimumRate() && rate <= MaximumRate()) || service.Busy()) return;
+  const int step = static_cast<int>(kTempoStepPercent);
+  service.Form()->SpinEditTempo->setValue(static_cast<int>(std::lround(rate * 100 / step)) * step);
+}
+
+double MprisPlayer::MinimumRate() const {
+  return kTempoMinPercent / 100.0;
+}
+
+double MprisPlayer::MaximumRate() const {
+  return kTempoMaxPercent / 100.0;
 }
 
 QVariantMap MprisPlayer::Metadata() const {

@@ -45,8 +45,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
   Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
   Q_PROPERTY(double Rate READ Rate WRITE SetRate)
-  Q_PROPERTY(double MinimumRate READ Rate)
-  Q_PROPERTY(double MaximumRate READ Rate)
+  Q_PROPERTY(double MinimumRate READ MinimumRate)
+  Q_PROPERTY(double MaximumRate READ MaximumRate)
   Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
   Q_PROPERTY(QVariantMap Metadata READ Metadata)
   Q_PROPERTY(qlonglong Position READ Position)
@@ -62,9 +62,11 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   QString PlaybackStatus() const;
   QString LoopStatus() const;
   void SetLoopStatus(const QString& status);
-  // Playback runs at the song's own tempo and the port's own volume: both are fixed here.
-  double Rate() const { return 1.0; }
-  void SetRate(double) {}
+  // The rate is the window's tempo control; the volume is the port's own and fixed here.
+  double Rate() const;
+  void SetRate(double rate);
+  double MinimumRate() const;
+  double MaximumRate() const;
   double Volume() const { return 1.0; }
   void SetVolume(double) {}
   QVariantMap Metadata() const;

@@ -114,6 +114,7 @@ MprisState MprisService::State() {
   s.LoopStatus = !form->LoopMode  ? QStringLiteral("None")
                  : form->AutoPlay ? QStringLiteral("Playlist")
                                   : QStringLiteral("Track");
+  s.Rate = TempoPercent.load(std::memory_order_acquire) / 100.0;
   UpdateTrackId();
   s.Metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId));
   if (song != nullptr) {
@@ -152,6 +153,7 @@ void MprisService::Check() {
   };
   compare("PlaybackStatus", announced.PlaybackStatus, now.PlaybackStatus);
   compare("LoopStatus", announced.LoopStatus, now.LoopStatus);
+  compare("Rate", announced.Rate, now.Rate);
   compare("CanPlay", announced.CanPlay, now.CanPlay);
   compare("CanPause", announced.CanPause, now.CanPause);
   compare("CanSeek", announced.CanSeek, now.CanSeek);

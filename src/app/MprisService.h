@@ -21,6 +21,7 @@ class MprisPlayer;
 struct MprisState {
   QString PlaybackStatus;
   QString LoopStatus;
+  double Rate = 1.0;
   QVariantMap Metadata;
   bool CanPlay = false;
   bool CanPause = false;

@@ -1,6 +1,7 @@
 // zelbrin-cli play: plays a MIDI file through the engine, the same timer and scheduler as the
 // player, and ends with the song.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
+#include "engine/PlayFrom.h"
 #include "engine/PortCaps.h"
 #include "platform/MsClock.h"
 #include "platform/PostQueue.h"
@@ -39,6 +41,9 @@ struct PlayOptions {
   std::string port;  // number or name; empty: the start-up choice
   TrackChoices tracks;
   bool loop = false;
+  // The stretch to play, in song ms; -1: from the start, to the end.
+  int fromMs = -1;
+  int toMs = -1;
   // For timing measurements: a pause of 1 s at this song time (ms), and a track muted for 2 s
   // from a song time; -1: none.
   int pauseAtMs = -1;
@@ -152,11 +157,23 @@ int RunPlay(PlayOptions options) {
 
   TSMF& song = engine.Song;
   if (!ApplyTrackChoices(song, options.tracks)) return 2;
+  if (options.fromMs >= 0 && static_cast<uint32_t>(options.fromMs) >= song.TotalTime) {
+    std::fprintf(stderr, "zelbrin-cli: --from %d: the song is only %u ms long\n", options.fromMs,
+                 song.TotalTime);
+    return 2;
+  }
+  const auto from = static_cast<uint32_t>(std::max(options.fromMs, 0));
+  // Playing stops at --to, where the loop goes back to --from.
+  engine.LoopEndMs.store(options.toMs);
 
   TSMF::Rewind();
-  engine.LastPlayTime.store(timeGetTime());
-  TransportState.store(0);
-  engine.PlayStart();
+  if (from > 0) {
+    PlayFromPosition(engine, from);
+  } else {
+    engine.LastPlayTime.store(timeGetTime());
+    TransportState.store(0);
+    engine.PlayStart();
+  }
 
   bool ended = false;
   bool portGone = false;
@@ -199,17 +216,24 @@ int RunPlay(PlayOptions options) {
         portGone = !engine.System().OutPresent(static_cast<uint32_t>(port));
         continue;
       }
-      if (n.message != WM_ENGINE_STATUS || n.wParam != kStatusSongEnded) continue;
+      if (n.message != WM_ENGINE_STATUS || (n.wParam != kStatusSongEnded && n.wParam != kStatusLoopEnd))
+        continue;
       // The end of an earlier play says nothing about this one.
       if (static_cast<uint32_t>(n.lParam) != engine.PlayGeneration.load()) continue;
-      if (options.loop) {
+      if (options.loop && from > 0) {
+        PlayFromPosition(engine, from);
+      } else if (options.loop && n.wParam == kStatusLoopEnd) {
+        // From the start again, with the controllers as they are there.
+        PlayFromPosition(engine, 0);
+      } else if (options.loop) {
         TSMF::Rewind();
         engine.PlayStart();
       } else {
         ended = true;
       }
     }
-    ShowProgress(ended ? song.TotalTime : Elapsed.load(), song.TotalTime);
+    const uint32_t last = options.toMs >= 0 ? static_cast<uint32_t>(options.toMs) : song.TotalTime;
+    ShowProgress(ended ? last : std::min<int64_t>(Elapsed.load(), last), last);
   }
   std::fputc('\n', stderr);
   if (portGone) {
@@ -239,19 +263,29 @@ void AddPlayCommand(CLI::App& app, int& status) {
   play->add_option("--port", options->port,
                    "output port by number or name (default: a hardware port, else the built-in synth)");
   AddTrackChoiceOptions(*play, options->tracks);
-  play->add_flag("--loop", options->loop, "start again at the end");
+  play->add_flag("--loop", options->loop, "start again at the end (of the stretch with --from, --to)");
+  play->add_option("--from", options->fromMs, "start at song time MS")
+      ->type_name("MS")
+      ->check(CLI::Range(0, INT32_MAX).description(""));
+  play->add_option("--to", options->toMs, "stop at song time MS")
+      ->type_name("MS")
+      ->check(CLI::Range(1, INT32_MAX).description(""));
   play->add_option("--pause-at", options->pauseAtMs, "pause for 1 s at song time MS (timing measurements)")
       ->type_name("MS")
       ->check(CLI::Range(0, INT32_MAX).description(""));
-  play->add_option("--mute-at", options->muteAt, "mute track T for 2 s from song time MS (timing measurements)")
+  play->add_option("--mute-at", options->muteAt,
+                   "mute track T for 2 s from song time MS (timing measurements)")
       ->type_name("MS:T")
       ->check(
           [](const std::string& value) {
             int ms = 0, track = 0;
-            return ParseMuteAt(value, ms, track) ? std::string() : std::string("takes MS:TRACK, such as 12000:2");
+            return ParseMuteAt(value, ms, track) ? std::string()
+                                                 : std::string("takes MS:TRACK, such as 12000:2");
           },
           "");
   play->callback([options, &status] {
+    if (options->toMs >= 0 && options->toMs <= options->fromMs)
+      throw CLI::ValidationError("--to", "must lie after --from");
     if (!options->muteAt.empty()) ParseMuteAt(options->muteAt, options->muteAtMs, options->muteTrack);
     status = RunPlay(*options);
   });

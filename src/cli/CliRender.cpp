@@ -110,9 +110,9 @@ int RunRender(const RenderOptions& options) {
     std::fprintf(stderr, "zelbrin-cli: render failed: %s\n", rendered.error.c_str());
     return 1;
   }
-  const double songSeconds = static_cast<double>(rendered.songMs) / 1000.0;
+  const double songSeconds = static_cast<double>(rendered.playMs) / 1000.0;
   std::fprintf(stderr, "Wrote %s: %s, %d Hz, 16-bit stereo, %.0fx real time\n", options.out.c_str(),
-               FormatMinSec(rendered.songMs / 1000).c_str(), options.rate,
+               FormatMinSec(rendered.playMs / 1000).c_str(), options.rate,
                seconds > 0 ? songSeconds / seconds : 0.0);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
 namespace zelbrin::cli {
@@ -59,6 +60,13 @@ void AddTrackChoiceOptions(CLI::App& command, TrackChoices& choices) {
   command.add_option("--transpose", choices.transpose, "semitones, -12..12")
       ->type_name("N")
       ->check(CLI::Range(-12, 12).description(""));
+  command
+      .add_option("--tempo", choices.tempo,
+                  "speed in percent of the song's own tempo, " + std::to_string(kTempoMinPercent) + ".." +
+                      std::to_string(kTempoMaxPercent) + " (the pitch stays)")
+      ->type_name("PERCENT")
+      ->check(
+          CLI::Range(static_cast<int>(kTempoMinPercent), static_cast<int>(kTempoMaxPercent)).description(""));
   AddTrackList(command, "--mute", "tracks to mute", choices.mute);
   AddTrackList(command, "--solo", "tracks to solo", choices.solo);
 }
@@ -82,6 +90,7 @@ bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {
   }
   for (int t : choices.solo) song.Tracks[t].Solo.store(true);
   AnySolo.store(!choices.solo.empty());
+  TempoPercent.store(ClampedTempo(static_cast<uint32_t>(choices.tempo)));
   return true;
 }
 

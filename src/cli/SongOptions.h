@@ -18,15 +18,16 @@ bool ParseTrackList(const char* text, std::vector<int>& tracks);
 
 struct TrackChoices {
   int transpose = 0;
+  int tempo = 100;  // percent of the song's own tempo
   std::vector<int> mute;
   std::vector<int> solo;
 };
 
-/// Adds --transpose, --mute and --solo, which play and render share, filling choices. Options
+/// Adds --transpose, --tempo, --mute and --solo, which play and render share, filling choices. Options
 /// that change how a song plays belong here, so that both commands get them.
 void AddTrackChoiceOptions(CLI::App& command, TrackChoices& choices);
 
-/// Sets the song's transposition, mutes and solos (and AnySolo); false, with a message, for a
+/// Sets the song's transposition, mutes and solos (and AnySolo, TempoPercent); false, with a message, for a
 /// soloed track the song does not have, which would play silence.
 bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices);
 

@@ -22,6 +22,9 @@ constexpr uintptr_t kStatusTickException = 207;
 constexpr uintptr_t kStatusTimerPeriod = 208;
 // lParam: the play generation it belongs to (TMidiEngine::PlayGeneration); an older one is stale.
 constexpr uintptr_t kStatusSongEnded = 210;
+// Playing reached the end of the A-B stretch (TMidiEngine::LoopEndMs) and stopped there; lParam
+// as for kStatusSongEnded.
+constexpr uintptr_t kStatusLoopEnd = 211;
 constexpr uintptr_t kStatusSysExSent = 220;
 
 // WM_PORT_ERROR wParam

@@ -11,6 +11,7 @@
 #include "platform/MsClock.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
 namespace zelbrin {
@@ -273,7 +274,9 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
   const int32_t out = CurrentOut.load();
   if (!IsPortIndex(out)) return drop;
   system_->OutDropPending(MidiOutHandles.Get(out), &drop);
-  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) RewindToDrop(*song, drop);
+  // The tempo only changes while nothing is handed over, so what was dropped went at this one.
+  if (TSMF* song = CurrentSong.load(std::memory_order_acquire))
+    RewindToDrop(*song, drop, TempoPercent.load(std::memory_order_acquire));
   return drop;
 }
 
@@ -357,6 +360,9 @@ int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   SysExCursor.store(nullptr, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   const int32_t result = Song.LoadSong(name);
+  // A new song plays whole and at its own tempo until told otherwise.
+  LoopEndMs.store(-1, std::memory_order_release);
+  TempoPercent.store(100, std::memory_order_release);
   CurrentSong.store(result >= 0 ? &Song : nullptr, std::memory_order_release);
   TSMF::Rewind();
   return result;
@@ -386,11 +392,38 @@ void TMidiEngine::PlayPause() {
   const uint32_t now = timeGetTime();
   StopTime.store(now, std::memory_order_release);
   // The song goes on from what was heard, which a timed port plays a little behind the clock.
+  // The port's times are play times, which run from the start time on the ms clock.
   if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0) {
     const auto heardMs = static_cast<uint32_t>(drop.fromSongNs / 1'000'000);
     StartTime.store(now - heardMs, std::memory_order_release);
-    Elapsed.store(heardMs, std::memory_order_release);
+    Elapsed.store(SongFromPlay(heardMs, TempoPercent.load(std::memory_order_acquire)),
+                  std::memory_order_release);
   }
+}
+
+void TMidiEngine::SetTempo(uint32_t percent) {
+  percent = ClampedTempo(percent);
+  const uint32_t old = TempoPercent.load(std::memory_order_acquire);
+  if (percent == old) return;
+  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
+  WaitForTickToFinish();
+  // The clock instant at which the song position is kept: now while playing, the pause itself
+  // while paused (the start time moves on by the time paused at resume).
+  uint32_t at = timeGetTime();
+  int64_t songMs = SongMsAt(at, StartTime.load(std::memory_order_acquire), old);
+  if (wasPlaying) {
+    // What a timed port holds ahead goes back and comes again at the new tempo; the song goes on
+    // from where its sound had got to.
+    const TimedDrop drop = TakeBackHandedOver();
+    if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0)
+      songMs = SongFromPlay(drop.fromSongNs, old) / 1'000'000;
+  } else if (TransportState.load(std::memory_order_acquire) == 1) {
+    at = StopTime.load(std::memory_order_acquire);
+    songMs = SongMsAt(at, StartTime.load(std::memory_order_acquire), old);
+  }
+  TempoPercent.store(percent, std::memory_order_release);
+  StartTime.store(StartTimeFor(at, songMs, percent), std::memory_order_release);
+  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
 }
 
 void TMidiEngine::PlayStop() {

@@ -122,6 +122,10 @@ class TMidiEngine {
   void PlayStart();
   void PlayPause();
   void PlayStop();
+  /// Plays at percent (25..200) of the song's own tempo from now on. While playing, what a timed
+  /// port holds ahead is taken back and handed over again at the new tempo, so that the song
+  /// goes on from what was heard without a jump or a lost note. Main thread.
+  void SetTempo(uint32_t percent);
 
   /// Posts a notification to the main window, if there is one.
   void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -138,6 +142,9 @@ class TMidiEngine {
   std::atomic<uint32_t> PlayGeneration{0};
   /// Tells engines apart where an address cannot: a new engine may take a freed one's place.
   const uint64_t Serial = NextEngineSerial();
+  /// Song ms at which playing stops and kStatusLoopEnd is posted (the B of an A-B loop); nothing
+  /// from there on is sent. -1: none.
+  std::atomic<int64_t> LoopEndMs{-1};
   /// Underruns the selected timed port's audio device has had (as far as the tick has seen).
   std::atomic<uint32_t> AudioUnderruns{0};
 

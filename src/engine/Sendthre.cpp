@@ -1,5 +1,6 @@
 #include "engine/Sendthre.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/DueEvents.h"
@@ -9,6 +10,7 @@
 #include "platform/LibraryLog.h"
 #include "platform/MmTimer.h"
 #include "platform/MsClock.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
 namespace zelbrin {
@@ -114,7 +116,8 @@ void Tick(TMidiEngine& engine) {
   // The ms clock of the same instant, so that Elapsed and the exact song time agree.
   const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
   const uint32_t startTime = StartTime.load(std::memory_order_acquire);
-  const int64_t elapsed = static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime);
+  const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
+  const int64_t elapsed = SongMsAt(nowMs, startTime, percent);
   if (!Playing.load(std::memory_order_seq_cst)) {
     Elapsed.store(elapsed, std::memory_order_release);
     handOver.playing = false;
@@ -123,13 +126,19 @@ void Tick(TMidiEngine& engine) {
   const uint32_t generation = engine.PlayGeneration.load(std::memory_order_acquire);
 
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const int64_t loopEnd = engine.LoopEndMs.load(std::memory_order_acquire);
   if (timed && port != lostReported) {
     // A timed port gets every event within the look-ahead with its exact time, and the song
     // clock follows its sound.
-    const TimedTickResult result = TimedPortTick(song, system, port, out, startTime, nowNs, handOver);
+    const TimedTickResult result = TimedPortTick(song, system, port, out, startTime, nowNs, handOver, percent,
+                                                 loopEnd >= 0 ? loopEnd * 1'000'000 : INT64_MAX);
     Elapsed.store(result.elapsedMs, std::memory_order_release);
     if (result.underruns != 0) engine.AudioUnderruns.store(result.underruns, std::memory_order_relaxed);
-    if (result.handOver.ended) {
+    if (result.handOver.atStop && !result.handOver.ended) {
+      Playing.store(false, std::memory_order_seq_cst);
+      handOver.playing = false;
+      engine.Post(WM_ENGINE_STATUS, kStatusLoopEnd, static_cast<intptr_t>(generation));
+    } else if (result.handOver.ended) {
       Playing.store(false, std::memory_order_seq_cst);
       handOver.playing = false;
       engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, static_cast<intptr_t>(generation));
@@ -140,17 +149,21 @@ void Tick(TMidiEngine& engine) {
   Elapsed.store(elapsed, std::memory_order_release);
   handOver.playing = false;
   handOver.anchored = false;
+  // Nothing at or after the loop end is sent: the last ms before it is the last one due.
+  const int64_t due = loopEnd >= 0 ? std::min(elapsed, loopEnd - 1) : elapsed;
   // A song without tracks ends at once, like one whose tracks hold nothing but their ends.
   if (song != nullptr) {
     const bool ended =
-        SendDueTrackEvents(*song, elapsed, [&](uint32_t message) { engine.SendShortMsg(out, message); });
-    if (ended) {
+        SendDueTrackEvents(*song, due, [&](uint32_t message) { engine.SendShortMsg(out, message); });
+    if (loopEnd >= 0 && elapsed >= loopEnd && !ended) {
+      Playing.store(false, std::memory_order_seq_cst);
+      engine.Post(WM_ENGINE_STATUS, kStatusLoopEnd, static_cast<intptr_t>(generation));
+    } else if (ended) {
       Playing.store(false, std::memory_order_seq_cst);
       engine.Post(WM_ENGINE_STATUS, kStatusSongEnded, static_cast<intptr_t>(generation));
     }
   }
-  if (SendDueSysEx(elapsed,
-                   [&](const uint8_t* data, uint32_t size) { engine.SendLongMsg(out, data, size); })) {
+  if (SendDueSysEx(due, [&](const uint8_t* data, uint32_t size) { engine.SendLongMsg(out, data, size); })) {
     engine.Post(WM_ENGINE_STATUS, kStatusSysExSent, 0);
   }
 }

@@ -6,6 +6,8 @@
 #include "engine/TimedHandOver.h"
 #include "engine/WavFile.h"
 #include "platform/MmTimer.h"
+#include "song/PlaySpeed.h"
+#include "song/PlaybackState.h"
 
 namespace zelbrin {
 
@@ -27,19 +29,23 @@ RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, 
   std::vector<float> left(kBlock), right(kBlock);
   // The live path: ticks hand events over ahead with their exact times and the synth applies
   // them on its sample clock, which offline starts with the song.
+  // At another tempo the ticks come at the same pace of play time and the song moves on slower
+  // or faster between them.
+  const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
   HandOverState state;
-  AnchorTimedPort(synth, port, 0, 0, state);
-  int64_t songMs = 0;
+  AnchorTimedPort(synth, port, 0, 0, state, percent);
+  int64_t playMs = 0;
   int64_t nextReport = 0;
   while (true) {
-    const bool ended = HandOverDue(song, synth, port, songMs * 1'000'000, state).ended || song.NumTracks < 1;
+    const bool ended = HandOverDue(song, synth, port, playMs * 1'000'000, state).ended || song.NumTracks < 1;
     if (ended) break;
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
       result.error = "interrupted";
       return result;
     }
-    songMs += period;
-    const uint64_t target = static_cast<uint64_t>(songMs) * rate / 1000;
+    playMs += period;
+    const int64_t songMs = SongFromPlay(playMs, percent);
+    const uint64_t target = static_cast<uint64_t>(playMs) * rate / 1000;
     while (wav.Frames() < target) {
       const int frames = static_cast<int>(std::min<uint64_t>(kBlock, target - wav.Frames()));
       if (synth.Render(left.data(), right.data(), frames) != frames) {
@@ -60,10 +66,11 @@ RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, 
     result.error = wav.Error();
     return result;
   }
-  if (progress) progress(songMs);
+  if (progress) progress(SongFromPlay(playMs, percent));
   result.ok = true;
   result.frames = wav.Frames();
-  result.songMs = songMs;
+  result.songMs = SongFromPlay(playMs, percent);
+  result.playMs = playMs;
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/DueEvents.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
 namespace zelbrin {
@@ -13,24 +14,26 @@ namespace {
 constexpr double kSlewPerNs = 0.5e-3;
 }  // namespace
 
-void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t songNs, int64_t monotonicNs,
-                     HandOverState& state) {
-  system.OutTimedAnchor(port, songNs, monotonicNs);
+void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t playNs, int64_t monotonicNs,
+                     HandOverState& state, uint32_t percent) {
+  system.OutTimedAnchor(port, playNs, monotonicNs);
+  state.percent = percent;
   state.lastNs = INT64_MIN;
   state.clock.Reset();
   state.sysExClock.Reset();
 }
 
-HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t songNs,
-                           HandOverState& state, int64_t heardNs) {
+HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t playNs,
+                           HandOverState& state, int64_t heardNs, int64_t stopSongNs) {
   HandOverResult result;
-  const int64_t horizon = songNs + std::max(kLookAheadNs, system.OutTimedLookAheadNs(port));
+  const int64_t horizon = playNs + std::max(kLookAheadNs, system.OutTimedLookAheadNs(port));
   int64_t at = 0;
   const bool allEnded = WalkDueTrackEvents(
       song,
       [&](const R_MIDI_EVENT& event) {
-        at = state.clock.At(song, event.AbsTicks);
-        return at <= horizon;
+        const int64_t songAt = state.clock.At(song, event.AbsTicks);
+        at = PlayFromSong(songAt, state.percent);
+        return at <= horizon && songAt < stopSongNs;
       },
       [&](uint32_t message) {
         if (system.OutTimedShortMsg(port, message, at) == MIDIERR_NOTREADY) return false;
@@ -38,13 +41,14 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
         return true;
       });
   // Ended only once the last event handed over is heard, so that stopping at the end drops none.
-  if (heardNs == INT64_MIN) heardNs = songNs;
+  if (heardNs == INT64_MIN) heardNs = playNs;
   result.ended = allEnded && heardNs >= state.lastNs;
 
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
   if (node != nullptr) {
-    const int64_t sysExAt = state.sysExClock.At(song, node->AbsTicks);
-    if (sysExAt <= horizon) {
+    const int64_t sysExSongAt = state.sysExClock.At(song, node->AbsTicks);
+    const int64_t sysExAt = PlayFromSong(sysExSongAt, state.percent);
+    if (sysExAt <= horizon && sysExSongAt < stopSongNs) {
       const uint32_t sent =
           system.OutTimedLongMsg(port, node->Data, node->Size, sysExAt, reinterpret_cast<uintptr_t>(node));
       // Without room it is tried again next time; one the port can never take is passed over.
@@ -55,18 +59,35 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
       }
     }
   }
+  // A look-ahead past the stop the port has taken in (a synth has rendered) everything before
+  // it, though not yet played it out: a reset now cuts what still sounds right at the stop, and
+  // what is played next follows it in the sound without a gap of the audio buffer.
+  if (stopSongNs != INT64_MAX && playNs >= PlayFromSong(stopSongNs, state.percent) + kLookAheadNs) {
+    // Unless something before the stop found no room yet.
+    bool allHandedOver = true;
+    for (int j = 1; j <= song.NumTracks && allHandedOver; ++j) {
+      const R_MIDI_EVENT* pos = song.Tracks[j].PlayPos.load(std::memory_order_acquire);
+      allHandedOver =
+          pos == nullptr || pos->Message == 0 || state.clock.At(song, pos->AbsTicks) >= stopSongNs;
+    }
+    const R_SYSEX_NODE* next = SysExCursor.load(std::memory_order_acquire);
+    result.atStop =
+        allHandedOver && (next == nullptr || state.sysExClock.At(song, next->AbsTicks) >= stopSongNs);
+  }
   return result;
 }
 
 TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
-                              uint32_t startTime, int64_t nowNs, HandOverState& state) {
+                              uint32_t startTime, int64_t nowNs, HandOverState& state, uint32_t percent,
+                              int64_t stopSongNs) {
   TimedTickResult result;
   // The ms clock of the same instant, so that the ms and the exact song time agree.
   const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
   const int64_t elapsed = static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime);
   const int64_t systemNs = elapsed * 1'000'000 + nowNs % 1'000'000;
-  if (!state.anchored || state.startTime != startTime || state.out != out || state.port != port) {
-    AnchorTimedPort(system, port, systemNs, nowNs, state);
+  if (!state.anchored || state.startTime != startTime || state.out != out || state.port != port ||
+      state.percent != percent) {
+    AnchorTimedPort(system, port, systemNs, nowNs, state, percent);
     state.anchored = true;
     state.startTime = startTime;
     state.out = out;
@@ -81,11 +102,11 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
   }
   state.playing = true;
 
-  int64_t songNs = systemNs + state.offsetNs;
-  int64_t heardNs = songNs;
+  int64_t playNs = systemNs + state.offsetNs;
+  int64_t heardNs = playNs;
   TimedClock sound;
   if (system.OutTimedClock(port, nowNs, sound)) {
-    const int64_t error = sound.songNs - songNs;
+    const int64_t error = sound.songNs - playNs;
     if (!state.stepsKnown || sound.steps != state.steps) {
       // The sound jumped (an underrun, a late start): the song clock jumps with it.
       state.offsetNs += error;
@@ -96,24 +117,28 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
     state.steps = sound.steps;
     result.underruns = sound.underruns;
     state.stepsKnown = true;
-    songNs = systemNs + state.offsetNs;
+    playNs = systemNs + state.offsetNs;
     heardNs = sound.heardSongNs;
-    songNs = std::max(songNs, sound.songNs);
+    playNs = std::max(playNs, sound.songNs);
   }
   state.lastTickNs = nowNs;
-  result.elapsedMs = heardNs >= 0 ? heardNs / 1'000'000 : -((-heardNs + 999'999) / 1'000'000);
-  if (song != nullptr) result.handOver = HandOverDue(*song, system, port, songNs, state, heardNs);
+  result.heardSongNs = SongFromPlay(heardNs, state.percent);
+  const int64_t heardSong = result.heardSongNs;
+  result.elapsedMs = heardSong >= 0 ? heardSong / 1'000'000 : -((-heardSong + 999'999) / 1'000'000);
+  if (song != nullptr) result.handOver = HandOverDue(*song, system, port, playNs, state, heardNs, stopSongNs);
   return result;
 }
 
-void RewindToDrop(TSMF& song, const TimedDrop& drop) {
+void RewindToDrop(TSMF& song, const TimedDrop& drop, uint32_t percent) {
   if (drop.fromSongNs != INT64_MAX) {
     SongClockNs clock;
     for (int j = 1; j <= song.NumTracks; ++j) {
       R_ONE_TRACK& track = song.Tracks[j];
       R_MIDI_EVENT* pos = track.PlayPos.load(std::memory_order_acquire);
       if (pos == nullptr || track.FirstEvent == nullptr) continue;
-      while (pos > track.FirstEvent && clock.At(song, (pos - 1)->AbsTicks) >= drop.fromSongNs) --pos;
+      while (pos > track.FirstEvent &&
+             PlayFromSong(clock.At(song, (pos - 1)->AbsTicks), percent) >= drop.fromSongNs)
+        --pos;
       track.PlayPos.store(pos, std::memory_order_release);
     }
   }

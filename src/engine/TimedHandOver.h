@@ -1,6 +1,7 @@
 #pragma once
 // The scheduler's walk for a timed port: every event due within a short look-ahead is handed
-// over with its exact song time, and the port plays it on its own clock.
+// over with its exact time, and the port plays it on its own clock. The port's times are play
+// times (song time stretched by the tempo, see PlaySpeed.h), so that it never needs the tempo.
 #include <cstdint>
 
 #include "engine/ExactSongTime.h"
@@ -16,12 +17,13 @@ constexpr int64_t kLookAheadNs = 12'000'000;
 
 /// What the walk remembers between ticks; used by one thread only.
 struct HandOverState {
-  bool playing = false;   // Playing as the last tick saw it
-  bool anchored = false;  // the port has an anchor for this start time and port
+  bool playing = false;    // Playing as the last tick saw it
+  bool anchored = false;   // the port has an anchor for this start time, port and tempo
+  uint32_t percent = 100;  // tempo of the anchor
   uint32_t startTime = 0;
   int32_t out = -1;
   MidiHandle port = 0;
-  int64_t lastNs = INT64_MIN;  // latest song time handed over since the anchor
+  int64_t lastNs = INT64_MIN;  // latest play time handed over since the anchor
   // The song clock follows the sound: the correction of the system clock's song time, and the
   // sound's count of jumps when the tick last looked.
   int64_t offsetNs = 0;
@@ -35,35 +37,42 @@ struct HandOverState {
 struct HandOverResult {
   bool ended = false;  // every track at its end and its last event heard
   bool sysExSent = false;
+  bool atStop = false;  // everything before the stop is handed over and taken in by the port
 };
 
-/// Ties song time songNs to the clock instant monotonicNs on the port and starts the walk afresh.
-void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t songNs, int64_t monotonicNs,
-                     HandOverState& state);
+/// Ties play time playNs to the clock instant monotonicNs on the port and starts the walk afresh;
+/// events are handed over at percent of their own tempo from here on.
+void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t playNs, int64_t monotonicNs,
+                     HandOverState& state, uint32_t percent = 100);
 
-/// Hands over every event of song up to songNs + kLookAheadNs, track by track in stored order,
-/// transposed, without those of muted or not soloed tracks, and at most one SysEx message. What
-/// finds no room at the port waits for the next call, and nothing after it goes first. The song
-/// has ended once everything is handed over and heardNs (songNs when not given) has reached
-/// the last of it. Never allocates, locks or logs.
-HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t songNs,
-                           HandOverState& state, int64_t heardNs = INT64_MIN);
+/// Hands over every event of song up to play time playNs + kLookAheadNs, track by track in
+/// stored order, transposed, without those of muted or not soloed tracks, and at most one SysEx
+/// message; none at or after the song time stopSongNs. What finds no room at the port waits for
+/// the next call, and nothing after it goes first. The song has ended once everything is handed
+/// over and heardNs (playNs when not given) has reached the last of it. Never allocates, locks
+/// or logs.
+HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t playNs,
+                           HandOverState& state, int64_t heardNs = INT64_MIN, int64_t stopSongNs = INT64_MAX);
 
 struct TimedTickResult {
   HandOverResult handOver;
-  int64_t elapsedMs = 0;   // the song time heard, for the display
+  int64_t elapsedMs = 0;  // the song time heard, for the display
+  int64_t heardSongNs = 0;
   uint32_t underruns = 0;  // of the port's audio device so far
 };
 
 /// One tick for a timed port at the clock instant nowNs: anchors when playing starts, the start
 /// time moves or the port changes; lets the song clock follow the port's sound (slowly, or at
 /// once after a jump of the sound); hands over what is due up to the later of the two clocks
-/// plus the look-ahead. song may be null.
+/// plus the look-ahead. song may be null. The start time is one of play time (see PlaySpeed.h);
+/// a change of percent anchors afresh. Nothing at or after stopSongNs is handed over.
 TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
-                              uint32_t startTime, int64_t nowNs, HandOverState& state);
+                              uint32_t startTime, int64_t nowNs, HandOverState& state, uint32_t percent = 100,
+                              int64_t stopSongNs = INT64_MAX);
 
 /// Moves every track's cursor back to its first event at or after what a drop took back, and
-/// the SysEx cursor to the first SysEx message it took back. Playing must be off.
-void RewindToDrop(TSMF& song, const TimedDrop& drop);
+/// the SysEx cursor to the first SysEx message it took back; percent is the tempo the dropped
+/// messages were handed over at. Playing must be off.
+void RewindToDrop(TSMF& song, const TimedDrop& drop, uint32_t percent = 100);
 
 }  // namespace zelbrin

@@ -11,5 +11,6 @@ std::atomic<int64_t> Elapsed{0};
 std::atomic<bool> Playing{false};
 std::atomic<uint8_t> TransportState{2};
 std::atomic<bool> AnySolo{false};
+std::atomic<uint32_t> TempoPercent{100};
 
 }  // namespace zelbrin

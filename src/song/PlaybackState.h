@@ -16,7 +16,7 @@ extern std::atomic<TSMF*> CurrentSong;
 
 extern std::atomic<R_SYSEX_NODE*> SysExCursor;
 extern std::atomic<R_SYSEX_NODE*> SavedSysExCursor;
-/// Millisecond clock value that corresponds to song time 0.
+/// Millisecond clock value that corresponds to song time 0 at the current tempo (see PlaySpeed.h).
 extern std::atomic<uint32_t> StartTime;
 extern std::atomic<uint32_t> StopTime;
 /// Song clock in ms, recomputed at every tick.
@@ -25,5 +25,7 @@ extern std::atomic<bool> Playing;
 /// 0 playing, 1 paused, 2 stopped.
 extern std::atomic<uint8_t> TransportState;
 extern std::atomic<bool> AnySolo;
+/// Playing speed in percent of the song's own tempo (25..200); changed only while Playing is off.
+extern std::atomic<uint32_t> TempoPercent;
 
 }  // namespace zelbrin

@@ -8,8 +8,10 @@
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "engine/EngineMessages.h"
+#include "platform/MsClock.h"
 #include "platform/VirtualMidi.h"
 #include "song/Messages.h"
+#include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "support/LyricSamples.h"
 #include "support/SmfBuilder.h"
@@ -156,6 +158,7 @@ class TestMainForm : public QObject {
   }
   void cleanup() {
     form.reset();
+    TempoPercent.store(100);
     SetMessageHook(nullptr);
   }
 
@@ -326,6 +329,115 @@ class TestMainForm : public QObject {
     QVERIFY(Sounding());
     QTRY_VERIFY(Elapsed.load() >= t);
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  // The tempo control changes the song's pace while it plays, the BPM shown and the seek; a new
+  // song starts at its own tempo.
+  void TempoControlWhilePlayingSeekAndLoad() {
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    QCOMPARE(form->SpinEditTempo->value(), 100);
+    QTRY_VERIFY(Elapsed.load() > 100);
+    QVERIFY(form->SpinEditTempo->isEnabled());
+    form->SpinEditTempo->setValue(50);
+    QCOMPARE(TempoPercent.load(), 50u);
+    QVERIFY(Sounding());
+    QCOMPARE(form->StatusText(2), QString("60 BPM"));
+    QCOMPARE(form->TrackView->TempoLabel->text(), QString("60 BPM"));
+
+    form->SpinEditTempo->setValue(75);
+    form->ProgressBar->resize(400, 12);
+    const uint32_t total = form->MidiEngine().Song.TotalTime;
+    const int x = static_cast<int>(6000ull * 400 / total);
+    const uint32_t t = SeekTime(x, 400, total);
+    QElapsedTimer clock;
+    clock.start();
+    form->ProgressBarMouseDown(x);
+    QVERIFY(Sounding());
+    // The song clock stands at the clicked place now, and runs on at 75 %.
+    const int64_t at = SongMsAt(timeGetTime(), StartTime.load(), 75);
+    QVERIFY2(at >= static_cast<int64_t>(t) - 1 && at <= static_cast<int64_t>(t) + clock.elapsed() + 1,
+             qPrintable(QString::number(at)));
+    QTRY_VERIFY(Elapsed.load() >= t);
+    // 300 ms of the song take 400 ms at 75 % (a busy machine can only make it longer).
+    QTRY_VERIFY(Elapsed.load() >= t + 300);
+    QVERIFY2(clock.elapsed() >= 395, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(form->StatusText(2), QString("90 BPM"));
+
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QCOMPARE(form->SpinEditTempo->value(), 100);
+    QCOMPARE(TempoPercent.load(), 100u);
+    QCOMPARE(form->StatusText(2), QString("120 BPM"));
+  }
+
+  // A and B at the playing place: the marks show on the bar, playing goes from B back to A with
+  // the chase, nothing after B sounds; clearing the marks or another song ends the loop.
+  void ABLoopFromTheButtons() {
+    Open();
+    QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
+    form->ProgressBar->resize(400, 12);
+    form->ProgressBarMouseDown(static_cast<int>(5100ull * 400 / form->MidiEngine().Song.TotalTime));
+    QTRY_VERIFY(Elapsed.load() >= 5300);
+    form->BtnLoopA->click();
+    const int64_t a = form->LoopA;
+    QVERIFY(a >= 5300 && a < 7500);
+    QCOMPARE(form->ProgressBar->MarkA(), a);
+    QTRY_VERIFY(Elapsed.load() >= a + 600);
+    form->BtnLoopB->click();
+    const int64_t b = form->LoopB;
+    QVERIFY(b >= a + 600);
+    QCOMPARE(form->ProgressBar->MarkB(), b);
+    QCOMPARE(form->MidiEngine().LoopEndMs.load(), b);
+    midi->ClearRecorded(0);
+
+    // Two passes: the clock goes back to A after B each time.
+    for (int pass = 0; pass < 2; ++pass) {
+      QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() < a + 100 && Sounding(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() > b - 100, 5000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() < a + 100 && Sounding(), 5000);
+    // Each jump starts with the reset of its pause; a whole pass lies between two resets.
+    std::vector<std::vector<uint32_t>> passes;
+    for (const RecordedMessage& m : midi->Recorded(0)) {
+      if (m.kind == RecordedKind::Reset)
+        passes.emplace_back();
+      else if (m.kind == RecordedKind::Short && !passes.empty())
+        passes.back().push_back(m.packed);
+    }
+    QVERIFY(passes.size() >= 3);
+    passes.pop_back();  // under way
+    // The song's notes in [A, B): every one on every pass, none from B on.
+    size_t inside = 0;
+    const TSMF& song = form->MidiEngine().Song;
+    for (const R_MIDI_EVENT* e = song.Tracks[1].FirstEvent; e->Message != 0; ++e)
+      inside += e->Message == 0x5A4390u && e->AbsTime >= a && e->AbsTime < b ? 1 : 0;
+    QVERIFY(inside >= 2);
+    for (const std::vector<uint32_t>& pass : passes) {
+      QCOMPARE(CountOf(pass, 0x5A4390u), inside);
+      // The chase brings back program 20 and pan 30 before the first note.
+      const auto first = std::find(pass.begin(), pass.end(), 0x5A4390u);
+      QVERIFY(std::find(pass.begin(), first, 0x14C0u) != first);
+      QVERIFY(std::find(pass.begin(), first, 0x1E0AB0u) != first);
+    }
+
+    // Clearing the marks lets the song play on past B.
+    form->BtnLoopClear->click();
+    QCOMPARE(form->LoopA, int64_t{-1});
+    QCOMPARE(form->ProgressBar->MarkB(), int64_t{-1});
+    QCOMPARE(form->MidiEngine().LoopEndMs.load(), int64_t{-1});
+    QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() > b + 200, 5000);
+
+    // B before A is refused; a new song clears the marks.
+    form->BtnLoopA->click();
+    QVERIFY(form->LoopA >= 0);
+    form->SetLoopB();
+    form->SetLoopA();
+    form->SetLoopB();  // at about the same place as A
+    QVERIFY(form->LoopB < 0 || form->LoopB > form->LoopA);
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QCOMPARE(form->LoopA, int64_t{-1});
+    QCOMPARE(form->LoopB, int64_t{-1});
+    QCOMPARE(form->MidiEngine().LoopEndMs.load(), int64_t{-1});
   }
 
   // A seek moves the karaoke lines to the new place, backwards as well.

@@ -142,6 +142,7 @@ class TestMpris : public QObject {
   }
   void cleanup() {
     form.reset();
+    TempoPercent.store(100);
     SetMessageHook(nullptr);
   }
 
@@ -249,6 +250,35 @@ class TestMpris : public QObject {
     QCOMPARE(Status(), QString("Playing"));
     QTRY_VERIFY(Get(QStringLiteral("Position")).toLongLong() < 1000000);  // from the start
     QVERIFY(messages.empty());
+  }
+
+  // The rate is the tempo control: a desktop applet reads it to move the position on, and may
+  // set it within the control's range.
+  void RateIsTheTempo() {
+    Open();
+    QCOMPARE(form->LoadFile(Song(dir->path(), "lang.mid", 20000, "Melodie")), 0);
+    QCOMPARE(Get(QStringLiteral("Rate")).toDouble(), 1.0);
+    QCOMPARE(Get(QStringLiteral("MinimumRate")).toDouble(), 0.25);
+    QCOMPARE(Get(QStringLiteral("MaximumRate")).toDouble(), 2.0);
+    form->SpinEditTempo->setValue(75);
+    QTRY_COMPARE(listener.Last("Rate"), QVariant(0.75));
+    const auto set = [&](double rate) {
+      return Call(QStringLiteral("org.freedesktop.DBus.Properties"), "Set",
+                  {kPlayer, QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(rate))})
+          .type();
+    };
+    QCOMPARE(set(0.5), QDBusMessage::ReplyMessage);
+    QCOMPARE(form->SpinEditTempo->value(), 50);
+    QCOMPARE(TempoPercent.load(), 50u);
+    QTRY_COMPARE(listener.Last("Rate"), QVariant(0.5));
+    set(3.0);  // beyond the range: nothing changes
+    set(0.0);
+    QCOMPARE(TempoPercent.load(), 50u);
+    set(1.23);  // to the control's steps
+    QCOMPARE(TempoPercent.load(), 125u);
+    // A new song plays at its own tempo.
+    QCOMPARE(form->LoadFile(Song(dir->path(), "zwei.mid", 20000, "Zwei")), 0);
+    QTRY_COMPARE(listener.Last("Rate"), QVariant(1.0));
   }
 
   void NextAndPreviousWalkThePlaylist() {

@@ -97,6 +97,10 @@ TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {
       {"stress /tmp --report", "--report", "Usage: zelbrin-cli stress"},
       {"play x.mid --transpose 13", "--transpose", "Usage: zelbrin-cli play"},
       {"play x.mid --transpose two", "--transpose", "Usage: zelbrin-cli play"},
+      {"play x.mid --tempo 20", "--tempo", "Usage: zelbrin-cli play"},
+      {"render a.mid b.wav --tempo 201", "--tempo", "Usage: zelbrin-cli render"},
+      {"play x.mid --from 2000 --to 2000", "--to", "Usage: zelbrin-cli play"},
+      {"play x.mid --from -1", "--from", "Usage: zelbrin-cli play"},
       {"play x.mid --mute 0", "not 0", "Usage: zelbrin-cli play"},
       {"play x.mid --solo 2,,3", "not 2,,3", "Usage: zelbrin-cli play"},
       {"play --loop", "FILE is required", "Usage: zelbrin-cli play"},
@@ -119,7 +123,8 @@ TEST(CliUsage, HelpForEachCommandAndTheVersion) {
     EXPECT_TRUE(Has(help.output, "Usage: zelbrin-cli " + std::string(command))) << help.output;
   }
   const CliRun play = Cli("play -h");
-  for (const char* option : {"--port", "--transpose", "--mute", "--solo", "--loop"})
+  for (const char* option :
+       {"--port", "--transpose", "--tempo", "--mute", "--solo", "--from", "--to", "--loop"})
     EXPECT_TRUE(Has(play.output, option)) << option;
   const CliRun version = Cli("--version");
   EXPECT_EQ(version.status, 0);

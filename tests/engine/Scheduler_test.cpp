@@ -1,5 +1,6 @@
 // The timer tick against virtual ports: order, transposition, mute/solo, SysEx, end, pause, seek.
 #include "EngineFixture.h"
+#include "song/PlaySpeed.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
@@ -173,6 +174,37 @@ TEST_F(SchedulerTest, StopClearsTheClockAndTheSavedSysExCursor) {
   EXPECT_EQ(SavedSysExCursor.load(), nullptr);
   EXPECT_EQ(StartTime.load(), 0u);
   EXPECT_EQ(StopTime.load(), 0u);
+}
+
+TEST_F(SchedulerTest, ATempoChangeKeepsTheSongPositionPlayingOrPaused) {
+  MakeSong({{{0, 0x90}, {100000, 0x91}}});
+  PlayFrom(5000);
+  LetTicksPass();
+  // Playing: the song time stays where it was and runs at half speed from now on.
+  const uint32_t before = timeGetTime();
+  const int64_t at = SongMsAt(before, StartTime.load(), 100);
+  engine->SetTempo(50);
+  EXPECT_TRUE(Playing.load());
+  EXPECT_EQ(TempoPercent.load(), 50u);
+  const uint32_t now = timeGetTime();
+  const int64_t after = SongMsAt(now, StartTime.load(), 50);
+  EXPECT_GE(after, at - 1);
+  EXPECT_LE(after, at + (now - before) + 1);
+
+  // Paused: the place of the pause stays, resuming goes on from it at the new tempo.
+  engine->PlayPause();
+  TransportState.store(1);
+  const int64_t pausedAt = SongMsAt(StopTime.load(), StartTime.load(), 50);
+  engine->SetTempo(150);
+  EXPECT_FALSE(Playing.load());
+  EXPECT_NEAR(static_cast<double>(SongMsAt(StopTime.load(), StartTime.load(), 150)), pausedAt, 1.0);
+  // Out of range asks for the nearest tempo offered.
+  engine->SetTempo(400);
+  EXPECT_EQ(TempoPercent.load(), 200u);
+  engine->SetTempo(0);
+  EXPECT_EQ(TempoPercent.load(), 25u);
+  TempoPercent.store(100);
+  TransportState.store(2);
 }
 
 }  // namespace

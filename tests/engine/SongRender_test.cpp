@@ -73,6 +73,7 @@ class SongRenderTest : public ::testing::Test {
   void TearDown() override {
     CurrentSong.store(nullptr);
     AnySolo.store(false);
+    TempoPercent.store(100);
     std::remove(out.c_str());
   }
 
@@ -133,9 +134,9 @@ TEST_F(SongRenderTest, AnUnwritableTargetFailsAndLeavesNothing) {
   EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
 }
 
-// Side-stick hits after a tempo change between two milliseconds (50.5 ms): each must start at
-// the synth block nearest its exact time, not at the rounded ms time the display uses.
-TEST_F(SongRenderTest, EachHitStartsAtTheBlockNearestItsExactTime) {
+// Side-stick hits after a tempo change between two milliseconds (50.5 ms), at 450.5, 850.5 and
+// 1250.5 ms.
+void LoadHitSong(std::unique_ptr<TSMF>& song) {
   TrackBuilder conductor;
   conductor.Tempo(0, 500000).Tempo(48, 240000).Tempo(1, 480000).EndOfTrack(1500);
   TrackBuilder drums;
@@ -155,19 +156,35 @@ TEST_F(SongRenderTest, EachHitStartsAtTheBlockNearestItsExactTime) {
   ASSERT_EQ(song->LoadSong(mid), 0);
   std::remove(mid.c_str());
   CurrentSong.store(song.get());
-  const Wav wav = Render();
-  ASSERT_EQ(wav.rate, 44100u);
-  for (uint32_t tick : hits) {
-    const double exactMs = 50.5 + (tick - 49);
-    const auto frame = static_cast<int64_t>(std::llround(exactMs * 44.1));
-    // The 64-frame block edge nearest the frame.
-    const int64_t block = (frame - 32 + 64) / 64 * 64;
-    int64_t onset = -1;
-    for (int64_t f = frame - 200; f < frame + 200 && onset < 0; ++f) {
-      if (std::fabs(wav.samples[static_cast<size_t>(f) * 2] / 32767.0) > 1e-3) onset = f;
+}
+
+constexpr uint32_t kHitTicks[] = {49, 449, 849, 1249};
+
+// Each hit must start at the synth block nearest its exact time (not at the rounded ms time the
+// display uses), stretched by the tempo; the sound lasts the song's length at that tempo.
+TEST_F(SongRenderTest, EachHitStartsAtTheBlockNearestItsExactTimeAtEveryTempo) {
+  LoadHitSong(song);
+  ASSERT_NE(song, nullptr);
+  for (const uint32_t percent : {100u, 50u, 150u}) {
+    SCOPED_TRACE(testing::Message() << percent << " %");
+    TempoPercent.store(percent);
+    const Wav wav = Render();
+    TempoPercent.store(100);
+    ASSERT_EQ(wav.rate, 44100u);
+    // The render's grain is one timer period of play time, the song's length a rounded ms.
+    EXPECT_NEAR(wav.Seconds(), song->TotalTime / 1000.0 * 100 / percent, 0.0031 + 0.0005 * 100 / percent);
+    for (uint32_t tick : kHitTicks) {
+      const double exactMs = (50.5 + (tick - 49)) * 100 / percent;
+      const auto frame = static_cast<int64_t>(std::llround(exactMs * 44.1));
+      // The 64-frame block edge nearest the frame.
+      const int64_t block = (frame - 32 + 64) / 64 * 64;
+      int64_t onset = -1;
+      for (int64_t f = frame - 200; f < frame + 200 && onset < 0; ++f) {
+        if (std::fabs(wav.samples[static_cast<size_t>(f) * 2] / 32767.0) > 1e-3) onset = f;
+      }
+      EXPECT_GE(onset, block) << exactMs << " ms";
+      EXPECT_LT(onset, block + 64) << exactMs << " ms";
     }
-    EXPECT_GE(onset, block) << exactMs << " ms";
-    EXPECT_LT(onset, block + 64) << exactMs << " ms";
   }
 }
 

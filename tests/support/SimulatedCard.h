@@ -87,7 +87,7 @@ class SimulatedCard {
     state.playing = false;
     TimedDrop drop;
     synth_.OutDropPending(port_, &drop);
-    RewindToDrop(song_, drop);
+    RewindToDrop(song_, drop, percent);
     return drop;
   }
 
@@ -135,6 +135,11 @@ class SimulatedCard {
   double FramesPerSecond() const { return framesPerSecond_; }
 
   HandOverState state;
+  /// The tempo the ticks play at, and the song time where they stop handing over (an A-B end).
+  uint32_t percent = 100;
+  int64_t stopSongNs = INT64_MAX;
+  /// Frames rendered when a tick first reported the stop reached; -1 before.
+  int64_t stopFrame = -1;
   std::vector<Applied> applied;
   std::vector<Shown> shown;
 
@@ -147,8 +152,10 @@ class SimulatedCard {
       state.playing = false;
       return;
     }
-    const TimedTickResult result = TimedPortTick(&song_, synth_, port_, 0, startTime_, nowNs_, state);
+    const TimedTickResult result =
+        TimedPortTick(&song_, synth_, port_, 0, startTime_, nowNs_, state, percent, stopSongNs);
     shown.push_back({nowNs_, result.elapsedMs});
+    if (result.handOver.atStop && stopFrame < 0) stopFrame = callbacks_ * kCallbackFrames;
     if (result.handOver.ended) {
       ended_ = true;
       playing_ = false;
