@@ -8,6 +8,7 @@
 
 #include "song/SongTypes.h"
 #include "song/SysExlist.h"
+#include "song/TextBatch.h"
 #include "song/Textlist.h"
 #include "song/TickTime.h"
 
@@ -103,6 +104,15 @@ class TSMF {
     uint16_t Track;
   };
   std::vector<TempoChange> tempoChanges_;
+  /// Texts read but not yet in MyTextList's chains.
+  struct {
+    TTextBatch Text;
+    TTextBatch Lyric;
+    TTextBatch Marker;
+    TTextBatch Cue;
+  } textBatches_;
+  /// Links the texts read so far into MyTextList's chains.
+  void iLinkTexts();
 
   /// Steps of SMF_ReadFile behind the file access, on FileImage.
   int iReadSong();

@@ -140,6 +140,7 @@ int TSMF::ReadImage(const uint8_t* image, uint32_t length, const std::string& na
     // Every step keeps what it has stored; the song is left as far as it got.
     result = kSmfTrackException;
   }
+  iLinkTexts();
   // Also after an early return, so that a song without a lyric chain never claims lyrics.
   hasLyrics_ = MyTextList.LyricChain != nullptr;
   iTrimStores();
@@ -172,6 +173,7 @@ int TSMF::iReadSong() {
     if (i >= 2) iNameInstrument(i);
   }
   iFreeTracksAbove(NumTracks, declaredTracks);
+  iLinkTexts();
   iBuildTempoMap();
 
   if (MIDIfileFormat == 0) iSplitFormat0();
@@ -280,6 +282,13 @@ void TSMF::iNameInstrument(int i) {
   } else {
     track.InstrName = GMProgramName(track.ProgChangeValue);
   }
+}
+
+void TSMF::iLinkTexts() {
+  textBatches_.Text.LinkInto(MyTextList.TextChain);
+  textBatches_.Lyric.LinkInto(MyTextList.LyricChain);
+  textBatches_.Marker.LinkInto(MyTextList.MarkerChain);
+  textBatches_.Cue.LinkInto(MyTextList.CueChain);
 }
 
 void TSMF::iFreeTracksAbove(int from, int to) {
