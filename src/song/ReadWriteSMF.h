@@ -2,7 +2,9 @@
 // The song object: everything read from a Standard MIDI File, in a form that the scheduler can
 // walk from a timer callback without allocating.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,9 @@ class TSMF {
   } textBatches_;
   /// Links the texts read so far into MyTextList's chains.
   void iLinkTexts();
+  /// The bytes of the file being read; kept for the next file unless far larger than it.
+  std::unique_ptr<uint8_t[]> fileBuffer_;
+  size_t fileBufferBytes_ = 0;
 
   /// Steps of SMF_ReadFile behind the file access, on FileImage.
   int iReadSong();
