@@ -2,15 +2,23 @@
 # Runs read_bench's next-load benchmarks with the default allocator and with glibc's mmap
 # threshold raised to its largest value (freed blocks then stay in the heap), alternating, and
 # prints each pair with its ratio. The reader keeps its own memory, so the two should be close.
-#   read_malloc_compare.sh [build dir] [rounds]
+# With repetitions above 1, each figure is the median of that many runs of the benchmark, which
+# keeps a moment of load on a shared machine out of it.
+#   read_malloc_compare.sh [build dir] [rounds] [repetitions]
 set -eu
 build=${1:-build}
 rounds=${2:-3}
+repetitions=${3:-1}
 bench="$build/bench/read_bench"
 raised="glibc.malloc.mmap_threshold=33554432"
 run() {
-  "$@" --benchmark_filter='^BM_Read/' --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"BM_Read/ { gsub(/"/, "", $1); printf "%s %s %s\n", $1, $3, $4 }'
+  "$@" --benchmark_filter='^BM_Read/' --benchmark_format=csv --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only="$([ "$repetitions" -gt 1 ] && echo true || echo false)" 2>/dev/null |
+    awk -F, -v reps="$repetitions" '/^"BM_Read/ {
+      gsub(/"/, "", $1)
+      if (reps > 1 && $1 !~ /_median$/) next
+      sub(/_median$/, "", $1)
+      printf "%s %s %s\n", $1, $3, $4 }'
 }
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 i=1

@@ -1,5 +1,6 @@
 // Meta events other than end-of-track and tempo, and the texts they carry.
 #include <string>
+#include <utility>
 
 #include "song/LoadLog.h"
 #include "song/Messages.h"
@@ -102,10 +103,11 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
       iReadMetaText(aPByte, type, text, eof);
       if (eof) return kSmfUnexpectedEof;
       if (!text.empty()) {
-        if (type == 0x01) MyTextList.AddText(text, tick);
-        if (type == 0x05) MyTextList.AddLyric(text, tick);
-        if (type == 0x06) MyTextList.AddMarker(text, tick);
-        if (type == 0x07) MyTextList.AddCuePoint(text, tick);
+        // Linked into the chains once all tracks are read.
+        if (type == 0x01) textBatches_.Text.Add(tick, std::move(text));
+        if (type == 0x05) textBatches_.Lyric.Add(tick, std::move(text));
+        if (type == 0x06) textBatches_.Marker.Add(tick, std::move(text));
+        if (type == 0x07) textBatches_.Cue.Add(tick, std::move(text));
       }
       return 0;
 

@@ -2,12 +2,15 @@
 // The song object: everything read from a Standard MIDI File, in a form that the scheduler can
 // walk from a timer callback without allocating.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "song/SongTypes.h"
 #include "song/SysExlist.h"
+#include "song/TextBatch.h"
 #include "song/Textlist.h"
 #include "song/TickTime.h"
 
@@ -103,6 +106,18 @@ class TSMF {
     uint16_t Track;
   };
   std::vector<TempoChange> tempoChanges_;
+  /// Texts read but not yet in MyTextList's chains.
+  struct {
+    TTextBatch Text;
+    TTextBatch Lyric;
+    TTextBatch Marker;
+    TTextBatch Cue;
+  } textBatches_;
+  /// Links the texts read so far into MyTextList's chains.
+  void iLinkTexts();
+  /// The bytes of the file being read; kept for the next file unless far larger than it.
+  std::unique_ptr<uint8_t[]> fileBuffer_;
+  size_t fileBufferBytes_ = 0;
 
   /// Steps of SMF_ReadFile behind the file access, on FileImage.
   int iReadSong();

@@ -30,6 +30,10 @@ constexpr int kMaxRiffSkip = 40;
 constexpr uint32_t kProgChangeWindow = 20;
 // The highest program number that can name a drum kit.
 constexpr uint8_t kLastDrumKitProgram = 48;
+// The file buffer goes back once it is more than this many times the file, plus a slack below
+// which keeping it costs less than fetching it again.
+constexpr size_t kKeepBufferFactor = 4;
+constexpr size_t kKeepBufferSlack = 1 << 20;
 
 bool StartsWith(const uint8_t* p, const uint8_t* last, const char (&tag)[5]) {
   return BytesLeft(p, last) >= 4 && std::memcmp(p, tag, 4) == 0;
@@ -109,20 +113,27 @@ int TSMF::SMF_ReadFile(const std::string& name) {
     if (info.st_size > static_cast<off_t>(UINT32_MAX)) return OpenFailed(EFBIG);
     // Devices and pipes have no size: they give an empty image.
     const size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
-    std::unique_ptr<uint8_t[]> image;
-    if (size != 0) {
-      image.reset(new (std::nothrow) uint8_t[size]);
-      if (!image) return OpenFailed(ENOMEM);
+    // A buffer far larger than this file goes back; one too small is replaced. Fresh pages for
+    // every file would cost more than reading it.
+    if (fileBufferBytes_ < size || fileBufferBytes_ > kKeepBufferFactor * size + kKeepBufferSlack) {
+      fileBuffer_.reset();
+      fileBufferBytes_ = 0;
     }
+    if (size > fileBufferBytes_) {
+      fileBuffer_.reset(new (std::nothrow) uint8_t[size]);
+      if (!fileBuffer_) return OpenFailed(ENOMEM);
+      fileBufferBytes_ = size;
+    }
+    uint8_t* const image = fileBuffer_.get();
     size_t got = 0;
     while (got < size) {
-      const ssize_t n = read(file.get(), image.get() + got, size - got);
+      const ssize_t n = read(file.get(), image + got, size - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return OpenFailed(errno);
       if (n == 0) break;  // the file became shorter: keep what is there
       got += static_cast<size_t>(n);
     }
-    return ReadImage(image.get(), static_cast<uint32_t>(got), name);
+    return ReadImage(image, static_cast<uint32_t>(got), name);
   } catch (...) {
     return kSmfOpenFailed;
   }
@@ -140,6 +151,7 @@ int TSMF::ReadImage(const uint8_t* image, uint32_t length, const std::string& na
     // Every step keeps what it has stored; the song is left as far as it got.
     result = kSmfTrackException;
   }
+  iLinkTexts();
   // Also after an early return, so that a song without a lyric chain never claims lyrics.
   hasLyrics_ = MyTextList.LyricChain != nullptr;
   iTrimStores();
@@ -172,6 +184,7 @@ int TSMF::iReadSong() {
     if (i >= 2) iNameInstrument(i);
   }
   iFreeTracksAbove(NumTracks, declaredTracks);
+  iLinkTexts();
   iBuildTempoMap();
 
   if (MIDIfileFormat == 0) iSplitFormat0();
@@ -280,6 +293,13 @@ void TSMF::iNameInstrument(int i) {
   } else {
     track.InstrName = GMProgramName(track.ProgChangeValue);
   }
+}
+
+void TSMF::iLinkTexts() {
+  textBatches_.Text.LinkInto(MyTextList.TextChain);
+  textBatches_.Lyric.LinkInto(MyTextList.LyricChain);
+  textBatches_.Marker.LinkInto(MyTextList.MarkerChain);
+  textBatches_.Cue.LinkInto(MyTextList.CueChain);
 }
 
 void TSMF::iFreeTracksAbove(int from, int to) {

@@ -457,6 +457,44 @@ TEST_F(SmfReader, EveryPositionGetsItsTime) {
   EXPECT_EQ(song->TotalTicks, 1440u);
 }
 
+TEST_F(SmfReader, TracksAreTimedWithTheTempoChangesOfEveryTrack) {
+  // A note at tick 960 in tracks 1 and 2; tempo changes in the first track, in a later one, or
+  // both (division 480, 500 ms per beat until the first change).
+  struct Case {
+    std::vector<std::pair<uint32_t, uint32_t>> track1, track3;  // (tick, tempo)
+    uint32_t ms;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, 1000},
+      {{{480, 250000}}, {}, 750},
+      {{}, {{480, 250000}}, 750},
+      {{{480, 250000}}, {{720, 1000000}}, 1125},
+      {{{0, 1000000}}, {{0, 250000}}, 2000},  // at one tick the first track decides
+  };
+  const auto track = [](const std::vector<std::pair<uint32_t, uint32_t>>& tempos, bool note) {
+    TrackBuilder builder;
+    uint32_t at = 0;
+    for (const auto& [ticks, tempo] : tempos) {
+      builder.Tempo(ticks - at, tempo);
+      at = ticks;
+    }
+    if (note) builder.NoteOn(960 - at, 0, 60, 90);
+    return builder.EndOfTrack();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ms);
+    ASSERT_EQ(ReadTracks({track(c.track1, true), track({}, true), track(c.track3, false)}), kSmfOk);
+    for (int n = 1; n <= 2; ++n) {
+      const std::vector<Event> events = Events(n);
+      const auto note =
+          std::find_if(events.begin(), events.end(), [](const Event& e) { return e.ticks == 960; });
+      ASSERT_NE(note, events.end());
+      EXPECT_EQ(song->Tracks[n].FirstEvent[note - events.begin()].AbsTime, c.ms) << "track " << n;
+    }
+    EXPECT_EQ(song->TotalTime, c.ms);
+  }
+}
+
 TEST_F(SmfReader, FailedReadClaimsNoLyrics) {
   ASSERT_EQ(ReadTracks({TrackBuilder().Lyric(0, "la").EndOfTrack()}), kSmfOk);
   EXPECT_TRUE(song->HasLyrics());

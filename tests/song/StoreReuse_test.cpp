@@ -86,5 +86,26 @@ TEST_F(StoreReuse, BigThenSmallThenBigSongHoldWhatANewSongHolds) {
   }
 }
 
+TEST_F(StoreReuse, FilesReadFromDiskOneAfterAnotherEachGiveTheirOwnSong) {
+  // The reader keeps its file buffer; a smaller file after a larger one must not see its tail.
+  const std::string big = WriteTempFile(Song(1, 3, 20000), "big.mid");
+  TrackBuilder lyrics;
+  lyrics.Lyric(0, "la").Lyric(48, "le").NoteOn(0, 0, 60, 90).NoteOn(48, 0, 60, 0).EndOfTrack();
+  const std::string small = WriteTempFile(SmfBuilder(1, 96).AddTrack(lyrics).Build(), "small.mid");
+  for (const std::string& path : {big, small, big, small}) {
+    SCOPED_TRACE(path);
+    song->Clear();
+    ASSERT_EQ(song->SMF_ReadFile(path), kSmfOk);
+    TSMF fresh;
+    ASSERT_EQ(fresh.SMF_ReadFile(path), kSmfOk);
+    EXPECT_EQ(song->FileLength, fresh.FileLength);
+    ASSERT_EQ(song->NumTracks, fresh.NumTracks);
+    for (int n = 1; n <= song->NumTracks; ++n)
+      EXPECT_EQ(StoreBytes(song->Tracks[n]), StoreBytes(fresh.Tracks[n]));
+    EXPECT_EQ(Texts(song->MyTextList.LyricChain), Texts(fresh.MyTextList.LyricChain));
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace
 }  // namespace zelbrin::test
