@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -304,6 +305,87 @@ TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce
   const Bytes cut = raw.Take();
   EXPECT_LT(cut.size(), 8000u);
   EXPECT_EQ(Messages(cut).back(), (Bytes{0xBF, 0x78, 0x00}));  // the reset came last
+}
+
+// Pausing and muting take back what the kernel's queue holds ahead of its time; resuming plays
+// it again: every note exactly once, and the SysEx that was taken back after the resume.
+TEST_F(RealSequencer, WhatAPauseOrMuteTookBackArrivesOnceAfterwards) {
+  RawSide raw(2);
+  ASSERT_TRUE(raw.Open());
+  const int32_t out = Output("Virtual Raw MIDI 1-2");
+  engine->CurrentOut.store(out);
+  // 1 tick = 1 ms. Both tracks play a new note every 40 ms; track 2 has a SysEx at 850 ms.
+  constexpr int kNotes = 40, kStepMs = 40, kMuteAtMs = 300, kUnmuteAtMs = 500, kPauseAtMs = 800;
+  const Bytes sysEx{0x7D, 0x01, 0x02, 0x03, 0xF7};
+  TrackBuilder tracks[2];
+  for (int t = 0; t < 2; ++t) {
+    tracks[t].Tempo(0, 500000);
+    for (int i = 0; i < kNotes; ++i) {
+      const auto note = static_cast<uint8_t>(20 + i);
+      tracks[t].NoteOn(i == 0 ? 0 : kStepMs / 2, static_cast<uint8_t>(t), note, 100);
+      if (t == 1 && i == 21) {
+        tracks[t].SysEx(10, sysEx).NoteOff(10, 1, note);
+      } else {
+        tracks[t].NoteOff(kStepMs / 2, static_cast<uint8_t>(t), note);
+      }
+    }
+    tracks[t].EndOfTrack();
+  }
+  const std::string file =
+      WriteTempFile(SmfBuilder(1, 500).AddTrack(tracks[0]).AddTrack(tracks[1]).Build(), "vm-rewind.mid");
+  Play(file);
+  auto waitFor = [](int64_t songMs) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (Elapsed.load() < songMs && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
+  };
+  waitFor(kMuteAtMs);
+  engine->Song.Tracks[1].Mute.store(true);
+  engine->ResetPort(out);
+  waitFor(kUnmuteAtMs);
+  engine->Song.Tracks[1].Mute.store(false);
+  engine->HandOverAgain();
+  waitFor(kPauseAtMs);
+  engine->PlayPause();
+  const int64_t pausedAtMs = Elapsed.load();
+  std::this_thread::sleep_for(300ms);
+  const std::vector<Bytes> beforeResume = Messages(raw.Take());
+  // Resumed as the window does.
+  StartTime.store(StartTime.load() + (timeGetTime() - StopTime.load()));
+  SysExCursor.store(SavedSysExCursor.load());
+  Playing.store(true);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  const std::vector<Bytes> afterResume = Messages(raw.Take());
+  ASSERT_FALSE(Playing.load()) << "the song did not end";
+  ASSERT_LT(pausedAtMs, 850) << "paused after the SysEx was played";
+
+  const Bytes wholeSysEx{0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
+  EXPECT_EQ(std::count(beforeResume.begin(), beforeResume.end(), wholeSysEx), 0);
+  EXPECT_EQ(std::count(afterResume.begin(), afterResume.end(), wholeSysEx), 1);
+  std::vector<Bytes> all = beforeResume;
+  all.insert(all.end(), afterResume.begin(), afterResume.end());
+  for (int i = 0; i < kNotes; ++i) {
+    const auto note = static_cast<uint8_t>(20 + i);
+    const int64_t at = int64_t{kStepMs} * i;
+    // The track never muted: each note once, on and off.
+    EXPECT_EQ(std::count(all.begin(), all.end(), Bytes{0x91, note, 100}), 1)
+        << "track 2, note at " << at << " ms";
+    EXPECT_EQ(std::count(all.begin(), all.end(), Bytes{0x81, note, 0}), 1)
+        << "track 2, note at " << at << " ms";
+    // The muted one: never twice, and once wherever it was not muted.
+    const auto count = std::count(all.begin(), all.end(), Bytes{0x90, note, 100});
+    EXPECT_LE(count, 1) << "track 1, note at " << at << " ms";
+    if (at < kMuteAtMs - 50 || at >= pausedAtMs) {
+      EXPECT_EQ(count, 1) << "track 1, note at " << at << " ms";
+    }
+  }
+  // Track 2's notes in the order of the song.
+  std::vector<uint8_t> order;
+  for (const Bytes& m : all)
+    if (m.size() == 3 && m[0] == 0x91) order.push_back(m[1]);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 TEST_F(RealSequencer, ThruForcesTheChannelAndMidiThroughDoesNotLoop) {
