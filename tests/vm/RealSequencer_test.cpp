@@ -334,6 +334,10 @@ TEST_F(RealSequencer, WhatAPauseOrMuteTookBackArrivesOnceAfterwards) {
   const std::string file =
       WriteTempFile(SmfBuilder(1, 500).AddTrack(tracks[0]).AddTrack(tracks[1]).Build(), "vm-rewind.mid");
   Play(file);
+  // The song clock still shows the last test's time until the first tick of this one.
+  const auto fresh = std::chrono::steady_clock::now() + 2s;
+  while (Elapsed.load() >= kMuteAtMs && std::chrono::steady_clock::now() < fresh)
+    std::this_thread::sleep_for(1ms);
   auto waitFor = [](int64_t songMs) {
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (Elapsed.load() < songMs && std::chrono::steady_clock::now() < end)
