@@ -307,6 +307,48 @@ TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce
   EXPECT_EQ(Messages(cut).back(), (Bytes{0xBF, 0x78, 0x00}));  // the reset came last
 }
 
+// Playing starts at the press and the tick comes later, so the first event after an anchor or
+// a drop is due already: the port's timeline moves back once so that it is still ahead, and the
+// port's clock tells the engine.
+TEST(AlsaTimedPort, TheFirstEventAfterAnAnchorOrADropIsStillAhead) {
+  ASSERT_EQ(access("/dev/snd/seq", F_OK), 0) << "no sequencer: these tests run in scripts/vm-test.sh";
+  const std::unique_ptr<MidiSystem> system = CreateAlsaMidiSystem();
+  ASSERT_NE(system, nullptr);
+  uint32_t device = 0;
+  MidiOutCaps caps;
+  while (device < system->OutCount() && (system->OutCaps(device, caps) != MMSYSERR_NOERROR ||
+                                         caps.szPname.find("Midi Through") == std::string::npos))
+    ++device;
+  MidiHandle port = 0;
+  ASSERT_EQ(system->OutOpen(port, device), MMSYSERR_NOERROR);
+  ASSERT_TRUE(system->OutTimed(port));
+  TimedClock clock;
+  EXPECT_FALSE(system->OutTimedClock(port, MonotonicNanos(), clock)) << "no anchor yet";
+
+  // 5 ms into the song now: a note at its start is 5 ms late.
+  const int64_t anchoredAt = MonotonicNanos();
+  ASSERT_EQ(system->OutTimedAnchor(port, 5'000'000, anchoredAt), MMSYSERR_NOERROR);
+  ASSERT_TRUE(system->OutTimedClock(port, anchoredAt, clock));
+  EXPECT_EQ(clock.songNs, 5'000'000);
+  const uint32_t steps = clock.steps;
+  for (uint32_t move = 1; move <= 2; ++move) {
+    const int64_t handedAt = MonotonicNanos();
+    ASSERT_EQ(system->OutTimedShortMsg(port, 0x643C90, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(system->OutTimedClock(port, handedAt, clock));
+    EXPECT_EQ(clock.steps, steps + move);
+    EXPECT_LT(clock.songNs, 0) << "the first note is not ahead of the sound";
+    // The events after it keep the timeline.
+    ASSERT_EQ(system->OutTimedShortMsg(port, 0x003C80, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(system->OutTimedClock(port, handedAt, clock));
+    EXPECT_EQ(clock.steps, steps + move);
+    // Nothing was played yet: the drop takes back both notes, and the next one moves it again.
+    TimedDrop drop;
+    ASSERT_EQ(system->OutDropPending(port, &drop), MMSYSERR_NOERROR);
+    EXPECT_LE(drop.fromSongNs, 0);
+  }
+  EXPECT_EQ(system->OutClose(port), MMSYSERR_NOERROR);
+}
+
 // Pausing and muting take back what the kernel's queue holds ahead of its time; resuming plays
 // it again: every note exactly once, and the SysEx that was taken back after the resume.
 TEST_F(RealSequencer, WhatAPauseOrMuteTookBackArrivesOnceAfterwards) {
