@@ -86,6 +86,9 @@ constexpr int kPoolCells = 2000;
 // being held up on a busy machine; a drop takes back whatever the queue still holds.
 constexpr int64_t kLookAheadNs = 100'000'000;
 constexpr int64_t kChunkPaceNs = int64_t{320'000} * kSysExChunk;
+// How far ahead the first event after an anchor or a drop goes out: room for the rest of that
+// first hand-over (every track's events at the same instant), which would otherwise be late.
+constexpr int64_t kStartLeadNs = 10'000'000;
 
 // A port of another client as listed: the address changes when its device comes back.
 struct Endpoint {
@@ -102,6 +105,12 @@ struct Output : Endpoint {
   std::atomic<MidiHandle> handle{0};
   int tag = 1;  // marks its scheduled events, so that a drop takes only this port's
   std::atomic<int64_t> queueAtSongZero{0};
+  // Queue time minus CLOCK_MONOTONIC, measured at the anchor: the queue's time without asking
+  // the kernel. INT64_MIN until the first anchor.
+  std::atomic<int64_t> queueMinusMonotonic{INT64_MIN};
+  // Nothing of this port is queued: the first event handed over may move the timeline.
+  std::atomic<bool> mayMoveTimeline{false};
+  std::atomic<uint32_t> timelineMoves{0};
   // Queue time when its last SysEx piece goes out: a status byte before that would cut it.
   std::atomic<int64_t> sysExUntil{0};
   // The last SysEx messages handed over (tag, queue time of the last piece): a drop tells the
@@ -284,10 +293,10 @@ class AlsaMidiSystem : public MidiSystem {
   uint32_t OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) override {
     Output* output = FindOutput(handle);
     if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
-    const int64_t queueNow = QueueNowNs();
-    const int64_t monotonicNow = MonotonicNanos();
-    output->queueAtSongZero.store(queueNow + (monotonicNs - monotonicNow) - songNs,
-                                  std::memory_order_relaxed);
+    const int64_t queueMinusMonotonic = MeasureQueueMinusMonotonic();
+    output->queueMinusMonotonic.store(queueMinusMonotonic, std::memory_order_relaxed);
+    output->queueAtSongZero.store(monotonicNs + queueMinusMonotonic - songNs, std::memory_order_relaxed);
+    output->mayMoveTimeline.store(true, std::memory_order_relaxed);
     output->sysExUntil.store(0, std::memory_order_relaxed);
     for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
     return MMSYSERR_NOERROR;
@@ -339,12 +348,27 @@ class AlsaMidiSystem : public MidiSystem {
     }
     for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
     output->lastScheduledAt.store(0, std::memory_order_relaxed);
-    return DropScheduled(*output);
+    const uint32_t result = DropScheduled(*output);
+    output->mayMoveTimeline.store(true, std::memory_order_relaxed);
+    return result;
   }
 
   // The sender's thread may be held up for tens of ms on a busy machine; what the kernel holds
   // is sent on time regardless, and a drop takes back whatever it holds.
   int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) override { return kLookAheadNs; }
+
+  // The queue's own time, so that the song clock follows a timeline the port moved.
+  bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override {
+    const Output* output = FindOutput(handle);
+    if (output == nullptr || queue < 0) return false;
+    const int64_t queueMinusMonotonic = output->queueMinusMonotonic.load(std::memory_order_relaxed);
+    if (queueMinusMonotonic == INT64_MIN) return false;
+    clock.songNs = nowNs + queueMinusMonotonic - output->queueAtSongZero.load(std::memory_order_relaxed);
+    clock.heardSongNs = clock.songNs;
+    clock.steps = output->timelineMoves.load(std::memory_order_relaxed);
+    clock.underruns = 0;
+    return true;
+  }
 
   int64_t OutTimedPlayedNs(MidiHandle handle) override {
     const Output* output = FindOutput(handle);
@@ -568,8 +592,33 @@ class AlsaMidiSystem : public MidiSystem {
     return static_cast<int64_t>(now->tv_sec) * 1'000'000'000 + now->tv_nsec;
   }
 
+  // Queue time minus CLOCK_MONOTONIC; the kernel's answer is placed in the middle of the wait
+  // for it, which may be long on a busy machine.
+  int64_t MeasureQueueMinusMonotonic() const {
+    const int64_t before = MonotonicNanos();
+    const int64_t queueNow = QueueNowNs();
+    const int64_t after = MonotonicNanos();
+    return queueNow - (before + (after - before) / 2);
+  }
+
+  // The first event handed over with nothing of the port queued: playing starts (or goes on) at
+  // an instant already past when the tick comes, and events before "now" may still follow from
+  // other tracks; the timeline moves back so that the earlier of now and this event goes out
+  // kStartLeadNs from now, and the port's clock tells the engine.
+  void MoveTimelineForFirstEvent(Output& output, int64_t songNs) const {
+    if (!output.mayMoveTimeline.exchange(false, std::memory_order_relaxed)) return;
+    const int64_t queueMinusMonotonic = output.queueMinusMonotonic.load(std::memory_order_relaxed);
+    if (queueMinusMonotonic == INT64_MIN) return;
+    const int64_t queueNow = MonotonicNanos() + queueMinusMonotonic;
+    const int64_t zero = output.queueAtSongZero.load(std::memory_order_relaxed);
+    const int64_t from = std::min(queueNow - zero, songNs);
+    output.queueAtSongZero.store(queueNow + kStartLeadNs - from, std::memory_order_relaxed);
+    output.timelineMoves.fetch_add(1, std::memory_order_relaxed);
+  }
+
   // Returns the queue time the event goes out at.
-  int64_t Schedule(const Output& output, snd_seq_event_t& event, int64_t songNs) const {
+  int64_t Schedule(Output& output, snd_seq_event_t& event, int64_t songNs) const {
+    MoveTimelineForFirstEvent(output, songNs);
     int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
     at = std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
     snd_seq_real_time_t time{static_cast<unsigned>(at / 1'000'000'000),

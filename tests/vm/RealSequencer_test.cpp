@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -304,6 +305,133 @@ TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce
   const Bytes cut = raw.Take();
   EXPECT_LT(cut.size(), 8000u);
   EXPECT_EQ(Messages(cut).back(), (Bytes{0xBF, 0x78, 0x00}));  // the reset came last
+}
+
+// Playing starts at the press and the tick comes later, so the first event after an anchor or
+// a drop is due already: the port's timeline moves back once so that it is still ahead, and the
+// port's clock tells the engine.
+TEST(AlsaTimedPort, TheFirstEventAfterAnAnchorOrADropIsStillAhead) {
+  ASSERT_EQ(access("/dev/snd/seq", F_OK), 0) << "no sequencer: these tests run in scripts/vm-test.sh";
+  const std::unique_ptr<MidiSystem> system = CreateAlsaMidiSystem();
+  ASSERT_NE(system, nullptr);
+  uint32_t device = 0;
+  MidiOutCaps caps;
+  while (device < system->OutCount() && (system->OutCaps(device, caps) != MMSYSERR_NOERROR ||
+                                         caps.szPname.find("Midi Through") == std::string::npos))
+    ++device;
+  MidiHandle port = 0;
+  ASSERT_EQ(system->OutOpen(port, device), MMSYSERR_NOERROR);
+  ASSERT_TRUE(system->OutTimed(port));
+  TimedClock clock;
+  EXPECT_FALSE(system->OutTimedClock(port, MonotonicNanos(), clock)) << "no anchor yet";
+
+  // 5 ms into the song now: a note at its start is 5 ms late.
+  const int64_t anchoredAt = MonotonicNanos();
+  ASSERT_EQ(system->OutTimedAnchor(port, 5'000'000, anchoredAt), MMSYSERR_NOERROR);
+  ASSERT_TRUE(system->OutTimedClock(port, anchoredAt, clock));
+  EXPECT_EQ(clock.songNs, 5'000'000);
+  const uint32_t steps = clock.steps;
+  for (uint32_t move = 1; move <= 2; ++move) {
+    const int64_t handedAt = MonotonicNanos();
+    ASSERT_EQ(system->OutTimedShortMsg(port, 0x643C90, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(system->OutTimedClock(port, handedAt, clock));
+    EXPECT_EQ(clock.steps, steps + move);
+    EXPECT_LT(clock.songNs, 0) << "the first note is not ahead of the sound";
+    // The events after it keep the timeline.
+    ASSERT_EQ(system->OutTimedShortMsg(port, 0x003C80, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(system->OutTimedClock(port, handedAt, clock));
+    EXPECT_EQ(clock.steps, steps + move);
+    // Nothing was played yet: the drop takes back both notes, and the next one moves it again.
+    TimedDrop drop;
+    ASSERT_EQ(system->OutDropPending(port, &drop), MMSYSERR_NOERROR);
+    EXPECT_LE(drop.fromSongNs, 0);
+  }
+  EXPECT_EQ(system->OutClose(port), MMSYSERR_NOERROR);
+}
+
+// Pausing and muting take back what the kernel's queue holds ahead of its time; resuming plays
+// it again: every note exactly once, and the SysEx that was taken back after the resume.
+TEST_F(RealSequencer, WhatAPauseOrMuteTookBackArrivesOnceAfterwards) {
+  RawSide raw(2);
+  ASSERT_TRUE(raw.Open());
+  const int32_t out = Output("Virtual Raw MIDI 1-2");
+  engine->CurrentOut.store(out);
+  // 1 tick = 1 ms. Both tracks play a new note every 40 ms; track 2 has a SysEx at 850 ms.
+  constexpr int kNotes = 40, kStepMs = 40, kMuteAtMs = 300, kUnmuteAtMs = 500, kPauseAtMs = 800;
+  const Bytes sysEx{0x7D, 0x01, 0x02, 0x03, 0xF7};
+  TrackBuilder tracks[2];
+  for (int t = 0; t < 2; ++t) {
+    tracks[t].Tempo(0, 500000);
+    for (int i = 0; i < kNotes; ++i) {
+      const auto note = static_cast<uint8_t>(20 + i);
+      tracks[t].NoteOn(i == 0 ? 0 : kStepMs / 2, static_cast<uint8_t>(t), note, 100);
+      if (t == 1 && i == 21) {
+        tracks[t].SysEx(10, sysEx).NoteOff(10, 1, note);
+      } else {
+        tracks[t].NoteOff(kStepMs / 2, static_cast<uint8_t>(t), note);
+      }
+    }
+    tracks[t].EndOfTrack();
+  }
+  const std::string file =
+      WriteTempFile(SmfBuilder(1, 500).AddTrack(tracks[0]).AddTrack(tracks[1]).Build(), "vm-rewind.mid");
+  Play(file);
+  // The song clock still shows the last test's time until the first tick of this one.
+  const auto fresh = std::chrono::steady_clock::now() + 2s;
+  while (Elapsed.load() >= kMuteAtMs && std::chrono::steady_clock::now() < fresh)
+    std::this_thread::sleep_for(1ms);
+  auto waitFor = [](int64_t songMs) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (Elapsed.load() < songMs && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
+  };
+  waitFor(kMuteAtMs);
+  engine->Song.Tracks[1].Mute.store(true);
+  engine->ResetPort(out);
+  waitFor(kUnmuteAtMs);
+  engine->Song.Tracks[1].Mute.store(false);
+  engine->HandOverAgain();
+  waitFor(kPauseAtMs);
+  engine->PlayPause();
+  const int64_t pausedAtMs = Elapsed.load();
+  std::this_thread::sleep_for(300ms);
+  const std::vector<Bytes> beforeResume = Messages(raw.Take());
+  // Resumed as the window does.
+  StartTime.store(StartTime.load() + (timeGetTime() - StopTime.load()));
+  SysExCursor.store(SavedSysExCursor.load());
+  Playing.store(true);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  const std::vector<Bytes> afterResume = Messages(raw.Take());
+  ASSERT_FALSE(Playing.load()) << "the song did not end";
+  ASSERT_LT(pausedAtMs, 850) << "paused after the SysEx was played";
+
+  const Bytes wholeSysEx{0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
+  EXPECT_EQ(std::count(beforeResume.begin(), beforeResume.end(), wholeSysEx), 0);
+  EXPECT_EQ(std::count(afterResume.begin(), afterResume.end(), wholeSysEx), 1);
+  std::vector<Bytes> all = beforeResume;
+  all.insert(all.end(), afterResume.begin(), afterResume.end());
+  for (int i = 0; i < kNotes; ++i) {
+    const auto note = static_cast<uint8_t>(20 + i);
+    const int64_t at = int64_t{kStepMs} * i;
+    // The track never muted: each note once, on and off.
+    EXPECT_EQ(std::count(all.begin(), all.end(), Bytes{0x91, note, 100}), 1)
+        << "track 2, note at " << at << " ms";
+    EXPECT_EQ(std::count(all.begin(), all.end(), Bytes{0x81, note, 0}), 1)
+        << "track 2, note at " << at << " ms";
+    // The muted one: never twice, and once wherever it was not muted.
+    const auto count = std::count(all.begin(), all.end(), Bytes{0x90, note, 100});
+    EXPECT_LE(count, 1) << "track 1, note at " << at << " ms";
+    if (at < kMuteAtMs - 50 || at >= pausedAtMs) {
+      EXPECT_EQ(count, 1) << "track 1, note at " << at << " ms";
+    }
+  }
+  // Track 2's notes in the order of the song.
+  std::vector<uint8_t> order;
+  for (const Bytes& m : all)
+    if (m.size() == 3 && m[0] == 0x91) order.push_back(m[1]);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 TEST_F(RealSequencer, ThruForcesTheChannelAndMidiThroughDoesNotLoop) {
