@@ -24,8 +24,11 @@ std::vector<ClipColumn> BuildClipColumns(const R_ONE_TRACK& track, uint32_t tota
     const uint32_t message = event->Message;
     const uint32_t status = message & 0xFF;
     if (status < 0x80 || status > 0x9F) continue;
-    const int64_t x = RoundPixel(event->AbsTime * xScale);
-    if (x <= lastX) continue;
+    const double at = event->AbsTime * xScale;
+    // Most notes of a long song fall into a column already taken: spare them the rounding call
+    // (a value below lastX + 0.5 rounds to lastX or less).
+    if (at < static_cast<double>(lastX) + 0.5) continue;
+    const int64_t x = RoundPixel(at);
     lastX = x;
     if (x >= width) continue;  // outside the strip: nothing to draw, but it still blocks the column rule
     const uint32_t note = (message >> 8) & 0xFF;
