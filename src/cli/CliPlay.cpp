@@ -248,7 +248,9 @@ int RunPlay(PlayOptions options) {
   // Pausing silences the port, so that no note is left hanging.
   TransportState.store(1);
   engine.PlayPause();
-  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The release after it reaches the device a buffer later (up to 186 ms); closing before
+  // would cut the sound off with a click.
+  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   if (engine.AudioUnderruns.load() != 0)
     std::fprintf(stderr, "audio underruns: %u\n", engine.AudioUnderruns.load());
   // As shells report a program ended by a signal, so that scripts tell it from a finished song.
