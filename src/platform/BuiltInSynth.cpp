@@ -214,7 +214,8 @@ struct BuiltInSynthSystem::Impl {
   bool sinceDrop = false;  // an anchor or a timed message was taken since the last drop
   uint32_t anchorsTaken = 0;
   uint32_t steps = 0;
-  int64_t frames = 0;  // rendered since the synth was opened
+  int64_t frames = 0;     // rendered since the synth was opened
+  int64_t delivered = 0;  // given to the device, the silence before the sound font included
   double rate = 44100.0;
   AudioClock clock;
   DevicePacer pacer;
@@ -388,6 +389,7 @@ struct BuiltInSynthSystem::Impl {
   int Process(int len, int nfx, float* fx[], int nout, float* out[], bool live, int64_t nowNs) {
     RenderingScope scope;
     callbacks.fetch_add(1, std::memory_order_relaxed);
+    if (live) delivered += len;
     if (live) clock.Update(frames, nowNs);
     if (live && reanchor) {
       // The frames before were no clock: the song goes on from the anchor's own time.
@@ -426,7 +428,7 @@ struct BuiltInSynthSystem::Impl {
   // The clock time the callback that came at nowNs renders at (later on a device that does not
   // make it wait).
   int64_t Pace(int64_t nowNs) {
-    const int64_t at = pacer.RenderAt(frames, nowNs);
+    const int64_t at = pacer.RenderAt(delivered, nowNs);
     if (pacer.TakeNoticed()) {
       unpaced.store(true, std::memory_order_relaxed);
       underrunsBefore += clock.Underruns();
@@ -442,7 +444,7 @@ struct BuiltInSynthSystem::Impl {
     int64_t now = MonotonicNanos();
     self->consuming.store(true, std::memory_order_seq_cst);
     // A device given up on may still call once more; the queue is no longer its.
-    if (self->lost.load(std::memory_order_seq_cst) || !self->ready.load(std::memory_order_acquire)) {
+    if (self->lost.load(std::memory_order_seq_cst)) {
       self->consuming.store(false, std::memory_order_release);
       for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
       return FLUID_OK;
@@ -453,6 +455,13 @@ struct BuiltInSynthSystem::Impl {
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
       }
       now = MonotonicNanos();
+    }
+    // Silence while the sound font loads, paced as well: a large font takes a second or more.
+    if (!self->ready.load(std::memory_order_acquire)) {
+      self->delivered += len;
+      self->consuming.store(false, std::memory_order_release);
+      for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
+      return FLUID_OK;
     }
     const int result = self->Process(len, nfx, fx, nout, out, true, now);
     self->consuming.store(false, std::memory_order_release);
@@ -489,6 +498,7 @@ struct BuiltInSynthSystem::Impl {
     anchorsPushed.store(0, std::memory_order_relaxed);
     steps = 0;
     frames = 0;
+    delivered = 0;
     rate = options.sampleRate;
     periods.store(kPeriods, std::memory_order_relaxed);
     fluid_settings_setint(settings, "audio.periods", kPeriods);
