@@ -425,6 +425,16 @@ struct BuiltInSynthSystem::Impl {
     return result;
   }
 
+  // Render and RenderAt: only for a synth without an audio driver.
+  int RenderInto(float* left, float* right, int count, bool live, int64_t nowNs) {
+    if (options.audio || count <= 0 || handle.load(std::memory_order_acquire) == 0 || synth == nullptr)
+      return 0;
+    std::fill(left, left + count, 0.0f);
+    std::fill(right, right + count, 0.0f);
+    float* out[2] = {left, right};
+    return Process(count, 0, nullptr, 2, out, live, nowNs) == FLUID_OK ? count : 0;
+  }
+
   // The clock time the callback that came at nowNs renders at (later on a device that does not
   // make it wait).
   int64_t Pace(int64_t nowNs) {
@@ -605,23 +615,11 @@ BuiltInSynthSystem::~BuiltInSynthSystem() {
 }
 
 int BuiltInSynthSystem::Render(float* left, float* right, int frames) {
-  if (impl->options.audio || frames <= 0) return 0;
-  fluid_synth_t* synth = impl->handle.load(std::memory_order_acquire) != 0 ? impl->synth : nullptr;
-  if (synth == nullptr) return 0;
-  std::fill(left, left + frames, 0.0f);
-  std::fill(right, right + frames, 0.0f);
-  float* out[2] = {left, right};
-  return impl->Process(frames, 0, nullptr, 2, out, false, 0) == FLUID_OK ? frames : 0;
+  return impl->RenderInto(left, right, frames, false, 0);
 }
 
 int BuiltInSynthSystem::RenderAt(float* left, float* right, int frames, int64_t callbackNs) {
-  if (impl->options.audio || frames <= 0) return 0;
-  fluid_synth_t* synth = impl->handle.load(std::memory_order_acquire) != 0 ? impl->synth : nullptr;
-  if (synth == nullptr) return 0;
-  std::fill(left, left + frames, 0.0f);
-  std::fill(right, right + frames, 0.0f);
-  float* out[2] = {left, right};
-  return impl->Process(frames, 0, nullptr, 2, out, true, callbackNs) == FLUID_OK ? frames : 0;
+  return impl->RenderInto(left, right, frames, true, callbackNs);
 }
 
 int64_t BuiltInSynthSystem::PaceAt(int64_t callbackNs) {

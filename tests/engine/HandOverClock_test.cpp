@@ -56,19 +56,11 @@ class HandOverClockTest : public ::testing::Test {
     SysExCursor.store(nullptr);
   }
 
-  // Frames of the messages applied, in order.
-  static std::vector<int64_t> FramesOf(const SimulatedCard& card, uint32_t message) {
-    std::vector<int64_t> frames;
-    for (const auto& a : card.applied)
-      if (a.message == message) frames.push_back(a.frame);
-    return frames;
-  }
-
   // How far each hit lies from a grid of 100 ms on the card's own clock, in ms. The grid is
   // placed midway between the earliest and the latest hit (the start latency drops out), so a
   // spread of one block shows as half a block either way.
   static std::vector<double> HitDeviationsMs(const SimulatedCard& card, double nominalRate) {
-    const std::vector<int64_t> frames = FramesOf(card, kHit);
+    const std::vector<int64_t> frames = card.FramesOf(kHit);
     std::vector<double> residuals;
     for (size_t i = 0; i < frames.size(); ++i)
       residuals.push_back(static_cast<double>(frames[i]) - static_cast<double>(i) * 0.1 * nominalRate);
@@ -105,13 +97,13 @@ TEST_F(HandOverClockTest, MuteAndUnmuteWhilePlayingLoseNothingAndKeepExactTiming
   ASSERT_EQ(deviations.size(), 29u) << "every hit once";
   for (size_t i = 0; i < deviations.size(); ++i)
     EXPECT_LE(std::fabs(deviations[i]), kBlockMs / 2 + 0.1) << "hit " << i << " off the grid";
-  EXPECT_EQ(FramesOf(card, kProgram).size(), 1u) << "the program change comes once";
-  EXPECT_EQ(FramesOf(card, kLate).size(), 1u);
+  EXPECT_EQ(card.FramesOf(kProgram).size(), 1u) << "the program change comes once";
+  EXPECT_EQ(card.FramesOf(kLate).size(), 1u);
   // While muted (from 1.0 s plus what was played already, to 2.0 s) the dense track is silent;
   // after the unmute its notes come again at their times.
-  const std::vector<int64_t> dense = FramesOf(card, kDense);
+  const std::vector<int64_t> dense = card.FramesOf(kDense);
   const double rate = synth->SampleRate();
-  const int64_t firstHit = FramesOf(card, kHit).front();  // song time 100 ms
+  const int64_t firstHit = card.FramesOf(kHit).front();  // song time 100 ms
   auto songMsOf = [&](int64_t frame) { return 100.0 + (frame - firstHit) * 1000.0 / rate; };
   int during = 0, after = 0;
   for (int64_t f : dense) {
@@ -140,14 +132,14 @@ TEST_F(HandOverClockTest, PauseAndResumePlayWhatWasHandedOverAheadOfThePause) {
   card.Resume(drop.fromSongNs / 1'000'000);
   card.RunFor(1'000'000'000);
 
-  const std::vector<int64_t> program = FramesOf(card, kProgram), note = FramesOf(card, kLate);
+  const std::vector<int64_t> program = card.FramesOf(kProgram), note = card.FramesOf(kLate);
   ASSERT_EQ(program.size(), 1u);
   ASSERT_EQ(note.size(), 1u);
-  EXPECT_EQ(FramesOf(card, static_cast<uint32_t>(kSysEx.size() + 1)).size(), 1u) << "the SysEx once";
+  EXPECT_EQ(card.FramesOf(static_cast<uint32_t>(kSysEx.size() + 1)).size(), 1u) << "the SysEx once";
   for (int i = 0; i < appliedAtPause; ++i)
     EXPECT_NE(card.applied[static_cast<size_t>(i)].message, kLate) << "not before the pause";
   // After the resume the note keeps its distance to the next hit (1100 ms).
-  const std::vector<int64_t> hits = FramesOf(card, kHit);
+  const std::vector<int64_t> hits = card.FramesOf(kHit);
   const auto next = std::find_if(hits.begin(), hits.end(), [&](int64_t f) { return f > note[0]; });
   ASSERT_NE(next, hits.end());
   EXPECT_NEAR((*next - note[0]) * 1000.0 / synth->SampleRate(), 92.0, kBlockMs);
@@ -198,7 +190,7 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
     EXPECT_LE(worst, kBlockMs / 2 + 0.1) << "a hit left its block";
     // The display against the sound, for hits after the first seconds (the loop settles) and
     // after the underrun (whose gap the card's start time now includes).
-    const std::vector<int64_t> hits = FramesOf(card, kHit);
+    const std::vector<int64_t> hits = card.FramesOf(kHit);
     double worstShown = 0;
     for (size_t i = 320; i < hits.size(); ++i) {
       const double songMs = 100.0 + 100.0 * static_cast<double>(i);
@@ -234,7 +226,7 @@ TEST_F(HandOverClockTest, ADeviceWithoutAClockPlaysTheSongInRealTime) {
   EXPECT_LE(raced, 2 * latencyMs / 1000 + 0.2);
   card.RunFor(1'500'000'000);
   EXPECT_TRUE(card.Ended());
-  EXPECT_EQ(FramesOf(card, kHit).size(), 29u) << "every hit played once";
+  EXPECT_EQ(card.FramesOf(kHit).size(), 29u) << "every hit played once";
 }
 
 TEST(TimedSynthQueue, MessagesHandedOverAfterADropInTheSamePassPlayAndCopiesOutliveTheirSource) {

@@ -48,12 +48,6 @@ class TempoChangeTest : public ::testing::Test {
     SysExCursor.store(nullptr);
   }
 
-  static std::vector<int64_t> FramesOf(const SimulatedCard& card, uint32_t message) {
-    std::vector<int64_t> frames;
-    for (const auto& a : card.applied)
-      if (a.message == message) frames.push_back(a.frame);
-    return frames;
-  }
   double Ms(int64_t frames) const { return static_cast<double>(frames) * 1000.0 / synth->SampleRate(); }
 
   // What the engine does for a tempo change while playing: the tick stops, what the port holds
@@ -75,15 +69,15 @@ class TempoChangeTest : public ::testing::Test {
 TEST_F(TempoChangeTest, HalfTempoInTheMiddleOfANoteLosesNothingAndStretchesWhatFollows) {
   SimulatedCard card(*synth, port, song, 0);
   card.RunFor(1'000'000'000);  // the long note (950 ms) sounds
-  ASSERT_EQ(FramesOf(card, kLongOn).size(), 1u);
+  ASSERT_EQ(card.FramesOf(kLongOn).size(), 1u);
   ChangeTempo(card, 50);
   card.RunFor(5'000'000'000);
 
   EXPECT_TRUE(card.Ended());
-  const std::vector<int64_t> hits = FramesOf(card, kHit);
+  const std::vector<int64_t> hits = card.FramesOf(kHit);
   ASSERT_EQ(hits.size(), 29u) << "every hit once";
-  ASSERT_EQ(FramesOf(card, kLongOn).size(), 1u);
-  const std::vector<int64_t> off = FramesOf(card, kLongOff);
+  ASSERT_EQ(card.FramesOf(kLongOn).size(), 1u);
+  const std::vector<int64_t> off = card.FramesOf(kLongOff);
   ASSERT_EQ(off.size(), 1u) << "the note that spans the change ends once";
   // Hit i lies at song time 100 (i + 1) ms: 100 ms apart before the change, 200 ms after it.
   for (size_t i = 0; i + 1 < hits.size(); ++i) {
@@ -123,13 +117,13 @@ TEST_F(TempoChangeTest, NothingAtOrAfterTheEndOfAnABStretchIsHandedOver) {
   card.stopSongNs = 1'200'000'000;
   card.RunFor(3'000'000'000);
   EXPECT_FALSE(card.Ended());
-  EXPECT_EQ(FramesOf(card, kHit).size(), 11u) << "the hits up to 1100 ms, not the one at 1200 ms";
-  EXPECT_EQ(FramesOf(card, kLongOn).size(), 1u);
+  EXPECT_EQ(card.FramesOf(kHit).size(), 11u) << "the hits up to 1100 ms, not the one at 1200 ms";
+  EXPECT_EQ(card.FramesOf(kLongOn).size(), 1u);
   // Its end lies after the stop: the jump back silences it, the hand-over does not send it.
-  EXPECT_TRUE(FramesOf(card, kLongOff).empty());
+  EXPECT_TRUE(card.FramesOf(kLongOff).empty());
   // The stop is reported once the synth has rendered up to it, and not an audio buffer later,
   // so that the reset and the jump back come right where the stretch ends.
-  const std::vector<int64_t> hits = FramesOf(card, kHit);
+  const std::vector<int64_t> hits = card.FramesOf(kHit);
   const double stopFrame = static_cast<double>(hits.back()) + 0.2 * synth->SampleRate();  // 1100 + 100 ms
   ASSERT_GE(card.stopFrame, 0) << "the stop was reported";
   EXPECT_GE(static_cast<double>(card.stopFrame), stopFrame);

@@ -129,6 +129,13 @@ class SimulatedCard {
     const Shown& last = *(after - 1);
     return static_cast<double>(last.elapsedMs) + static_cast<double>(atNs - last.atNs) / 1e6;
   }
+  /// Frames at which message took effect, in order.
+  std::vector<int64_t> FramesOf(uint32_t message) const {
+    std::vector<int64_t> frames;
+    for (const Applied& a : applied)
+      if (a.message == message) frames.push_back(a.frame);
+    return frames;
+  }
   int64_t NowNs() const { return nowNs_ - startNs_; }
   double ShownMsNow() const { return ShownMsAt(nowNs_); }
   bool Ended() const { return ended_; }
