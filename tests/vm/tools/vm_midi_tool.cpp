@@ -5,6 +5,8 @@
 // record stops after SECONDS, or 1.5 s after the last byte once something has arrived.
 #include <fcntl.h>
 #include <poll.h>
+#include <sound/asound.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,14 +26,34 @@ namespace {
 
 using zelbrin::MonotonicNanos;
 
+// Each chunk carries the time the kernel put it into the port's buffer (timestamp framing), so
+// when this process gets to run does not count: a player that keeps the processor busy would
+// otherwise look late for the recorder's own wake-up delay. The frames are read here as the
+// kernel writes them, one time each.
 int Record(const char* device, const char* out, double seconds) {
   const int fd = open(device, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     std::perror(device);
     return 1;
   }
+  // The kernel frames only for a reader that says it knows the framed format.
+  const int version = SNDRV_RAWMIDI_VERSION;
+  snd_rawmidi_params params{};
+  params.stream = SNDRV_RAWMIDI_STREAM_INPUT;
+  params.buffer_size = 1024 * sizeof(snd_rawmidi_framing_tstamp);
+  params.avail_min = sizeof(snd_rawmidi_framing_tstamp);
+  params.mode = SNDRV_RAWMIDI_MODE_FRAMING_TSTAMP | SNDRV_RAWMIDI_MODE_CLOCK_MONOTONIC;
+  if (ioctl(fd, SNDRV_RAWMIDI_IOCTL_USER_PVERSION, &version) < 0 ||
+      ioctl(fd, SNDRV_RAWMIDI_IOCTL_PARAMS, &params) < 0) {
+    std::perror("the kernel gives no arrival times");
+    close(fd);
+    return 1;
+  }
   FILE* file = std::fopen(out, "w");
-  if (file == nullptr) return 1;
+  if (file == nullptr) {
+    close(fd);
+    return 1;
+  }
   const int64_t start = MonotonicNanos();
   const int64_t end = start + static_cast<int64_t>(seconds * 1e9);
   int64_t last = 0;
@@ -41,11 +63,16 @@ int Record(const char* device, const char* out, double seconds) {
     if (now > end || (last != 0 && now - last > 1'500'000'000)) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
-    unsigned char bytes[4096];
-    const ssize_t n = read(fd, bytes, sizeof bytes);
-    const int64_t at = MonotonicNanos();
-    for (ssize_t i = 0; i < n; ++i) std::fprintf(file, "%lld %02X\n", static_cast<long long>(at), bytes[i]);
-    if (n > 0) last = at;
+    snd_rawmidi_framing_tstamp frames[256];
+    const ssize_t n = read(fd, frames, sizeof frames);
+    if (n <= 0) continue;
+    last = MonotonicNanos();
+    for (size_t f = 0; f < static_cast<size_t>(n) / sizeof frames[0]; ++f) {
+      const snd_rawmidi_framing_tstamp& frame = frames[f];
+      if (frame.frame_type != 0 || frame.length > SNDRV_RAWMIDI_FRAMING_DATA_LENGTH) continue;
+      const auto at = static_cast<long long>(frame.tv_sec) * 1'000'000'000 + frame.tv_nsec;
+      for (unsigned i = 0; i < frame.length; ++i) std::fprintf(file, "%lld %02X\n", at, frame.data[i]);
+    }
   }
   std::fclose(file);
   close(fd);
