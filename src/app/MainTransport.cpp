@@ -150,7 +150,10 @@ void TMainForm::ProgressBarMouseDown(int x) {
 void TMainForm::SeekTo(uint32_t t) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  if (Playing.load(std::memory_order_acquire)) StopBtnClick();  // pauses
+  if (Playing.load(std::memory_order_acquire)) {
+    StopBtnClick();  // pauses
+    engine->DropHandedOver();
+  }
   if (TransportState.load() != 1) {
     // Stopped (or ended): the click starts the song at t. Everything but the track cursors starts
     // from the beginning, so the SysEx messages before t follow one per tick, as after a jump.

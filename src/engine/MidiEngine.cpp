@@ -280,6 +280,11 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
   return drop;
 }
 
+void TMidiEngine::DropHandedOver() {
+  const int32_t out = CurrentOut.load();
+  if (IsPortIndex(out)) system_->OutDropPending(MidiOutHandles.Get(out), nullptr);
+}
+
 void TMidiEngine::HandOverAgain() {
   // A short stop: the tick must not walk the cursors while they move back.
   const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
@@ -428,6 +433,7 @@ void TMidiEngine::SetTempo(uint32_t percent) {
 
 void TMidiEngine::PlayStop() {
   PlayPause();
+  DropHandedOver();
   StopTime.store(0, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   Elapsed.store(0, std::memory_order_release);

@@ -107,6 +107,9 @@ class TMidiEngine {
   /// Playing must be off and no tick running: drops what the selected port holds ahead of its
   /// time and moves the song's cursors back to the first event not played.
   TimedDrop TakeBackHandedOver();
+  /// After a pause that is not resumed where it stopped (a stop, a jump): drops what the pause
+  /// let the selected port keep, so that nothing of the old place sounds after it.
+  void DropHandedOver();
   /// Counts an output whose device has gone as closed (main thread).
   void ClosePortLost(int32_t device);
   /// Opens an output again that is closed (after its device had gone); the result code.

@@ -20,6 +20,7 @@ void PlayFromPosition(TMidiEngine& engine, uint32_t ms) {
   if (song == nullptr) return;
   TransportState.store(1, std::memory_order_release);
   engine.PlayPause();
+  engine.DropHandedOver();
   const int32_t out = engine.CurrentOut.load();
   ReleaseSustain(engine, out);
   song->SetPlayPosition(ms);

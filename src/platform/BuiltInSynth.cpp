@@ -49,6 +49,10 @@ constexpr int64_t kLongestPaceNs = 100'000'000;
 // Even a real-time thread is held up now and then by tens of ms on a loaded machine or a
 // virtual one; events handed over this far ahead still find their block.
 constexpr int64_t kLookAheadNs = 60'000'000;
+// A drop whose sender hands over again keeps what is due this soon after the block about to be
+// rendered: the sender, stopped for the drop on a thread of normal priority, cannot be sure to
+// hand it over again in time, and a message handed over late is heard late.
+constexpr int64_t kKeepOnDropNs = 40'000'000;
 // A callback that has not come for this long means the audio device has gone.
 constexpr int64_t kLostAfterNs = 500'000'000;
 // How long a drop waits for the audio thread to take it before the device counts as gone.
@@ -66,6 +70,7 @@ struct SynthItem {
   size_t start = 0;         // long: ring position of the copy and the position after it
   size_t end = 0;
   uintptr_t tag = 0;  // timed long
+  bool held = false;  // untimed, taken after a drop that kept messages: waits for them (at songNs)
   bool Timed() const { return kind == kTimedShort || kind == kTimedLong; }
   bool Long() const { return kind == kTimedLong || kind == kLong; }
 };
@@ -210,6 +215,7 @@ struct BuiltInSynthSystem::Impl {
   int64_t anchorSongNs = 0;
   int64_t appliedBelowNs = INT64_MIN;  // every timed message before this song time was applied
   int64_t dropFrom = INT64_MAX;        // collected for the drop under way
+  int64_t holdUntilNs = INT64_MIN;     // untimed messages wait for what the last drop kept
   uintptr_t dropTag = 0;
   bool sinceDrop = false;  // an anchor or a timed message was taken since the last drop
   uint32_t anchorsTaken = 0;
@@ -275,12 +281,13 @@ struct BuiltInSynthSystem::Impl {
     return anchorSongNs + static_cast<int64_t>(std::floor((frame - anchorFrame) * 1e9 / rate));
   }
 
-  // Takes the timed messages out of pending; they are remembered for the drop under way.
-  void DropTimed() {
+  // Takes the timed messages from keepBelowNs on out of pending; they are remembered for the drop
+  // under way.
+  void DropTimed(int64_t keepBelowNs = INT64_MIN) {
     size_t kept = 0;
     for (size_t i = 0; i < pendingCount; ++i) {
       const SynthItem& item = pending[i];
-      if (!item.Timed()) {
+      if (!item.Timed() || item.songNs < keepBelowNs) {
         pending[kept++] = item;
         continue;
       }
@@ -293,6 +300,9 @@ struct BuiltInSynthSystem::Impl {
 
   void TakeAnchor(const SynthItem& item, bool live, int64_t nowNs) {
     ++anchorsTaken;
+    const double oldAnchorFrame = anchorFrame;
+    const int64_t oldAnchorSongNs = anchorSongNs;
+    const bool wasAnchored = anchored;
     double frame = static_cast<double>(frames);
     if (live && clock.Valid()) {
       // A late anchor moves the whole song later rather than crowding its first events.
@@ -312,6 +322,17 @@ struct BuiltInSynthSystem::Impl {
     appliedBelowNs = std::min(item.songNs, SongNsOf(static_cast<double>(frames)));
     anchored = true;
     sinceDrop = true;
+    if (!wasAnchored) return;
+    // What a drop kept was timed on the old anchor: it stays at its place in the sound.
+    auto moved = [&](int64_t songNs) {
+      const double at = oldAnchorFrame + static_cast<double>(songNs - oldAnchorSongNs) * rate * 1e-9;
+      return SongNsOf(at);
+    };
+    for (size_t i = 0; i < pendingCount; ++i) {
+      SynthItem& kept = pending[i];
+      if (kept.Timed() || kept.held) kept.songNs = moved(kept.songNs);
+    }
+    if (holdUntilNs != INT64_MIN) holdUntilNs = moved(holdUntilNs);
   }
 
   // Takes what was handed over, in order. nowNs is the clock at the first frame about to be
@@ -335,11 +356,21 @@ struct BuiltInSynthSystem::Impl {
       if (item.kind == SynthItem::kAnchor) {
         TakeAnchor(item, live, nowNs);
       } else if (item.kind == SynthItem::kDrop) {
-        DropTimed();
-        // Whatever was applied below the boundary stays applied; the rest is taken back.
+        const bool keep = anchored && item.songNs > 0;
+        const int64_t keepBelow = keep ? SongNsOf(static_cast<double>(frames)) + item.songNs : INT64_MIN;
+        DropTimed(keepBelow);
+        if (keep) {
+          holdUntilNs = std::max(holdUntilNs, keepBelow);
+        } else {
+          // Nothing is kept now, so nothing needs waiting for.
+          holdUntilNs = INT64_MIN;
+          for (size_t i = 0; i < pendingCount; ++i) pending[i].held = false;
+        }
+        // Whatever was applied (or kept) below the boundary stays; the rest is taken back.
         const int64_t from =
             !sinceDrop ? INT64_MAX
-                       : (anchored ? std::min(dropFrom, std::max(appliedBelowNs, anchorSongNs)) : dropFrom);
+                       : (anchored ? std::min(dropFrom, std::max({appliedBelowNs, anchorSongNs, keepBelow}))
+                                   : dropFrom);
         droppedFrom.store(from, std::memory_order_relaxed);
         sinceDrop = false;
         droppedTag.store(dropTag, std::memory_order_relaxed);
@@ -348,7 +379,12 @@ struct BuiltInSynthSystem::Impl {
         dropsDone.fetch_add(1, std::memory_order_release);
       } else {
         sinceDrop = sinceDrop || item.Timed();
-        pending[pendingCount++] = item;
+        pending[pendingCount] = item;
+        if (!item.Timed() && holdUntilNs > appliedBelowNs) {
+          pending[pendingCount].held = true;
+          pending[pendingCount].songNs = holdUntilNs;
+        }
+        ++pendingCount;
       }
     }
   }
@@ -359,7 +395,7 @@ struct BuiltInSynthSystem::Impl {
     size_t kept = 0;
     for (size_t i = 0; i < pendingCount; ++i) {
       const SynthItem& item = pending[i];
-      if (!item.Timed() || item.songNs < below) {
+      if ((!item.Timed() && !item.held) || item.songNs < below) {
         Apply(item);
         Finish(item);
       } else {
@@ -501,6 +537,7 @@ struct BuiltInSynthSystem::Impl {
     otherBytes.Clear();
     anchored = false;
     appliedBelowNs = INT64_MIN;
+    holdUntilNs = INT64_MIN;
     dropFrom = INT64_MAX;
     dropTag = 0;
     sinceDrop = false;
@@ -764,6 +801,7 @@ uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* droppe
   const uint32_t asked = impl->dropsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
   SynthItem marker;
   marker.kind = SynthItem::kDrop;
+  if (dropped != nullptr) marker.songNs = kKeepOnDropNs;
   // A full queue empties at the pace of the sound; the consumer makes room for a drop. With no
   // audio thread, this side takes what is queued to make room.
   if (impl->audioRunning.load(std::memory_order_acquire) && impl->lost.load(std::memory_order_seq_cst))

@@ -50,7 +50,8 @@ using MidiHandle = uint32_t;
 
 /// What dropping a timed port's queue took back, so that the sender can hand it over again.
 struct TimedDrop {
-  /// Every message timed at or after this song time (ns) was not played, every earlier one was;
+  /// Every message timed at or after this song time (ns) was not played, every earlier one was or
+  /// will be;
   /// INT64_MAX when nothing had been handed over since the last anchor.
   int64_t fromSongNs = INT64_MAX;
   /// The tag of the first long message that was not played; 0 when none was dropped.
@@ -110,8 +111,10 @@ class MidiSystem {
                                    int64_t /*songNs*/, uintptr_t /*tag*/) {
     return MMSYSERR_NOTSUPPORTED;
   }
-  /// Drops every queued timed message; on return none of them can still be played. dropped
-  /// (may be null) learns where the sound stopped.
+  /// Drops the queued timed messages; on return none of them can still be played. A caller that
+  /// hands over again passes dropped, which learns where the sound stops: the port may then keep
+  /// what is due too soon to be handed over again in time, and what is sent after the drop takes
+  /// effect after what was kept.
   virtual uint32_t OutDropPending(MidiHandle /*handle*/, TimedDrop* /*dropped*/) { return MMSYSERR_NOERROR; }
   /// Where the sound of the last anchor stands at nowNs; false while that is not known yet.
   virtual bool OutTimedClock(MidiHandle /*handle*/, int64_t /*nowNs*/, TimedClock& /*clock*/) {

@@ -118,9 +118,9 @@ TEST_F(HandOverClockTest, MuteAndUnmuteWhilePlayingLoseNothingAndKeepExactTiming
 TEST_F(HandOverClockTest, PauseAndResumePlayWhatWasHandedOverAheadOfThePause) {
   Load(3);
   SimulatedCard card(*synth, port, song, 0);
-  card.RunFor(1'000'000'000);
+  card.RunFor(950'000'000);
   // The program change (1005 ms), the SysEx (1006 ms) and the long note (1008 ms) are handed
-  // over by now but not played.
+  // over by now but not played, and not due so soon that the pause keeps them.
   card.Pause();
   const TimedDrop drop = card.TakeBack();
   synth->OutReset(port);
@@ -143,6 +143,31 @@ TEST_F(HandOverClockTest, PauseAndResumePlayWhatWasHandedOverAheadOfThePause) {
   const auto next = std::find_if(hits.begin(), hits.end(), [&](int64_t f) { return f > note[0]; });
   ASSERT_NE(next, hits.end());
   EXPECT_NEAR((*next - note[0]) * 1000.0 / synth->SampleRate(), 92.0, kBlockMs);
+}
+
+// The sender of a mute is a thread of normal priority and may come late to hand over again;
+// what it took back must not come late with it.
+TEST_F(HandOverClockTest, HitsRightAfterAMuteKeepTheirPlaceWhenTheHandOverComesLate) {
+  for (const int64_t aheadMs : {2, 6, 15, 30}) {
+    SCOPED_TRACE(aheadMs);
+    Load(3);
+    SimulatedCard card(*synth, port, song, 0);
+    card.RunFor(1'000'000'000);
+    // The hit at 1100 ms is aheadMs from what is being rendered when the mute comes.
+    card.RunFor((1100 - aheadMs - card.RenderingSongMs()) * 1'000'000);
+    song.Tracks[3].Mute.store(true);
+    const int64_t atNs = card.NowNs();
+    card.TakeBack();
+    synth->OutReset(port);
+    card.StallTicksAt(atNs, 35'000'000);
+    card.RunFor(2'200'000'000);
+
+    const std::vector<double> deviations = HitDeviationsMs(card, synth->SampleRate());
+    ASSERT_EQ(deviations.size(), 29u) << "every hit once";
+    for (size_t i = 0; i < deviations.size(); ++i)
+      EXPECT_LE(std::fabs(deviations[i]), kBlockMs / 2 + 0.1) << "hit " << i << " off the grid";
+    TearDown();
+  }
 }
 
 TEST_F(HandOverClockTest, OrderIsKeptWhenTheQueueIsFull) {

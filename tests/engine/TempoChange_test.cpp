@@ -97,6 +97,7 @@ TEST_F(TempoChangeTest, ASeekAt75PercentPlaysOnFromTheNewPlaceAtThatTempo) {
   // the start time puts 2000 ms at now.
   card.Pause();
   card.TakeBack();
+  synth->OutDropPending(port, nullptr);  // nothing of the old place after a jump
   const size_t before = card.applied.size();
   song.SetPlayPosition(2000);
   card.Resume(PlayFromSong(2000, 75));

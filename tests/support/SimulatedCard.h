@@ -137,6 +137,11 @@ class SimulatedCard {
     return frames;
   }
   int64_t NowNs() const { return nowNs_ - startNs_; }
+  /// The song time the synth is rendering now, in ms (a few ms of lead included).
+  int64_t RenderingSongMs() const {
+    TimedClock clock;
+    return synth_.OutTimedClock(port_, nowNs_, clock) ? clock.songNs / 1'000'000 : -1;
+  }
   double ShownMsNow() const { return ShownMsAt(nowNs_); }
   bool Ended() const { return ended_; }
   double FramesPerSecond() const { return framesPerSecond_; }
