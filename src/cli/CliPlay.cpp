@@ -243,8 +243,9 @@ int RunPlay(PlayOptions options) {
                  port, names[static_cast<size_t>(port)].c_str());
   }
   // The last notes of a finished song ring out first: the built-in synth plays a few ms behind
-  // the song clock, and its audio device a buffer behind that.
-  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // the song clock, its audio device a buffer behind that, and the reset below cuts what still
+  // sounds (a drum's tail cut short is heard as one more hit).
+  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // Pausing silences the port, so that no note is left hanging.
   TransportState.store(1);
   engine.PlayPause();
