@@ -3,13 +3,16 @@
 # sequencer and virtual MIDI and sound devices: "Midi Through" (snd-seq-dummy), four raw MIDI ports
 # with sequencer clients (snd-virmidi, card 1) and a loopback sound card (snd-aloop, card 0).
 #
-#   scripts/vm-run.sh [-t SECONDS] [-o DIR] [-s] COMMAND...
+#   scripts/vm-run.sh [-t SECONDS] [-o DIR] [-c PROCESSORS] [-s] COMMAND...
 #
 # The guest sees this machine's root file system read-only, with a RAM overlay on top, so build
 # trees and installed packages work as they are; writes vanish at power-off except in DIR (-o),
 # which the guest sees at /vmio and at its own path. The command runs as root under bash in the
 # current folder; its output and exit status come back. 124: time limit hit; 125: the guest never
-# ran the command. -s only prepares (packages, kernel, initramfs). Needs root. No KVM needed.
+# ran the command. -c: emulated processors (default 2). With one, the guest keeps time on the
+# processor's own counter; with two the emulated counters disagree and it falls back to the
+# emulated HPET, slow to read. -s only prepares (packages, kernel, initramfs). Needs root. No KVM
+# needed.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,15 +20,18 @@ CACHE=${ZELBRIN_VM_CACHE:-/var/cache/zelbrin-vm}
 LIMIT=900
 IODIR=""
 PREPARE_ONLY=0
-while getopts "t:o:s" opt; do
+CPUS=2
+while getopts "t:o:c:s" opt; do
   case $opt in
     t) LIMIT=$OPTARG ;;
     o) IODIR=$OPTARG ;;
+    c) CPUS=$OPTARG ;;
     s) PREPARE_ONLY=1 ;;
-    *) echo "usage: $0 [-t SECONDS] [-o DIR] [-s] COMMAND..." >&2; exit 2 ;;
+    *) echo "usage: $0 [-t SECONDS] [-o DIR] [-c PROCESSORS] [-s] COMMAND..." >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
+[[ "$CPUS" =~ ^[1-8]$ ]] || { echo "vm-run: -c takes 1 to 8 processors" >&2; exit 2; }
 
 fail() {
   echo "vm-run: $*" >&2
@@ -186,7 +192,7 @@ echo "$IODIR" >"$CTL/hostpath"
   echo
 } >"$CTL/run.sh"
 
-QEMU=(qemu-system-x86_64 -machine pc,accel=tcg -cpu max -smp 2 -m 1024
+QEMU=(qemu-system-x86_64 -machine pc,accel=tcg -cpu max -smp "$CPUS" -m 1024
       -nodefaults -no-user-config -display none -no-reboot
       -serial "file:$CTL/console.log"
       -kernel "$BOOT" -initrd "$INITRD"

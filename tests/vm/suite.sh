@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs inside the virtual machine of scripts/vm-test.sh, against the real kernel sequencer:
 #   tests/vm/suite.sh BUILD_DIR
-# Prints one line per check and the timing figures, and fails when any check fails.
+# Prints one line per check and fails when any check fails. The timing comparison is
+# tests/vm/timing.sh, in a machine of its own.
 set -u
 BUILD=${1:-build}
 SONG=examples/alle-meine-entchen.kar
-RUNS=${ZELBRIN_VM_TIMING_RUNS:-1}
 CLI=$BUILD/src/cli/zelbrin-cli
 TOOL=$BUILD/tests/vm_midi_tool
 W=$(mktemp -d)
@@ -56,28 +56,6 @@ HOME=$W XDG_CONFIG_HOME=$W QT_QPA_PLATFORM=offscreen timeout -s TERM 25 "$BUILD/
 wait $REC
 check "the window plays to the remembered port" grep -Eq ' 9[0-9A-F]$' "$W/window.rec" ||
   tail -n 20 "$W/window.out"
-
-# Timing side by side: the same song to the same port by aplaymidi and by zelbrin-cli play, each
-# event against its time in the song. The built-in synth stays closed here: rendering sound in an
-# emulated machine takes the processor from everything else, and this compares sequencer paths.
-for run in $(seq "$RUNS"); do
-  "$TOOL" record /dev/snd/midiC1D3 "$W/aplaymidi.rec" 60 &
-  REC=$!
-  sleep 0.3
-  aplaymidi -p 23:0 "$SONG"
-  wait $REC
-  "$TOOL" record /dev/snd/midiC1D3 "$W/zelbrin.rec" 60 &
-  REC=$!
-  sleep 0.3
-  ZELBRIN_AUDIO_DRIVER=none "$CLI" play "$SONG" --port "Virtual Raw MIDI 1-3" 2>/dev/null
-  wait $REC
-  reference=$("$TOOL" timing "$SONG" "$W/aplaymidi.rec")
-  ours=$("$TOOL" timing "$SONG" "$W/zelbrin.rec")
-  echo "      timing run $run: aplaymidi: $reference"
-  echo "      timing run $run: zelbrin:   $ours"
-  check "timing run $run: as many events of the song arrive as from aplaymidi" \
-    test "$(echo "$ours" | awk '{print $2}')" -ge "$(echo "$reference" | awk '{print $2}')"
-done
 
 rm -rf "$W"
 echo "vm suite: $failed failed"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# How late events reach a raw MIDI port through the real kernel sequencer, from aplaymidi and
+# from zelbrin-cli play, side by side in one boot of the virtual machine (scripts/vm-run.sh);
+# each event against its time in the song, in ms after the earliest.
+#   bench/vm_timing.sh [BUILD_DIR] [RUNS] [PROCESSORS]
+# One emulated processor by default: with two, the emulator's threads compete for this
+# machine's cores and the guest's timers fire late at random (see scripts/vm-test.sh).
+# Keep the machine otherwise quiet while it runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+RUNS=${2:-3}
+CPUS=${3:-1}
+if [ "$(id -u)" != 0 ]; then exec sudo -E "$0" "$@"; fi
+scripts/vm-run.sh -t $((120 + 70 * RUNS)) -c "$CPUS" bash tests/vm/timing.sh "$BUILD" "$RUNS"
