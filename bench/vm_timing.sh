@@ -3,8 +3,8 @@
 # from zelbrin-cli play, side by side in one boot of the virtual machine (scripts/vm-run.sh);
 # each event against its time in the song, in ms after the earliest.
 #   bench/vm_timing.sh [BUILD_DIR] [RUNS] [PROCESSORS]
-# One emulated processor by default: with two, the emulator's threads compete for this
-# machine's cores and the guest's timers fire late at random (see scripts/vm-test.sh).
+# One emulated processor by default: with two, the guest keeps time on the emulated HPET and its
+# timers fire late far more often, for either player (see scripts/vm-test.sh).
 # Keep the machine otherwise quiet while it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."

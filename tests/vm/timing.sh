@@ -13,18 +13,21 @@ TOOL=$BUILD/tests/vm_midi_tool
 W=$(mktemp -d)
 failed=0
 echo "      timing: $(nproc) processor(s), clock $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
-# The built-in synth stays closed: this compares sequencer paths.
+# Records what arrives at the fourth virtual port into FILE while the player runs.
+record() {
+  local file=$1
+  shift
+  "$TOOL" record /dev/snd/midiC1D3 "$file" 60 2>/dev/null &
+  local recorder=$!
+  sleep 0.3
+  "$@"
+  wait $recorder
+}
 for run in $(seq "$RUNS"); do
-  "$TOOL" record /dev/snd/midiC1D3 "$W/aplaymidi.rec" 60 &
-  REC=$!
-  sleep 0.3
-  aplaymidi -p 23:0 "$SONG"
-  wait $REC
-  "$TOOL" record /dev/snd/midiC1D3 "$W/zelbrin.rec" 60 &
-  REC=$!
-  sleep 0.3
-  ZELBRIN_AUDIO_DRIVER=none "$CLI" play "$SONG" --port "Virtual Raw MIDI 1-3" 2>/dev/null
-  wait $REC
+  record "$W/aplaymidi.rec" aplaymidi -p 23:0 "$SONG"
+  # The built-in synth stays closed: this compares sequencer paths.
+  record "$W/zelbrin.rec" env ZELBRIN_AUDIO_DRIVER=none \
+    "$CLI" play "$SONG" --port "Virtual Raw MIDI 1-3" 2>/dev/null
   reference=$(VM_TIMING_SERIES=1 "$TOOL" timing "$SONG" "$W/aplaymidi.rec" 2>>"$W/aplaymidi.all")
   ours=$(VM_TIMING_SERIES=1 "$TOOL" timing "$SONG" "$W/zelbrin.rec" 2>>"$W/zelbrin.all")
   echo "      timing run $run: aplaymidi: $reference"
