@@ -11,5 +11,6 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${2:-3}
 CPUS=${3:-1}
+[[ "$RUNS" =~ ^[1-9][0-9]?$ ]] || { echo "vm_timing: RUNS is 1 to 99" >&2; exit 2; }
 if [ "$(id -u)" != 0 ]; then exec sudo -E "$0" "$@"; fi
 scripts/vm-run.sh -t $((120 + 70 * RUNS)) -c "$CPUS" bash tests/vm/timing.sh "$BUILD" "$RUNS"
