@@ -40,6 +40,10 @@ class RawSide {
     const std::string path = "/dev/snd/midiC1D" + std::to_string(index);
     fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
     if (fd < 0) return;
+    // A virtual port hands a raw side nothing until its input has been polled or read once, so
+    // that happens here: a test may send the moment this returns, before the reader first runs.
+    pollfd first{fd, POLLIN, 0};
+    poll(&first, 1, 0);
     reader = std::thread([this] {
       while (!stop.load()) {
         pollfd p{fd, POLLIN, 0};
