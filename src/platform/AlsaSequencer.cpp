@@ -121,6 +121,9 @@ struct Output : Endpoint {
   };
   std::array<HandedLong, 8> handedLongs;
   mutable std::atomic<int64_t> lastScheduledAt{0};  // queue time of the latest event handed over
+  // Queue time of the last drop that left what was due in the queue; INT64_MIN when none since
+  // the last hand-over.
+  mutable std::atomic<int64_t> afterDropAt{INT64_MIN};
   std::atomic<uint32_t> nextHandedLong{0};
 };
 
@@ -248,7 +251,7 @@ class AlsaMidiSystem : public MidiSystem {
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
     snd_seq_event_t event;
     if (!PackedToSeqEvent(packed, event)) return MMSYSERR_INVALPARAM;
-    return Send(*output, event);
+    return SendNow(*output, event);
   }
 
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override {
@@ -267,7 +270,7 @@ class AlsaMidiSystem : public MidiSystem {
     for (uint32_t message : PortResetMessages()) {
       snd_seq_event_t event;
       PackedToSeqEvent(message, event);
-      if (const uint32_t code = Send(*output, event)) result = code;
+      if (const uint32_t code = SendNow(*output, event)) result = code;
     }
     return result;
   }
@@ -329,18 +332,21 @@ class AlsaMidiSystem : public MidiSystem {
   uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override {
     Output* output = FindOutput(handle);
     if (output == nullptr) return MMSYSERR_INVALHANDLE;
+    // Taken back is what is due from now on. What was due before stays and goes out even where
+    // the kernel's timer runs late and has not sent it yet: it counts as heard, so taking it
+    // back would lose it.
+    int64_t from = INT64_MIN;
     if (dropped != nullptr && queue >= 0) {
-      // What the kernel has sent by now was heard; everything it still holds is taken back.
-      const int64_t queueNow = QueueNowNs();
+      from = QueueNowNs();
       // Nothing still held: nothing to take back, and no song time to tell.
-      if (output->lastScheduledAt.load(std::memory_order_relaxed) > queueNow)
-        dropped->fromSongNs = queueNow - output->queueAtSongZero.load(std::memory_order_relaxed);
+      if (output->lastScheduledAt.load(std::memory_order_relaxed) >= from)
+        dropped->fromSongNs = from - output->queueAtSongZero.load(std::memory_order_relaxed);
       int64_t earliestEnd = INT64_MAX;
       for (auto& handed : output->handedLongs) {
         const uintptr_t tag = handed.tag.load(std::memory_order_acquire);
         const int64_t end = handed.endQueueNs.load(std::memory_order_relaxed);
         // A SysEx cut short must go again whole.
-        if (tag != 0 && end > queueNow && end < earliestEnd) {
+        if (tag != 0 && end >= from && end < earliestEnd) {
           earliestEnd = end;
           dropped->firstLongTag = tag;
         }
@@ -348,7 +354,8 @@ class AlsaMidiSystem : public MidiSystem {
     }
     for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
     output->lastScheduledAt.store(0, std::memory_order_relaxed);
-    const uint32_t result = DropScheduled(*output);
+    const uint32_t result = DropScheduled(*output, from);
+    output->afterDropAt.store(from, std::memory_order_relaxed);
     output->mayMoveTimeline.store(true, std::memory_order_relaxed);
     return result;
   }
@@ -621,9 +628,10 @@ class AlsaMidiSystem : public MidiSystem {
     MoveTimelineForFirstEvent(output, songNs);
     int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
     at = std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
-    snd_seq_real_time_t time{static_cast<unsigned>(at / 1'000'000'000),
-                             static_cast<unsigned>(at % 1'000'000'000)};
+    const snd_seq_real_time_t time = RealTime(at);
     snd_seq_ev_schedule_real(&event, queue, 0, &time);
+    // Handed over again: what is sent at once no longer waits for the queue.
+    output.afterDropAt.store(INT64_MIN, std::memory_order_relaxed);
     if (at > output.lastScheduledAt.load(std::memory_order_relaxed))
       output.lastScheduledAt.store(at, std::memory_order_relaxed);
     return at;
@@ -655,22 +663,46 @@ class AlsaMidiSystem : public MidiSystem {
     return MMSYSERR_NOERROR;
   }
 
-  uint32_t DropScheduled(Output& output) {
+  // Removes the port's events due at or after queue time from; all of them for INT64_MIN.
+  uint32_t DropScheduled(Output& output, int64_t from = INT64_MIN) {
     if (queue < 0) return MMSYSERR_NOERROR;
     output.sysExUntil.store(0, std::memory_order_relaxed);
     snd_seq_remove_events_t* remove;
     snd_seq_remove_events_alloca(&remove);
     snd_seq_remove_events_set_queue(remove, queue);
-    snd_seq_remove_events_set_condition(remove, SND_SEQ_REMOVE_OUTPUT | SND_SEQ_REMOVE_TAG_MATCH);
+    unsigned condition = SND_SEQ_REMOVE_OUTPUT | SND_SEQ_REMOVE_TAG_MATCH;
+    if (from != INT64_MIN) {
+      condition |= SND_SEQ_REMOVE_TIME_AFTER;
+      snd_seq_timestamp_t time{};
+      time.time = RealTime(from);
+      snd_seq_remove_events_set_time(remove, &time);
+    }
+    snd_seq_remove_events_set_condition(remove, condition);
     snd_seq_remove_events_set_tag(remove, output.tag);
     return ResultOf(snd_seq_remove_events(seq, remove));
   }
 
-  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true) {
+  static snd_seq_real_time_t RealTime(int64_t ns) {
+    ns = std::max<int64_t>(ns, 0);
+    return {static_cast<unsigned>(ns / 1'000'000'000), static_cast<unsigned>(ns % 1'000'000'000)};
+  }
+
+  // At once; but after a drop that left due events in the queue, right behind them, so that a
+  // reset is never overtaken by a note it has to end. Such a message is not tagged: no later
+  // drop takes it back.
+  uint32_t SendNow(Output& output, snd_seq_event_t& event) {
+    const int64_t after = output.afterDropAt.load(std::memory_order_relaxed);
+    if (after == INT64_MIN || queue < 0) return Send(output, event);
+    const snd_seq_real_time_t time = RealTime(after);
+    snd_seq_ev_schedule_real(&event, queue, 0, &time);
+    return Send(output, event, false, 0);
+  }
+
+  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true, int tag = -1) {
     snd_seq_ev_set_source(&event, output.ownPort.load(std::memory_order_relaxed));
     snd_seq_ev_set_subs(&event);
     if (direct) snd_seq_ev_set_direct(&event);
-    event.tag = static_cast<unsigned char>(output.tag);
+    event.tag = static_cast<unsigned char>(tag < 0 ? output.tag : tag);
     const int err = snd_seq_event_output_direct(seq, &event);
     return err < 0 ? ResultOf(err) : MMSYSERR_NOERROR;
   }

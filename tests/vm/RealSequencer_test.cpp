@@ -438,6 +438,79 @@ TEST_F(RealSequencer, WhatAPauseOrMuteTookBackArrivesOnceAfterwards) {
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
+// The kernel's sequencer timer set to 20 Hz for one test: what falls due is sent only every
+// 50 ms, as on a machine that holds up the kernel's timer.
+class LateKernelTimer : public RealSequencer {
+ protected:
+  static constexpr const char* kResolution = "/sys/module/snd_seq/parameters/seq_default_timer_resolution";
+  void SetUp() override {
+    std::ifstream(kResolution) >> saved;
+    ASSERT_TRUE(static_cast<bool>(std::ofstream(kResolution) << "20")) << "cannot set " << kResolution;
+    RealSequencer::SetUp();
+  }
+  void TearDown() override {
+    RealSequencer::TearDown();
+    std::ofstream(kResolution) << saved;
+  }
+  std::string saved = "0";
+};
+
+// A pause takes back only what was not due yet: what the kernel has not sent in time still
+// arrives, before the reset, and resuming plays the rest; every note exactly once.
+TEST_F(LateKernelTimer, APauseLosesNothingTheKernelStillHeld) {
+  RawSide raw(2);
+  ASSERT_TRUE(raw.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-2"));
+  // 1 tick = 1 ms: a note every 4 ms, each 2 ms long.
+  constexpr int kNotes = 250;
+  TrackBuilder track;
+  track.Tempo(0, 500000);
+  for (int i = 0; i < kNotes; ++i)
+    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100).NoteOff(2, 0, static_cast<uint8_t>(i % 100));
+  track.EndOfTrack();
+  Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-late-timer.mid"));
+
+  std::vector<Bytes> got;
+  for (int pause = 0; pause < 3; ++pause) {
+    std::this_thread::sleep_for(173ms);
+    engine->PlayPause();
+    std::this_thread::sleep_for(200ms);
+    const std::vector<Bytes> paused = Messages(raw.Take());
+    // The reset comes after every note handed over before the pause.
+    size_t reset = paused.size();
+    for (size_t i = 0; i + 1 < paused.size(); ++i)
+      if (paused[i] == Bytes{0xB0, 0x40, 0x00} && paused[i + 1] == Bytes{0xB0, 0x7B, 0x00}) reset = i;
+    ASSERT_LT(reset, paused.size()) << "pause " << pause << ": no reset";
+    for (size_t i = reset; i < paused.size(); ++i)
+      EXPECT_EQ(paused[i][0] & 0xF0, 0xB0) << "pause " << pause << ": a note after the reset";
+    got.insert(got.end(), paused.begin(), paused.begin() + static_cast<long>(reset));
+    // Resumed as the window does.
+    StartTime.store(StartTime.load() + (timeGetTime() - StopTime.load()));
+    SysExCursor.store(SavedSysExCursor.load());
+    Playing.store(true);
+  }
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_FALSE(Playing.load()) << "the song did not end";
+  for (const Bytes& m : Messages(raw.Take()))
+    if ((m[0] & 0xF0) != 0xB0) got.push_back(m);
+
+  // Every note on and off once, in the order of the song.
+  std::vector<Bytes> wanted;
+  for (int i = 0; i < kNotes; ++i) {
+    wanted.push_back(Bytes{0x90, static_cast<uint8_t>(i % 100), 100});
+    wanted.push_back(Bytes{0x80, static_cast<uint8_t>(i % 100), 0});
+  }
+  std::vector<Bytes> notes;
+  for (const Bytes& m : got)
+    if ((m[0] & 0xE0) == 0x80) notes.push_back(m);
+  const auto differ = std::mismatch(notes.begin(), notes.end(), wanted.begin(), wanted.end());
+  EXPECT_TRUE(differ.first == notes.end() && differ.second == wanted.end())
+      << notes.size() << " of " << wanted.size() << " note messages; the first amiss is the "
+      << (differ.second - wanted.begin()) + 1 << "th of the song";
+}
+
 TEST_F(RealSequencer, ThruForcesTheChannelAndMidiThroughDoesNotLoop) {
   RawSide out(2), keyboard(3);
   ASSERT_TRUE(out.Open() && keyboard.Open());
