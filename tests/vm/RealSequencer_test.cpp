@@ -184,6 +184,20 @@ class RealSequencer : public ::testing::Test {
     return pid;
   }
 
+  // Goes on after PlayPause, as the window does.
+  static void Resume() {
+    StartTime.store(StartTime.load() + (timeGetTime() - StopTime.load()));
+    SysExCursor.store(SavedSysExCursor.load());
+    Playing.store(true);
+  }
+  // Waits for the song's end and for what it sent to arrive; false when it does not end.
+  static bool WaitForTheEnd() {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+    return !Playing.load();
+  }
+
   void Play(const std::string& file) {
     ASSERT_GE(engine->LoadSongFile(file), 0);
     TSMF::Rewind();
@@ -400,15 +414,10 @@ TEST_F(RealSequencer, WhatAPauseOrMuteTookBackArrivesOnceAfterwards) {
   const int64_t pausedAtMs = Elapsed.load();
   std::this_thread::sleep_for(300ms);
   const std::vector<Bytes> beforeResume = Messages(raw.Take());
-  // Resumed as the window does.
-  StartTime.store(StartTime.load() + (timeGetTime() - StopTime.load()));
-  SysExCursor.store(SavedSysExCursor.load());
-  Playing.store(true);
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(300ms);
+  Resume();
+  const bool ended = WaitForTheEnd();
   const std::vector<Bytes> afterResume = Messages(raw.Take());
-  ASSERT_FALSE(Playing.load()) << "the song did not end";
+  ASSERT_TRUE(ended) << "the song did not end";
   ASSERT_LT(pausedAtMs, 850) << "paused after the SysEx was played";
 
   const Bytes wholeSysEx{0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
@@ -484,15 +493,9 @@ TEST_F(LateKernelTimer, APauseLosesNothingTheKernelStillHeld) {
     for (size_t i = reset; i < paused.size(); ++i)
       EXPECT_EQ(paused[i][0] & 0xF0, 0xB0) << "pause " << pause << ": a note after the reset";
     got.insert(got.end(), paused.begin(), paused.begin() + static_cast<long>(reset));
-    // Resumed as the window does.
-    StartTime.store(StartTime.load() + (timeGetTime() - StopTime.load()));
-    SysExCursor.store(SavedSysExCursor.load());
-    Playing.store(true);
+    Resume();
   }
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(300ms);
-  ASSERT_FALSE(Playing.load()) << "the song did not end";
+  ASSERT_TRUE(WaitForTheEnd()) << "the song did not end";
   for (const Bytes& m : Messages(raw.Take()))
     if ((m[0] & 0xF0) != 0xB0) got.push_back(m);
 
