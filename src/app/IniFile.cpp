@@ -49,10 +49,18 @@ bool IniFile::Load(const QString& path) {
     const QByteArray line = bytes.mid(from, end - from);
     from = end;
     QByteArray name;
-    if (IsSectionHeader(line, name)) sections.push_back(Section{name, {}});
-    sections.back().lines.push_back(line);
+    if (IsSectionHeader(line, name)) sections.push_back(Section{name, {}, {}});
+    AddLine(sections.back(), line);
   }
   return true;
+}
+
+void IniFile::AddLine(Section& section, const QByteArray& line) {
+  QByteArray k, v;
+  // The header is never an entry; of two entries with one key the first counts.
+  if (!section.lines.empty() && SplitEntry(line, k, v) && !section.keys.contains(k))
+    section.keys.insert(k, section.lines.size());
+  section.lines.push_back(line);
 }
 
 bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommit) const {
@@ -91,12 +99,11 @@ const IniFile::Section* IniFile::Find(const QString& name) const {
 std::optional<QByteArray> IniFile::Value(const QString& section, const QString& key) const {
   const Section* s = Find(section);
   if (s == nullptr) return std::nullopt;
-  const QByteArray wanted = key.toUtf8();
-  for (size_t i = 1; i < s->lines.size(); ++i) {
-    QByteArray k, v;
-    if (SplitEntry(s->lines[i], k, v) && k == wanted) return v;
-  }
-  return std::nullopt;
+  const auto at = s->keys.constFind(key.toUtf8());
+  if (at == s->keys.constEnd()) return std::nullopt;
+  QByteArray k, v;
+  SplitEntry(s->lines[at.value()], k, v);
+  return v;
 }
 
 int IniFile::IntValue(const QString& section, const QString& key, int fallback) const {
@@ -112,22 +119,22 @@ void IniFile::SetValue(const QString& section, const QString& key, const QByteAr
   if (s == nullptr) {
     if (sections.empty()) sections.push_back(Section{});
     const QByteArray name = section.toUtf8();
-    sections.push_back(Section{name, {"[" + name + "]\r\n"}});
+    sections.push_back(Section{name, {"[" + name + "]\r\n"}, {}});
     s = &sections.back();
   }
   const QByteArray wanted = key.toUtf8();
   const QByteArray entry = wanted + '=' + value + "\r\n";
-  for (size_t i = 1; i < s->lines.size(); ++i) {
-    QByteArray k, v;
-    if (SplitEntry(s->lines[i], k, v) && k == wanted) {
-      s->lines[i] = entry;
-      return;
-    }
+  const auto found = s->keys.constFind(wanted);
+  if (found != s->keys.constEnd()) {
+    s->lines[found.value()] = entry;
+    return;
   }
-  // After the last entry, not after the empty lines that end the section.
+  // After the last entry, not after the empty lines that end the section. No entry lies behind
+  // that place, so the indexes of the others stay.
   size_t at = s->lines.size();
   while (at > 1 && WithoutLineEnd(s->lines[at - 1]).trimmed().isEmpty()) --at;
   s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  s->keys.insert(wanted, at);
 }
 
 void IniFile::EraseSection(const QString& section) {

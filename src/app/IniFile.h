@@ -3,6 +3,7 @@
 // quoting or escaping), CR LF line ends. Values are bytes (file names need not be UTF-8); the
 // lines of sections the program does not change are written back byte for byte.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,7 +30,11 @@ class IniFile {
   struct Section {
     QByteArray name;                // empty: the lines before the first section header
     std::vector<QByteArray> lines;  // as read, each with its own line end (the header first)
+    // Key -> index of its first line, so that a section of many thousand entries (a long
+    // playlist) is read and written in linear time.
+    QHash<QByteArray, size_t> keys;
   };
+  static void AddLine(Section& section, const QByteArray& line);
   Section* Find(const QString& name);
   const Section* Find(const QString& name) const;
 

@@ -71,6 +71,42 @@ class TestSettings : public QObject {
     QCOMPARE(LoadOutputPortName(ini), QString("Zelbrin GM Synth"));
   }
 
+  // What counts as a key's entry, for reading and for replacing it in place.
+  void EntriesFoundAndReplacedInPlace_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("read");   // the value of Output before the change
+    QTest::addColumn<QByteArray>("after");  // the file after Output := neu
+    QTest::newRow("the first of two entries")
+        << QByteArray("[MIDI-Ports]\r\nOutput=a\r\nOutput=b\r\n") << QByteArray("a")
+        << QByteArray("[MIDI-Ports]\r\nOutput=neu\r\nOutput=b\r\n");
+    QTest::newRow("blanks around the key") << QByteArray("[MIDI-Ports]\r\n  Output =x\r\n") << QByteArray("x")
+                                           << QByteArray("[MIDI-Ports]\r\nOutput=neu\r\n");
+    QTest::newRow("a new entry before the empty lines that end the section")
+        << QByteArray("[MIDI-Ports]\r\nA=1\r\n\r\n\r\n[B]\r\nOutput=fremd\r\n") << QByteArray()
+        << QByteArray("[MIDI-Ports]\r\nA=1\r\nOutput=neu\r\n\r\n\r\n[B]\r\nOutput=fremd\r\n");
+    QTest::newRow("no entry before the first section")
+        << QByteArray("Output=davor\r\n[MIDI-Ports]\r\n") << QByteArray()
+        << QByteArray("Output=davor\r\n[MIDI-Ports]\r\nOutput=neu\r\n");
+  }
+  void EntriesFoundAndReplacedInPlace() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    Write(ini, file);
+    QCOMPARE(LoadOutputPortName(ini).toUtf8(), read);
+    QVERIFY(SaveOutputPortName(ini, "neu"));
+    QCOMPARE(Read(ini), after);
+    // The entry written last is found again, also after entries were appended behind it.
+    IniFile again;
+    QVERIFY(again.Load(ini));
+    again.SetValue("MIDI-Ports", "Z", "1");
+    again.SetValue("MIDI-Ports", "Output", "zwei");
+    QCOMPARE(again.Value("MIDI-Ports", "Output").value_or("fehlt"), QByteArray("zwei"));
+    QCOMPARE(again.Value("MIDI-Ports", "Z").value_or("fehlt"), QByteArray("1"));
+  }
+
   void CrashWhileWritingKeepsTheOldFile() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Zelbrin.ini");

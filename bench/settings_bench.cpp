@@ -1,0 +1,59 @@
+// The settings file with a long playlist: loading and saving N entries, which must grow linearly
+// with N (a party playlist holds tens of thousands of songs).
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+
+namespace {
+
+std::vector<std::string> Playlist(int64_t entries) {
+  std::vector<std::string> list;
+  list.reserve(static_cast<size_t>(entries));
+  for (int64_t k = 0; k < entries; ++k)
+    list.push_back("/home/singer/Karaoke/Folder " + std::to_string(k % 97) + "/Song number " +
+                   std::to_string(k) + ".kar");
+  return list;
+}
+
+void BM_SavePlaylist(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("Zelbrin.ini"));
+  const std::vector<std::string> list = Playlist(state.range(0));
+  for (auto _ : state) {
+    if (!zelbrin::SavePlaylist(path, list)) state.SkipWithError("cannot save");
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_LoadPlaylist(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("Zelbrin.ini"));
+  if (!zelbrin::SavePlaylist(path, Playlist(state.range(0)))) state.SkipWithError("cannot save");
+  std::vector<std::string> list;
+  for (auto _ : state) {
+    zelbrin::LoadPlaylist(path, list);
+    benchmark::DoNotOptimize(list.data());
+  }
+  if (static_cast<int64_t>(list.size()) != state.range(0)) state.SkipWithError("entries lost");
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_SavePlaylist)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_LoadPlaylist)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
