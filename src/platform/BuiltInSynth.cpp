@@ -109,6 +109,17 @@ class ByteRing {
   std::atomic<size_t> tail_{0};
 };
 
+// Silencing a synth that sounds nothing, or lifting a pedal that is up, changes nothing; a stop
+// or a song change sends 16 of each, a stress run thousands a second, and each one done is a walk
+// over every voice on the audio thread.
+bool Sounding(fluid_synth_t* synth) {
+  return fluid_synth_get_active_voice_count(synth) > 0;
+}
+bool PedalAt(fluid_synth_t* synth, int channel, int value) {
+  int now = -1;
+  return fluid_synth_get_cc(synth, channel, 64, &now) == FLUID_OK && now == value;
+}
+
 // Plays a checked channel message or System Reset.
 void PlayShort(fluid_synth_t* synth, uint32_t packed) {
   const int status = static_cast<int>(packed & 0xFF);
@@ -128,6 +139,8 @@ void PlayShort(fluid_synth_t* synth, uint32_t packed) {
       fluid_synth_key_pressure(synth, channel, data1, data2);
       break;
     case 0xB0:
+      if ((data1 == 120 || data1 == 123) && !Sounding(synth)) break;  // All Sound/Notes Off
+      if (data1 == 64 && PedalAt(synth, channel, data2)) break;
       fluid_synth_cc(synth, channel, data1, data2);
       break;
     case 0xC0:
@@ -185,6 +198,10 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<int64_t> droppedFrom{INT64_MAX};
   std::atomic<uintptr_t> droppedTag{0};
   std::atomic<uint32_t> anchorsPushed{0};
+  // Set before anything timed or an anchor is handed over, and kept by a drop that may have kept
+  // some of it; clear, a drop has nothing to take back and need not wait for the audio thread
+  // (a stop or a song change while nothing plays, as in a stress run, file after file).
+  std::atomic<bool> handedOver{false};
   std::atomic<bool> audioRunning{false};
   // Set once the sound font is loaded: the audio thread renders nothing before.
   std::atomic<bool> ready{false};
@@ -257,8 +274,8 @@ struct BuiltInSynthSystem::Impl {
       case SynthItem::kReset:
         // The pedal first: notes turned off under a held pedal would keep sounding.
         for (int channel = 0; channel < 16; ++channel) {
-          fluid_synth_cc(synth, channel, 64, 0);
-          fluid_synth_all_notes_off(synth, channel);
+          if (!PedalAt(synth, channel, 0)) fluid_synth_cc(synth, channel, 64, 0);
+          if (Sounding(synth)) fluid_synth_all_notes_off(synth, channel);
         }
         break;
       default:
@@ -543,6 +560,7 @@ struct BuiltInSynthSystem::Impl {
     sinceDrop = false;
     anchorsTaken = 0;
     anchorsPushed.store(0, std::memory_order_relaxed);
+    handedOver.store(false, std::memory_order_relaxed);
     steps = 0;
     frames = 0;
     delivered = 0;
@@ -643,6 +661,8 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
     fluid_settings_setint(impl->settings, "audio.periods", kPeriods);
     // Only the thread that renders ever calls the synth's event functions.
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
+    if (!impl->options.alsaDevice.empty())
+      fluid_settings_setstr(impl->settings, "audio.alsa.device", impl->options.alsaDevice.c_str());
   }
 }
 
@@ -767,6 +787,7 @@ uint32_t BuiltInSynthSystem::OutTimedAnchor(MidiHandle handle, int64_t songNs, i
   item.kind = SynthItem::kAnchor;
   item.songNs = songNs;
   item.monotonicNs = monotonicNs;
+  impl->handedOver.store(true, std::memory_order_seq_cst);
   const uint32_t result = impl->Push(item);
   if (result == MMSYSERR_NOERROR) impl->anchorsPushed.fetch_add(1, std::memory_order_release);
   return result;
@@ -779,6 +800,7 @@ uint32_t BuiltInSynthSystem::OutTimedShortMsg(MidiHandle handle, uint32_t packed
   item.kind = SynthItem::kTimedShort;
   item.songNs = songNs;
   item.message = packed;
+  impl->handedOver.store(true, std::memory_order_seq_cst);
   return impl->Push(item);
 }
 
@@ -791,6 +813,7 @@ uint32_t BuiltInSynthSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* d
   item.kind = SynthItem::kTimedLong;
   item.songNs = songNs;
   item.tag = tag;
+  impl->handedOver.store(true, std::memory_order_seq_cst);
   // Ring 0 is the tick's alone.
   return impl->PushLong(item, 0, data, length);
 }
@@ -798,6 +821,12 @@ uint32_t BuiltInSynthSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* d
 uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* dropped) {
   if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard lock(impl->sendMutex);
+  if (!impl->handedOver.exchange(false, std::memory_order_seq_cst)) {
+    if (dropped != nullptr) *dropped = TimedDrop{};
+    return MMSYSERR_NOERROR;
+  }
+  // What a drop keeps is still there for the next one to take back.
+  if (dropped != nullptr) impl->handedOver.store(true, std::memory_order_seq_cst);
   const uint32_t asked = impl->dropsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
   SynthItem marker;
   marker.kind = SynthItem::kDrop;

@@ -17,6 +17,8 @@ struct BuiltInSynthOptions {
   std::vector<std::string> soundFonts;
   /// A FluidSynth audio driver to use alone; empty: $ZELBRIN_AUDIO_DRIVER, else AudioDriverOrder.
   std::string audioDriver;
+  /// The device the ALSA driver plays to, a PCM name such as "null"; empty: ALSA's default.
+  std::string alsaDevice;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
   double sampleRate = 44100.0;
