@@ -33,9 +33,9 @@ constexpr uint32_t kHandleBase = 0x100;
 // what is heard, not the timing within the song.
 constexpr int kPeriodSize = 64;
 constexpr int kPeriods = 64;
-// Each underrun doubles the periods up to this: 186 ms, still short enough for a mute to be
-// heard without a pause.
-constexpr int kMaxPeriods = 128;
+// Each underrun doubles the buffer up to this: 186 ms, still short enough for a mute to be heard
+// without a pause.
+constexpr int kMaxBufferFrames = kPeriodSize * kPeriods * 2;
 
 // Song time is tied to the audio clock this long after the tick that anchors it, so that the
 // events of the anchoring moment itself, handed over by a tick up to a period late, still
@@ -158,6 +158,36 @@ void PlayShort(fluid_synth_t* synth, uint32_t packed) {
   }
 }
 
+// The buffer FluidSynth's audio drivers are asked for: periods of periodSize frames.
+struct AudioBuffer {
+  int periodSize = kPeriodSize;
+  int periods = kPeriods;
+  int Frames() const { return periodSize * periods; }
+};
+
+// What the settings hold, which is what FluidSynth took of what it was asked.
+AudioBuffer BufferOf(fluid_settings_t* settings) {
+  AudioBuffer buffer;
+  fluid_settings_getint(settings, "audio.period-size", &buffer.periodSize);
+  fluid_settings_getint(settings, "audio.periods", &buffer.periods);
+  return buffer;
+}
+
+// Twice the buffer, at most maxFrames and within the ranges FluidSynth takes (it refuses a value
+// outside them and keeps the old one): more periods while their range allows, else longer ones.
+// The same buffer when it cannot grow.
+AudioBuffer Grown(fluid_settings_t* settings, AudioBuffer buffer, int maxFrames) {
+  if (buffer.Frames() * 2 > maxFrames) return buffer;
+  int low = 0, high = 0;
+  if (fluid_settings_getint_range(settings, "audio.periods", &low, &high) == FLUID_OK &&
+      buffer.periods * 2 <= high)
+    return {buffer.periodSize, buffer.periods * 2};
+  if (fluid_settings_getint_range(settings, "audio.period-size", &low, &high) == FLUID_OK &&
+      buffer.periodSize * 2 <= high)
+    return {buffer.periodSize * 2, buffer.periods};
+  return buffer;
+}
+
 std::vector<std::string> AvailableDrivers(fluid_settings_t* settings) {
   std::vector<std::string> names;
   fluid_settings_foreach_option(settings, "audio.driver", &names,
@@ -212,7 +242,9 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<bool> unpaced{false};
   bool unpacedTold = false;  // Service only
   std::atomic<uint64_t> callbacks{0};
-  std::atomic<int> periods{kPeriods};
+  // Frames of the buffer the driver was opened with.
+  std::atomic<int> bufferFrames{kPeriodSize * kPeriods};
+  bool largestTold = false;        // Service only: an underrun at the largest buffer was logged
   uint32_t underrunsServiced = 0;  // Service only
   uint32_t underrunsBefore = 0;    // found by the clocks of earlier drivers
   uint64_t lostSeenCallbacks = 0;  // the caller of OutLost only
@@ -495,7 +527,7 @@ struct BuiltInSynthSystem::Impl {
     if (pacer.TakeNoticed()) {
       unpaced.store(true, std::memory_order_relaxed);
       underrunsBefore += clock.Underruns();
-      clock.Start(rate, static_cast<int64_t>(kPeriodSize) * periods.load(std::memory_order_relaxed));
+      clock.Start(rate, bufferFrames.load(std::memory_order_relaxed));
       ++steps;
       reanchor = true;
     }
@@ -565,8 +597,10 @@ struct BuiltInSynthSystem::Impl {
     frames = 0;
     delivered = 0;
     rate = options.sampleRate;
-    periods.store(kPeriods, std::memory_order_relaxed);
+    bufferFrames.store(kPeriodSize * kPeriods, std::memory_order_relaxed);
+    fluid_settings_setint(settings, "audio.period-size", kPeriodSize);
     fluid_settings_setint(settings, "audio.periods", kPeriods);
+    largestTold = false;
     underrunsServiced = 0;
     underrunsBefore = 0;
     clock.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
@@ -892,8 +926,7 @@ bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedCl
       return false;
     const double songNsPerFrame = 1e9 / impl->rate;
     const double frameNow = (static_cast<double>(nowNs) - t0) / nsPerFrame;
-    const double latencyFrames =
-        static_cast<double>(kPeriodSize) * impl->periods.load(std::memory_order_relaxed);
+    const double latencyFrames = impl->bufferFrames.load(std::memory_order_relaxed);
     const double leadFrames = static_cast<double>(kLiveLeadNs) / nsPerFrame;
     clock.songNs =
         anchorSongNs + static_cast<int64_t>((frameNow + leadFrames - anchorFrame) * songNsPerFrame);
@@ -940,7 +973,7 @@ uint32_t BuiltInSynthSystem::OutReset(MidiHandle handle) {
 }
 
 int BuiltInSynthSystem::BufferFrames() const {
-  return kPeriodSize * impl->periods.load(std::memory_order_relaxed);
+  return impl->bufferFrames.load(std::memory_order_relaxed);
 }
 
 void BuiltInSynthSystem::Service() {
@@ -955,21 +988,31 @@ void BuiltInSynthSystem::Service() {
   const uint32_t underruns = impl->published.underruns.load(std::memory_order_relaxed);
   if (underruns == impl->underrunsServiced) return;
   impl->underrunsServiced = underruns;
-  const int periods = impl->periods.load(std::memory_order_relaxed);
-  if (periods >= kMaxPeriods) return;
+  const AudioBuffer now = BufferOf(impl->settings);
+  const AudioBuffer wanted = Grown(impl->settings, now, kMaxBufferFrames);
+  auto ms = [&](int frames) { return std::to_string(std::lround(frames * 1000.0 / impl->rate)) + " ms"; };
+  if (wanted.Frames() == now.Frames()) {
+    // A restart would only cost a gap in the sound.
+    if (!impl->largestTold)
+      LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer stays at " + ms(now.Frames()) +
+                     ", the largest it is given");
+    impl->largestTold = true;
+    return;
+  }
   // No drop may wait for the audio thread while it is replaced.
   std::lock_guard send(impl->sendMutex);
-  const int more = std::min(kMaxPeriods, periods * 2);
   delete_fluid_audio_driver(impl->driver);
   impl->driver = nullptr;
-  fluid_settings_setint(impl->settings, "audio.periods", more);
+  fluid_settings_setint(impl->settings, "audio.period-size", wanted.periodSize);
+  fluid_settings_setint(impl->settings, "audio.periods", wanted.periods);
   fluid_settings_setstr(impl->settings, "audio.driver", impl->driverName.c_str());
-  impl->periods.store(more, std::memory_order_relaxed);
+  const int frames = BufferOf(impl->settings).Frames();
+  impl->bufferFrames.store(frames, std::memory_order_relaxed);
   // The new thread takes the consumer over; its clock starts afresh, which the song clock sees
   // as a jump of the sound.
   impl->underrunsBefore += impl->clock.Underruns();
-  impl->clock.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
-  impl->pacer.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
+  impl->clock.Start(impl->rate, frames);
+  impl->pacer.Start(impl->rate, frames);
   ++impl->steps;
   impl->driver = new_fluid_audio_driver2(impl->settings, Impl::AudioCallback, impl.get());
   if (impl->driver == nullptr) {
@@ -978,8 +1021,7 @@ void BuiltInSynthSystem::Service() {
     LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with a larger buffer");
     return;
   }
-  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " +
-                 std::to_string(kPeriodSize * more * 1000 / static_cast<int>(impl->rate)) + " ms");
+  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " + ms(frames));
 }
 
 uint32_t BuiltInSynthSystem::OutClose(MidiHandle handle) {

@@ -78,8 +78,8 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Long enough to ride out a timer thread held up by a loaded machine; a drop takes back what
   /// is ahead, so a mute or pause is still heard at once.
   int64_t OutTimedLookAheadNs(MidiHandle handle) override;
-  /// After an underrun, restarts the audio driver with twice the periods (up to 128, 186 ms) and
-  /// says so in the library log.
+  /// After an underrun, restarts the audio driver with twice the buffer (up to 186 ms at 44.1 kHz,
+  /// as FluidSynth's settings allow) and says so in the library log.
   void Service() override;
   /// Frames the audio device buffers now.
   int BufferFrames() const;

@@ -233,3 +233,69 @@ TEST(BuiltInSynth, ADropWithNothingHandedOverDoesNotWaitForTheAudioThread) {
 
 }  // namespace
 }  // namespace zelbrin
+
+namespace zelbrin {
+namespace {
+
+// Holds the audio thread inside the application of a marker message for longer than any buffer
+// lasts, as a stalled machine does: the device runs dry.
+struct AudioStall {
+  static constexpr uint32_t kMarker = 0x0006C3;
+  std::atomic<int> stalls{0};
+  static void Probe(void* context, uint32_t message, int64_t) {
+    if (message != kMarker) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ++static_cast<AudioStall*>(context)->stalls;
+  }
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!condition() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+// The first underrun doubles the buffer within what FluidSynth takes, and the port says what it
+// took; at the largest buffer a further underrun restarts nothing.
+TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
+  AudioStall stall;
+  MidiHandle h = 0;
+  auto synth = OpenOnNullDevice(h, &AudioStall::Probe, &stall);
+  if (!synth) GTEST_SKIP() << "no ALSA null device or no sound font";
+  std::vector<std::string> lines;
+  SetLibraryLogHook([&](const std::string& line) { lines.push_back(line); });
+  const int before = synth->BufferFrames();
+  const double msPerFrame = 1000.0 / synth->SampleRate();
+
+  struct Round {
+    const char* said;
+    int frames;
+  } const rounds[] = {{"the buffer is now 186 ms", 2 * before}, {"the buffer stays at 186 ms", 2 * before}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(synth->OutShortMsg(h, AudioStall::kMarker), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return stall.stalls == round + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return synth->Underruns() > static_cast<uint32_t>(round); }));
+    lines.clear();
+    synth->Service();
+    std::vector<std::string> underruns;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("out of range"), std::string::npos) << line;
+      if (line.find("underrun") != std::string::npos) underruns.push_back(line);
+    }
+    ASSERT_EQ(underruns.size(), 1u);
+    EXPECT_NE(underruns[0].find(rounds[round].said), std::string::npos) << underruns[0];
+    EXPECT_EQ(synth->BufferFrames(), rounds[round].frames);
+    EXPECT_NEAR(synth->BufferFrames() * msPerFrame, 186, 1);
+    // The device plays on.
+    const int64_t rendered = synth->FramesRendered();
+    EXPECT_TRUE(WaitFor([&] { return synth->FramesRendered() > rendered + 4096; }));
+  }
+  SetLibraryLogHook(nullptr);
+  EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
+}
+
+}  // namespace
+}  // namespace zelbrin
