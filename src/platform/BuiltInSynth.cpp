@@ -235,6 +235,11 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<bool> audioRunning{false};
   // Set once the sound font is loaded: the audio thread renders nothing before.
   std::atomic<bool> ready{false};
+  // Asked before ready: the audio thread renders one block for nothing and sets warm. Debian's
+  // FluidSynth (built with OpenMP) allocates on a thread's first render, in the OpenMP runtime's
+  // state of that thread; done so before the sound starts, no render with sound allocates.
+  std::atomic<bool> warmUp{false};
+  std::atomic<bool> warm{false};
   // The audio thread sets it while it renders; lost is set when the device is given up on.
   std::atomic<bool> consuming{false};
   std::atomic<bool> lost{false};
@@ -553,6 +558,10 @@ struct BuiltInSynthSystem::Impl {
     }
     // Silence while the sound font loads, paced as well: a large font takes a second or more.
     if (!self->ready.load(std::memory_order_acquire)) {
+      if (self->warmUp.load(std::memory_order_acquire) && !self->warm.load(std::memory_order_relaxed)) {
+        self->WarmUp();
+        self->warm.store(true, std::memory_order_release);
+      }
       self->delivered += len;
       self->consuming.store(false, std::memory_order_release);
       for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
@@ -561,6 +570,26 @@ struct BuiltInSynthSystem::Impl {
     const int result = self->Process(len, nfx, fx, nout, out, true, now);
     self->consuming.store(false, std::memory_order_release);
     return result;
+  }
+
+  // One block rendered for nothing; only while no message is applied (before ready).
+  void WarmUp() {
+    constexpr int kBlock = 64;  // FluidSynth's own
+    float left[kBlock] = {}, right[kBlock] = {};
+    float* dry[2] = {left, right};
+    float* fx[4] = {left, right, left, right};
+    fluid_synth_process(synth, kBlock, 4, fx, 2, dry);
+  }
+
+  // Has the audio thread of a driver just started warm up before the sound starts; a driver that
+  // does not call back soon renders its first block warm-up and all.
+  void WarmUpAudio() {
+    warm.store(false, std::memory_order_relaxed);
+    warmUp.store(true, std::memory_order_release);
+    const auto until = std::chrono::steady_clock::now() + kDropWait;
+    while (!warm.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    warmUp.store(false, std::memory_order_relaxed);
   }
 
   uint32_t Push(const SynthItem& item) { return queue.TryPush(item) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY; }
@@ -611,6 +640,8 @@ struct BuiltInSynthSystem::Impl {
     published.valid.store(false, std::memory_order_relaxed);
     lost.store(false, std::memory_order_relaxed);
     ready.store(false, std::memory_order_relaxed);
+    warmUp.store(false, std::memory_order_relaxed);
+    warm.store(false, std::memory_order_relaxed);
     callbacks.store(0, std::memory_order_relaxed);
     lostSeenCallbacks = 0;
     lostSeenNs = 0;
@@ -780,6 +811,7 @@ uint32_t BuiltInSynthSystem::OutOpen(MidiHandle& handle, uint32_t device) {
     impl->Release();
     return MMSYSERR_ERROR;
   }
+  if (impl->options.audio) impl->WarmUpAudio();
   impl->ready.store(true, std::memory_order_release);
   handle = kHandleBase + ++impl->serial;
   impl->handle.store(handle, std::memory_order_release);
@@ -1003,6 +1035,8 @@ void BuiltInSynthSystem::Service() {
   std::lock_guard send(impl->sendMutex);
   delete_fluid_audio_driver(impl->driver);
   impl->driver = nullptr;
+  // The new driver's thread warms up before it renders sound.
+  impl->ready.store(false, std::memory_order_release);
   fluid_settings_setint(impl->settings, "audio.period-size", wanted.periodSize);
   fluid_settings_setint(impl->settings, "audio.periods", wanted.periods);
   fluid_settings_setstr(impl->settings, "audio.driver", impl->driverName.c_str());
@@ -1021,6 +1055,8 @@ void BuiltInSynthSystem::Service() {
     LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with a larger buffer");
     return;
   }
+  impl->WarmUpAudio();
+  impl->ready.store(true, std::memory_order_release);
   LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " + ms(frames));
 }
 
