@@ -228,9 +228,9 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<int64_t> droppedFrom{INT64_MAX};
   std::atomic<uintptr_t> droppedTag{0};
   std::atomic<uint32_t> anchorsPushed{0};
-  // Set before anything timed or an anchor is handed over, and kept by a drop that may have kept
-  // some of it; clear, a drop has nothing to take back and need not wait for the audio thread
-  // (a stop or a song change while nothing plays, as in a stress run, file after file).
+  // Set before anything timed or an anchor is handed over, and left set by a drop that may keep
+  // some of it. While it is clear a drop has nothing to take back and need not wait for the audio
+  // thread: a stop or a song change while nothing plays, as in a stress run, file after file.
   std::atomic<bool> handedOver{false};
   std::atomic<bool> audioRunning{false};
   // Set once the sound font is loaded: the audio thread renders nothing before.

@@ -17,6 +17,7 @@
 #define ZELBRIN_SANITIZER_OWNS_MALLOC 1
 #endif
 
+#ifndef ZELBRIN_SANITIZER_OWNS_MALLOC
 namespace {
 
 std::atomic<bool> counting{false};
@@ -30,7 +31,6 @@ void Note(std::atomic<int>& count) {
 
 }  // namespace
 
-#ifndef ZELBRIN_SANITIZER_OWNS_MALLOC
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -63,7 +63,7 @@ namespace {
 TEST(RenderingRealTime, TheAudioCallbackNeitherAllocatesNorLocksWhileItRendersSound) {
 #ifdef ZELBRIN_SANITIZER_OWNS_MALLOC
   GTEST_SKIP() << "the sanitizer's allocator cannot be counted here";
-#endif
+#else
   BuiltInSynthOptions options;
   options.audioDriver = "alsa";
   options.alsaDevice = "null";
@@ -105,6 +105,7 @@ TEST(RenderingRealTime, TheAudioCallbackNeitherAllocatesNorLocksWhileItRendersSo
   EXPECT_EQ(locks.load(), 0);
   synth.OutReset(h);
   EXPECT_EQ(synth.OutClose(h), MMSYSERR_NOERROR);
+#endif
 }
 
 }  // namespace
