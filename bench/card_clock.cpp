@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
   TSMF::Rewind();
 
   SimulatedCard card(*synth, port, song, ppm);
-  const int64_t totalNs = (static_cast<int64_t>(minutes) * 60 + 1) * 1'000'000'000;
+  // A slow card takes longer over the song.
+  const auto totalNs = static_cast<int64_t>(static_cast<double>((int64_t{minutes} * 60 + 1) * 1'000'000'000) /
+                                            std::min(1.0, 1 + ppm * 1e-6));
   // One underrun at a time: the harness keeps one pending.
   for (int64_t at = 0; at < totalNs;) {
     const int64_t next =

@@ -4,7 +4,11 @@
 //   BM_LoadFileShown/10x  the same and the event loop's turn that paints the view;
 //   BM_LoadFileFirst/10x  the window's first load (shown), before any song has been loaded;
 //   BM_WindowStressRun    a stress run over the stress benchmarks' 20 000 files, up to its end
-//                         (the OK button is pressed by a timer); reports files per second.
+//                         (the OK button is pressed by a timer); reports files per second;
+//   BM_WindowStressRun/synth  the same with the built-in synth chosen, its sound going to ALSA's
+//                         null device (which the synth paces itself), or to the sink of
+//                         $ZELBRIN_BENCH_PCM_PACER (a built pcm_pacer module) that takes sound
+//                         in real time as a card does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,11 +18,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/Main.h"
 #include "app/StresstestProgressWin.h"
+#include "platform/BuiltInSynth.h"
 #include "platform/VirtualMidi.h"
 #include "song/Messages.h"
 #include "support/BenchSongs.h"
@@ -28,9 +35,12 @@ namespace {
 using zelbrin::TMainForm;
 
 struct Window {
-  Window() {
-    auto system = std::make_unique<zelbrin::VirtualMidiSystem>();
-    system->AddOutput("Out A");
+  explicit Window(std::unique_ptr<zelbrin::MidiSystem> system = nullptr) {
+    if (!system) {
+      auto virtualPorts = std::make_unique<zelbrin::VirtualMidiSystem>();
+      virtualPorts->AddOutput("Out A");
+      system = std::move(virtualPorts);
+    }
     zelbrin::TMainFormSetup setup;
     setup.System = std::move(system);
     setup.SettingsPath = dir.filePath("Zelbrin.ini");
@@ -122,8 +132,7 @@ void BM_LoadFileShown(benchmark::State& state) {
   LoadBigFile(state, true);
 }
 
-void BM_WindowStressRun(benchmark::State& state) {
-  Window& window = TheWindow();
+void StressRun(benchmark::State& state, Window& window) {
   if (!window.form->StartupDone()) {
     state.SkipWithError("the window did not start");
     return;
@@ -151,6 +160,39 @@ void BM_WindowStressRun(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
+void BM_WindowStressRun(benchmark::State& state) {
+  StressRun(state, TheWindow());
+}
+
+// The scratch home whose ALSA default device the synth plays to; set before ALSA reads its
+// configuration, which it does once.
+void UseBenchSoundDevice() {
+  static QTemporaryDir home;
+  std::ofstream rc(home.filePath(".asoundrc").toStdString());
+  const char* pacer = std::getenv("ZELBRIN_BENCH_PCM_PACER");
+  if (pacer != nullptr && *pacer != '\0')
+    rc << "pcm_type.pacer { lib \"" << pacer << "\" }\npcm.!default { type pacer }\n";
+  else
+    rc << "pcm.!default { type null }\n";
+  qputenv("HOME", home.path().toLocal8Bit());
+}
+
+void BM_WindowStressRunSynth(benchmark::State& state) {
+  // One window at a time: the engine's song and port are the program's own.
+  theWindow.reset();
+  zelbrin::BuiltInSynthOptions options;
+  options.audioDriver = "alsa";
+  auto synth = std::make_unique<zelbrin::BuiltInSynthSystem>(options);
+  zelbrin::BuiltInSynthSystem* port = synth.get();
+  Window window(std::move(synth));
+  if (port->AudioDriver().empty()) {
+    state.SkipWithError("the built-in synth did not open (no sound font?)");
+    return;
+  }
+  StressRun(state, window);
+  state.counters["underruns"] = static_cast<double>(port->Underruns());
+}
+
 // Runs first: the window's first load of any song.
 BENCHMARK(BM_LoadFileFirst)
     ->Name("BM_LoadFileFirst/10x")
@@ -160,11 +202,17 @@ BENCHMARK(BM_LoadFileFirst)
 BENCHMARK(BM_LoadFile)->Name("BM_LoadFile/10x")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFileShown)->Name("BM_LoadFileShown/10x")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStressRun)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WindowStressRunSynth)
+    ->Name("BM_WindowStressRun/synth")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseBenchSoundDevice();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

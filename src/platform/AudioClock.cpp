@@ -8,10 +8,13 @@ namespace zelbrin {
 namespace {
 // 0.1 Hz: callbacks jitter by a period or more, a crystal drifts over minutes.
 constexpr double kBandwidthHz = 0.1;
-// Phase corrections are spread out so that nothing heard jumps: 0.5 ms per second at most.
-constexpr double kSlewPerSecond = 0.5e-3;
-// A crystal is never off by more than this; the rate estimate stays inside it.
-constexpr double kMaxRateError = 0.002;
+// Phase corrections are spread out so that nothing heard jumps: 20 ms per second at most. A card
+// 2 % off builds 20 ms of phase error per second until its rate is learnt; a tighter limit takes
+// the loop's damping away and lets that error swing on for minutes.
+constexpr double kSlewPerSecond = 20e-3;
+// Cheap USB devices are up to 1 % off, some more; a device further off than this keeps no time
+// worth following. The rate estimate stays inside it.
+constexpr double kMaxRateError = 0.05;
 }  // namespace
 
 void AudioClock::Start(double framesPerSecond, int64_t bufferFrames) {

@@ -1,7 +1,7 @@
 #pragma once
 // Where a sound card's frames fall on the system clock: a delay-locked loop over the time of
-// each audio callback, so that a card whose crystal runs a little fast or slow is followed
-// without the jitter of single callbacks, and an underrun is noticed.
+// each audio callback, so that a card whose crystal runs fast or slow (a cheap one by a percent
+// or two) is followed without the jitter of single callbacks, and an underrun is noticed.
 #include <cstdint>
 
 namespace zelbrin {

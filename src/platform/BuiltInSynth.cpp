@@ -33,9 +33,9 @@ constexpr uint32_t kHandleBase = 0x100;
 // what is heard, not the timing within the song.
 constexpr int kPeriodSize = 64;
 constexpr int kPeriods = 64;
-// Each underrun doubles the periods up to this: 186 ms, still short enough for a mute to be
-// heard without a pause.
-constexpr int kMaxPeriods = 128;
+// Each underrun doubles the buffer up to this: 186 ms, still short enough for a mute to be heard
+// without a pause.
+constexpr int kMaxBufferFrames = kPeriodSize * kPeriods * 2;
 
 // Song time is tied to the audio clock this long after the tick that anchors it, so that the
 // events of the anchoring moment itself, handed over by a tick up to a period late, still
@@ -109,6 +109,17 @@ class ByteRing {
   std::atomic<size_t> tail_{0};
 };
 
+// Silencing a synth that sounds nothing, or lifting a pedal that is up, changes nothing; a stop
+// or a song change sends 16 of each, a stress run thousands a second, and each one done is a walk
+// over every voice on the audio thread.
+bool Sounding(fluid_synth_t* synth) {
+  return fluid_synth_get_active_voice_count(synth) > 0;
+}
+bool PedalAt(fluid_synth_t* synth, int channel, int value) {
+  int now = -1;
+  return fluid_synth_get_cc(synth, channel, 64, &now) == FLUID_OK && now == value;
+}
+
 // Plays a checked channel message or System Reset.
 void PlayShort(fluid_synth_t* synth, uint32_t packed) {
   const int status = static_cast<int>(packed & 0xFF);
@@ -128,6 +139,8 @@ void PlayShort(fluid_synth_t* synth, uint32_t packed) {
       fluid_synth_key_pressure(synth, channel, data1, data2);
       break;
     case 0xB0:
+      if ((data1 == 120 || data1 == 123) && !Sounding(synth)) break;  // All Sound/Notes Off
+      if (data1 == 64 && PedalAt(synth, channel, data2)) break;
       fluid_synth_cc(synth, channel, data1, data2);
       break;
     case 0xC0:
@@ -143,6 +156,36 @@ void PlayShort(fluid_synth_t* synth, uint32_t packed) {
       if (status == 0xFF) fluid_synth_system_reset(synth);
       break;
   }
+}
+
+// The buffer FluidSynth's audio drivers are asked for: periods of periodSize frames.
+struct AudioBuffer {
+  int periodSize = kPeriodSize;
+  int periods = kPeriods;
+  int Frames() const { return periodSize * periods; }
+};
+
+// What the settings hold, which is what FluidSynth took of what it was asked.
+AudioBuffer BufferOf(fluid_settings_t* settings) {
+  AudioBuffer buffer;
+  fluid_settings_getint(settings, "audio.period-size", &buffer.periodSize);
+  fluid_settings_getint(settings, "audio.periods", &buffer.periods);
+  return buffer;
+}
+
+// Twice the buffer, at most maxFrames and within the ranges FluidSynth takes (it refuses a value
+// outside them and keeps the old one): more periods while their range allows, else longer ones.
+// The same buffer when it cannot grow.
+AudioBuffer Grown(fluid_settings_t* settings, AudioBuffer buffer, int maxFrames) {
+  if (buffer.Frames() * 2 > maxFrames) return buffer;
+  int low = 0, high = 0;
+  if (fluid_settings_getint_range(settings, "audio.periods", &low, &high) == FLUID_OK &&
+      buffer.periods * 2 <= high)
+    return {buffer.periodSize, buffer.periods * 2};
+  if (fluid_settings_getint_range(settings, "audio.period-size", &low, &high) == FLUID_OK &&
+      buffer.periodSize * 2 <= high)
+    return {buffer.periodSize * 2, buffer.periods};
+  return buffer;
 }
 
 std::vector<std::string> AvailableDrivers(fluid_settings_t* settings) {
@@ -185,9 +228,18 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<int64_t> droppedFrom{INT64_MAX};
   std::atomic<uintptr_t> droppedTag{0};
   std::atomic<uint32_t> anchorsPushed{0};
+  // Set before anything timed or an anchor is handed over, and left set by a drop that may keep
+  // some of it. While it is clear a drop has nothing to take back and need not wait for the audio
+  // thread: a stop or a song change while nothing plays, as in a stress run, file after file.
+  std::atomic<bool> handedOver{false};
   std::atomic<bool> audioRunning{false};
   // Set once the sound font is loaded: the audio thread renders nothing before.
   std::atomic<bool> ready{false};
+  // Asked before ready: the audio thread renders one block for nothing and sets warm. Debian's
+  // FluidSynth (built with OpenMP) allocates on a thread's first render, in the OpenMP runtime's
+  // state of that thread; done so before the sound starts, no render with sound allocates.
+  std::atomic<bool> warmUp{false};
+  std::atomic<bool> warm{false};
   // The audio thread sets it while it renders; lost is set when the device is given up on.
   std::atomic<bool> consuming{false};
   std::atomic<bool> lost{false};
@@ -195,7 +247,9 @@ struct BuiltInSynthSystem::Impl {
   std::atomic<bool> unpaced{false};
   bool unpacedTold = false;  // Service only
   std::atomic<uint64_t> callbacks{0};
-  std::atomic<int> periods{kPeriods};
+  // Frames of the buffer the driver was opened with.
+  std::atomic<int> bufferFrames{kPeriodSize * kPeriods};
+  bool largestTold = false;        // Service only: an underrun at the largest buffer was logged
   uint32_t underrunsServiced = 0;  // Service only
   uint32_t underrunsBefore = 0;    // found by the clocks of earlier drivers
   uint64_t lostSeenCallbacks = 0;  // the caller of OutLost only
@@ -257,8 +311,8 @@ struct BuiltInSynthSystem::Impl {
       case SynthItem::kReset:
         // The pedal first: notes turned off under a held pedal would keep sounding.
         for (int channel = 0; channel < 16; ++channel) {
-          fluid_synth_cc(synth, channel, 64, 0);
-          fluid_synth_all_notes_off(synth, channel);
+          if (!PedalAt(synth, channel, 0)) fluid_synth_cc(synth, channel, 64, 0);
+          if (Sounding(synth)) fluid_synth_all_notes_off(synth, channel);
         }
         break;
       default:
@@ -478,7 +532,7 @@ struct BuiltInSynthSystem::Impl {
     if (pacer.TakeNoticed()) {
       unpaced.store(true, std::memory_order_relaxed);
       underrunsBefore += clock.Underruns();
-      clock.Start(rate, static_cast<int64_t>(kPeriodSize) * periods.load(std::memory_order_relaxed));
+      clock.Start(rate, bufferFrames.load(std::memory_order_relaxed));
       ++steps;
       reanchor = true;
     }
@@ -504,6 +558,10 @@ struct BuiltInSynthSystem::Impl {
     }
     // Silence while the sound font loads, paced as well: a large font takes a second or more.
     if (!self->ready.load(std::memory_order_acquire)) {
+      if (self->warmUp.load(std::memory_order_acquire) && !self->warm.load(std::memory_order_relaxed)) {
+        self->WarmUp();
+        self->warm.store(true, std::memory_order_release);
+      }
       self->delivered += len;
       self->consuming.store(false, std::memory_order_release);
       for (int i = 0; i < nout; ++i) std::fill(out[i], out[i] + len, 0.0f);
@@ -512,6 +570,26 @@ struct BuiltInSynthSystem::Impl {
     const int result = self->Process(len, nfx, fx, nout, out, true, now);
     self->consuming.store(false, std::memory_order_release);
     return result;
+  }
+
+  // One block rendered for nothing; only while no message is applied (before ready).
+  void WarmUp() {
+    constexpr int kBlock = 64;  // FluidSynth's own
+    float left[kBlock] = {}, right[kBlock] = {};
+    float* dry[2] = {left, right};
+    float* fx[4] = {left, right, left, right};
+    fluid_synth_process(synth, kBlock, 4, fx, 2, dry);
+  }
+
+  // Has the audio thread of a driver just started warm up before the sound starts; a driver that
+  // does not call back soon renders its first block warm-up and all.
+  void WarmUpAudio() {
+    warm.store(false, std::memory_order_relaxed);
+    warmUp.store(true, std::memory_order_release);
+    const auto until = std::chrono::steady_clock::now() + kDropWait;
+    while (!warm.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    warmUp.store(false, std::memory_order_relaxed);
   }
 
   uint32_t Push(const SynthItem& item) { return queue.TryPush(item) ? MMSYSERR_NOERROR : MIDIERR_NOTREADY; }
@@ -543,12 +621,15 @@ struct BuiltInSynthSystem::Impl {
     sinceDrop = false;
     anchorsTaken = 0;
     anchorsPushed.store(0, std::memory_order_relaxed);
+    handedOver.store(false, std::memory_order_relaxed);
     steps = 0;
     frames = 0;
     delivered = 0;
     rate = options.sampleRate;
-    periods.store(kPeriods, std::memory_order_relaxed);
+    bufferFrames.store(kPeriodSize * kPeriods, std::memory_order_relaxed);
+    fluid_settings_setint(settings, "audio.period-size", kPeriodSize);
     fluid_settings_setint(settings, "audio.periods", kPeriods);
+    largestTold = false;
     underrunsServiced = 0;
     underrunsBefore = 0;
     clock.Start(rate, static_cast<int64_t>(kPeriodSize) * kPeriods);
@@ -559,6 +640,8 @@ struct BuiltInSynthSystem::Impl {
     published.valid.store(false, std::memory_order_relaxed);
     lost.store(false, std::memory_order_relaxed);
     ready.store(false, std::memory_order_relaxed);
+    warmUp.store(false, std::memory_order_relaxed);
+    warm.store(false, std::memory_order_relaxed);
     callbacks.store(0, std::memory_order_relaxed);
     lostSeenCallbacks = 0;
     lostSeenNs = 0;
@@ -643,6 +726,8 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
     fluid_settings_setint(impl->settings, "audio.periods", kPeriods);
     // Only the thread that renders ever calls the synth's event functions.
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
+    if (!impl->options.alsaDevice.empty())
+      fluid_settings_setstr(impl->settings, "audio.alsa.device", impl->options.alsaDevice.c_str());
   }
 }
 
@@ -726,6 +811,7 @@ uint32_t BuiltInSynthSystem::OutOpen(MidiHandle& handle, uint32_t device) {
     impl->Release();
     return MMSYSERR_ERROR;
   }
+  if (impl->options.audio) impl->WarmUpAudio();
   impl->ready.store(true, std::memory_order_release);
   handle = kHandleBase + ++impl->serial;
   impl->handle.store(handle, std::memory_order_release);
@@ -767,6 +853,7 @@ uint32_t BuiltInSynthSystem::OutTimedAnchor(MidiHandle handle, int64_t songNs, i
   item.kind = SynthItem::kAnchor;
   item.songNs = songNs;
   item.monotonicNs = monotonicNs;
+  impl->handedOver.store(true, std::memory_order_seq_cst);
   const uint32_t result = impl->Push(item);
   if (result == MMSYSERR_NOERROR) impl->anchorsPushed.fetch_add(1, std::memory_order_release);
   return result;
@@ -779,6 +866,7 @@ uint32_t BuiltInSynthSystem::OutTimedShortMsg(MidiHandle handle, uint32_t packed
   item.kind = SynthItem::kTimedShort;
   item.songNs = songNs;
   item.message = packed;
+  impl->handedOver.store(true, std::memory_order_seq_cst);
   return impl->Push(item);
 }
 
@@ -791,6 +879,7 @@ uint32_t BuiltInSynthSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* d
   item.kind = SynthItem::kTimedLong;
   item.songNs = songNs;
   item.tag = tag;
+  impl->handedOver.store(true, std::memory_order_seq_cst);
   // Ring 0 is the tick's alone.
   return impl->PushLong(item, 0, data, length);
 }
@@ -798,6 +887,12 @@ uint32_t BuiltInSynthSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* d
 uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* dropped) {
   if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard lock(impl->sendMutex);
+  if (!impl->handedOver.exchange(false, std::memory_order_seq_cst)) {
+    if (dropped != nullptr) *dropped = TimedDrop{};
+    return MMSYSERR_NOERROR;
+  }
+  // What a drop keeps is still there for the next one to take back.
+  if (dropped != nullptr) impl->handedOver.store(true, std::memory_order_seq_cst);
   const uint32_t asked = impl->dropsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
   SynthItem marker;
   marker.kind = SynthItem::kDrop;
@@ -863,8 +958,7 @@ bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedCl
       return false;
     const double songNsPerFrame = 1e9 / impl->rate;
     const double frameNow = (static_cast<double>(nowNs) - t0) / nsPerFrame;
-    const double latencyFrames =
-        static_cast<double>(kPeriodSize) * impl->periods.load(std::memory_order_relaxed);
+    const double latencyFrames = impl->bufferFrames.load(std::memory_order_relaxed);
     const double leadFrames = static_cast<double>(kLiveLeadNs) / nsPerFrame;
     clock.songNs =
         anchorSongNs + static_cast<int64_t>((frameNow + leadFrames - anchorFrame) * songNsPerFrame);
@@ -911,7 +1005,7 @@ uint32_t BuiltInSynthSystem::OutReset(MidiHandle handle) {
 }
 
 int BuiltInSynthSystem::BufferFrames() const {
-  return kPeriodSize * impl->periods.load(std::memory_order_relaxed);
+  return impl->bufferFrames.load(std::memory_order_relaxed);
 }
 
 void BuiltInSynthSystem::Service() {
@@ -926,21 +1020,33 @@ void BuiltInSynthSystem::Service() {
   const uint32_t underruns = impl->published.underruns.load(std::memory_order_relaxed);
   if (underruns == impl->underrunsServiced) return;
   impl->underrunsServiced = underruns;
-  const int periods = impl->periods.load(std::memory_order_relaxed);
-  if (periods >= kMaxPeriods) return;
+  const AudioBuffer now = BufferOf(impl->settings);
+  const AudioBuffer wanted = Grown(impl->settings, now, kMaxBufferFrames);
+  auto ms = [&](int frames) { return std::to_string(std::lround(frames * 1000.0 / impl->rate)) + " ms"; };
+  if (wanted.Frames() == now.Frames()) {
+    // A restart would only cost a gap in the sound.
+    if (!impl->largestTold)
+      LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer stays at " + ms(now.Frames()) +
+                     ", the largest it is given");
+    impl->largestTold = true;
+    return;
+  }
   // No drop may wait for the audio thread while it is replaced.
   std::lock_guard send(impl->sendMutex);
-  const int more = std::min(kMaxPeriods, periods * 2);
   delete_fluid_audio_driver(impl->driver);
   impl->driver = nullptr;
-  fluid_settings_setint(impl->settings, "audio.periods", more);
+  // The new driver's thread warms up before it renders sound.
+  impl->ready.store(false, std::memory_order_release);
+  fluid_settings_setint(impl->settings, "audio.period-size", wanted.periodSize);
+  fluid_settings_setint(impl->settings, "audio.periods", wanted.periods);
   fluid_settings_setstr(impl->settings, "audio.driver", impl->driverName.c_str());
-  impl->periods.store(more, std::memory_order_relaxed);
+  const int frames = BufferOf(impl->settings).Frames();
+  impl->bufferFrames.store(frames, std::memory_order_relaxed);
   // The new thread takes the consumer over; its clock starts afresh, which the song clock sees
   // as a jump of the sound.
   impl->underrunsBefore += impl->clock.Underruns();
-  impl->clock.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
-  impl->pacer.Start(impl->rate, static_cast<int64_t>(kPeriodSize) * more);
+  impl->clock.Start(impl->rate, frames);
+  impl->pacer.Start(impl->rate, frames);
   ++impl->steps;
   impl->driver = new_fluid_audio_driver2(impl->settings, Impl::AudioCallback, impl.get());
   if (impl->driver == nullptr) {
@@ -949,8 +1055,9 @@ void BuiltInSynthSystem::Service() {
     LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with a larger buffer");
     return;
   }
-  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " +
-                 std::to_string(kPeriodSize * more * 1000 / static_cast<int>(impl->rate)) + " ms");
+  impl->WarmUpAudio();
+  impl->ready.store(true, std::memory_order_release);
+  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " + ms(frames));
 }
 
 uint32_t BuiltInSynthSystem::OutClose(MidiHandle handle) {

@@ -17,6 +17,8 @@ struct BuiltInSynthOptions {
   std::vector<std::string> soundFonts;
   /// A FluidSynth audio driver to use alone; empty: $ZELBRIN_AUDIO_DRIVER, else AudioDriverOrder.
   std::string audioDriver;
+  /// The device the ALSA driver plays to, a PCM name such as "null"; empty: ALSA's default.
+  std::string alsaDevice;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
   double sampleRate = 44100.0;
@@ -76,8 +78,8 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Long enough to ride out a timer thread held up by a loaded machine; a drop takes back what
   /// is ahead, so a mute or pause is still heard at once.
   int64_t OutTimedLookAheadNs(MidiHandle handle) override;
-  /// After an underrun, restarts the audio driver with twice the periods (up to 128, 186 ms) and
-  /// says so in the library log.
+  /// After an underrun, restarts the audio driver with twice the buffer (up to 186 ms at 44.1 kHz,
+  /// as FluidSynth's settings allow) and says so in the library log.
   void Service() override;
   /// Frames the audio device buffers now.
   int BufferFrames() const;

@@ -46,8 +46,10 @@ int64_t DevicePacer::RenderAt(int64_t frame, int64_t nowNs) {
     return nowNs;
   }
   const int64_t due = refNs_ + static_cast<int64_t>(framesNs);
-  // Held up for long (a suspended machine): go on from now rather than catch up in a burst.
-  if (nowNs - due > kWindowNs) {
+  // Held up for longer than the buffer lasts (a stalled thread, a suspended machine): a card
+  // would have run dry; go on from now rather than rush the missed frames out in a burst, which
+  // a clock following the callbacks would take for a card running fast.
+  if (static_cast<double>(nowNs - due) > bufferNs_) {
     refFrame_ = frame;
     refNs_ = nowNs;
     return nowNs;

@@ -195,11 +195,12 @@ TEST_F(HandOverClockTest, OrderIsKeptWhenTheQueueIsFull) {
   }
 }
 
-// A card whose crystal is off: every hit still falls into its own block on the card's clock,
-// and the song clock shown follows what is heard.
+// A card whose crystal is off, a little or as much as a cheap USB device: every hit still falls
+// into its own block on the card's clock, the song clock shown follows what is heard, and only
+// the real underrun counts as one.
 TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
   Load(60);
-  for (const double ppm : {500.0, -500.0}) {
+  for (const double ppm : {500.0, -500.0, 20000.0, -20000.0}) {
     SCOPED_TRACE(ppm);
     TSMF::Rewind();
     // A fresh port: its clock has followed the other card so far.
@@ -207,7 +208,7 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
     ASSERT_EQ(synth->OutOpen(port, 0), MMSYSERR_NOERROR);
     SimulatedCard card(*synth, port, song, ppm);
     card.UnderrunAt(30'000'000'000, 150'000'000);  // longer than the buffer lasts
-    card.RunFor(61'000'000'000);
+    card.RunFor(62'500'000'000);                   // a slow card takes longer over the song
     const std::vector<double> deviations = HitDeviationsMs(card, synth->SampleRate());
     ASSERT_EQ(deviations.size(), 599u);
     double worst = 0;
@@ -222,6 +223,7 @@ TEST_F(HandOverClockTest, FollowsACardThatIsFastOrSlowAndJumpsWithAnUnderrun) {
       worstShown = std::max(worstShown, std::fabs(card.ShownMsAt(card.HeardAtNs(hits[i])) - songMs));
     }
     EXPECT_LE(worstShown, 5.0) << "display against the sound";
+    EXPECT_EQ(synth->Underruns(), 1u);
     EXPECT_EQ(card.HeldBack(), 0) << "a card that keeps time was held back";
   }
 }

@@ -1,11 +1,16 @@
+#include "platform/BuiltInSynth.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
-#include "platform/BuiltInSynth.h"
 #include "platform/LibraryLog.h"
+#include "platform/MsClock.h"
 
 namespace zelbrin {
 namespace {
@@ -152,6 +157,144 @@ TEST(BuiltInSynth, LibraryMessagesFromRenderingAreWrittenOutLaterByAnotherCall) 
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.front().find("FluidSynth"), std::string::npos) << lines.front();
   SetLibraryLogHook(nullptr);
+}
+
+}  // namespace
+}  // namespace zelbrin
+
+namespace zelbrin {
+namespace {
+
+// The synth playing to ALSA's null device, which it paces itself: an audio thread without a
+// sound card. Null when this machine's FluidSynth or ALSA cannot open it.
+std::unique_ptr<BuiltInSynthSystem> OpenOnNullDevice(MidiHandle& handle, BuiltInSynthSystem::ApplyProbe probe,
+                                                     void* context) {
+  BuiltInSynthOptions options;
+  options.audioDriver = "alsa";
+  options.alsaDevice = "null";
+  auto synth = std::make_unique<BuiltInSynthSystem>(options);
+  // Before the open: the audio thread reads it from its first callback on.
+  synth->SetApplyProbe(probe, context);
+  if (synth->OutOpen(handle, 0) != MMSYSERR_NOERROR) return nullptr;
+  return synth;
+}
+
+// Holds the audio thread inside the application of one marker message until opened.
+struct AudioGate {
+  static constexpr uint32_t kMarker = 0x0005C3;  // a program change on channel 4
+  std::atomic<bool> entered{false};
+  std::atomic<bool> open{false};
+  std::atomic<bool> left{false};
+  static void Probe(void* context, uint32_t message, int64_t) {
+    auto* gate = static_cast<AudioGate*>(context);
+    if (message != kMarker) return;
+    gate->entered = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!gate->open && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate->left = true;
+  }
+};
+
+// A stop or a song change while nothing plays (a stress run does one per file) has nothing to
+// take back: it must not wait for the audio thread, let alone give the device up when that
+// thread is busy. What was handed over is still taken back.
+TEST(BuiltInSynth, ADropWithNothingHandedOverDoesNotWaitForTheAudioThread) {
+  AudioGate gate;
+  MidiHandle h = 0;
+  auto synth = OpenOnNullDevice(h, &AudioGate::Probe, &gate);
+  if (!synth) GTEST_SKIP() << "no ALSA null device or no sound font";
+  ASSERT_EQ(synth->OutShortMsg(h, AudioGate::kMarker), MMSYSERR_NOERROR);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!gate.entered && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(gate.entered) << "the audio thread did not run";
+
+  TimedDrop drop;
+  drop.fromSongNs = 0;
+  EXPECT_EQ(synth->OutDropPending(h, &drop), MMSYSERR_NOERROR);
+  EXPECT_EQ(drop.fromSongNs, INT64_MAX) << "nothing was handed over";
+  EXPECT_EQ(synth->OutDropPending(h, nullptr), MMSYSERR_NOERROR);
+  const bool stillBusy = !gate.left;
+  gate.open = true;
+  EXPECT_TRUE(stillBusy) << "the drops waited for the audio thread";
+  EXPECT_FALSE(synth->OutLost(h, MonotonicNanos()));
+
+  // A note handed over for 5 s from now is taken back by the next drop, and by that one only.
+  ASSERT_EQ(synth->OutTimedAnchor(h, 0, MonotonicNanos()), MMSYSERR_NOERROR);
+  ASSERT_EQ(synth->OutTimedShortMsg(h, 0x643C90, 5'000'000'000), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutDropPending(h, &drop), MMSYSERR_NOERROR);
+  EXPECT_LT(drop.fromSongNs, 5'000'000'000);
+  EXPECT_EQ(synth->OutDropPending(h, nullptr), MMSYSERR_NOERROR);
+  EXPECT_EQ(synth->OutDropPending(h, &drop), MMSYSERR_NOERROR);
+  EXPECT_EQ(drop.fromSongNs, INT64_MAX);
+  EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
+}
+
+}  // namespace
+}  // namespace zelbrin
+
+namespace zelbrin {
+namespace {
+
+// Holds the audio thread inside the application of a marker message for longer than any buffer
+// lasts, as a stalled machine does: the device runs dry.
+struct AudioStall {
+  static constexpr uint32_t kMarker = 0x0006C3;
+  std::atomic<int> stalls{0};
+  static void Probe(void* context, uint32_t message, int64_t) {
+    if (message != kMarker) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ++static_cast<AudioStall*>(context)->stalls;
+  }
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!condition() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+// The first underrun doubles the buffer within what FluidSynth takes, and the port says what it
+// took; at the largest buffer a further underrun restarts nothing.
+TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
+  AudioStall stall;
+  MidiHandle h = 0;
+  auto synth = OpenOnNullDevice(h, &AudioStall::Probe, &stall);
+  if (!synth) GTEST_SKIP() << "no ALSA null device or no sound font";
+  std::vector<std::string> lines;
+  SetLibraryLogHook([&](const std::string& line) { lines.push_back(line); });
+  const int before = synth->BufferFrames();
+  const double msPerFrame = 1000.0 / synth->SampleRate();
+
+  struct Round {
+    const char* said;
+    int frames;
+  } const rounds[] = {{"the buffer is now 186 ms", 2 * before}, {"the buffer stays at 186 ms", 2 * before}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(synth->OutShortMsg(h, AudioStall::kMarker), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitFor([&] { return stall.stalls == round + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return synth->Underruns() > static_cast<uint32_t>(round); }));
+    lines.clear();
+    synth->Service();
+    std::vector<std::string> underruns;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("out of range"), std::string::npos) << line;
+      if (line.find("underrun") != std::string::npos) underruns.push_back(line);
+    }
+    ASSERT_EQ(underruns.size(), 1u);
+    EXPECT_NE(underruns[0].find(rounds[round].said), std::string::npos) << underruns[0];
+    EXPECT_EQ(synth->BufferFrames(), rounds[round].frames);
+    EXPECT_NEAR(synth->BufferFrames() * msPerFrame, 186, 1);
+    // The device plays on.
+    const int64_t rendered = synth->FramesRendered();
+    EXPECT_TRUE(WaitFor([&] { return synth->FramesRendered() > rendered + 4096; }));
+  }
+  SetLibraryLogHook(nullptr);
+  EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
 }
 
 }  // namespace

@@ -75,11 +75,17 @@ TEST(DevicePacer, ADeviceThatTakesEverythingAtOnceIsHeldToRealTime) {
   // Ten seconds of clock time give ten seconds of frames, give or take what raced at the start.
   EXPECT_NEAR(static_cast<double>(frame) / kRate, 10.0, 0.3);
 
-  // A machine that slept for a minute goes on from where it woke, without a burst.
-  now += 60'000'000'000;
-  EXPECT_EQ(pacer.RenderAt(frame, now), now);
-  frame += kBlock;
-  EXPECT_GT(pacer.RenderAt(frame, now + 20'000), now + 20'000);
+  // A thread held up for longer than the buffer lasts, or a machine that slept for a minute,
+  // goes on from where it woke, without a burst.
+  for (const int64_t heldNs : {300'000'000LL, 60'000'000'000LL}) {
+    SCOPED_TRACE(heldNs);
+    now += heldNs;
+    EXPECT_EQ(pacer.RenderAt(frame, now), now);
+    frame += kBlock;
+    EXPECT_GT(pacer.RenderAt(frame, now + 20'000), now + 20'000);
+    now = pacer.RenderAt(frame, now + 20'000);
+    frame += kBlock;
+  }
 }
 
 }  // namespace
