@@ -111,10 +111,9 @@ int RunPlay(PlayOptions options) {
   // The file first: a bad file must not be reported as a missing audio device.
   if (!CheckSongFile(options.file)) return 2;
 
-  // Ours before any port opens, so that SIGINT and SIGTERM also end the start-up (trying every
-  // audio driver, loading the sound font).
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  // Ours before any port opens, so that these also end the start-up (trying every audio driver,
+  // loading the sound font). SIGHUP is a closed terminal: the notes must stop there too.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnInterrupt);
   PostQueue posts;
   TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
   // Nothing is played before every port was tried: the synth may still be loading its font.
