@@ -10,6 +10,7 @@
 #include "app/PortChoice.h"
 #include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
+#include "engine/RingOut.h"
 #include "platform/MsClock.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
@@ -57,6 +58,8 @@ void TMainForm::ChaseControllers() {
 void TMainForm::PlayBtnClick() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
+  // Play during a tail starts the song again, as after its end.
+  if (RingingOut()) CutRingOut();
   const uint8_t state = TransportState.load(std::memory_order_acquire);
   if (state == 1) {
     // Resume: the channels get back what the song set before the cursors, then playback goes on.
@@ -87,6 +90,8 @@ void TMainForm::StopBtnClick() {
 }
 
 void TMainForm::PausePlayback() {
+  // The reset below ends a tail that still rings; what was to follow it is the caller's now.
+  CancelRingOut();
   TransportState.store(1, std::memory_order_release);
   engine->PlayPause();
   // All Sound Off leaves the pedal down; a held pedal would keep the next notes ringing.
@@ -99,6 +104,7 @@ void TMainForm::PausePlayback() {
 }
 
 void TMainForm::StopPlayback() {
+  CancelRingOut();
   TransportState.store(2, std::memory_order_release);
   Timer1->stop();
   Playing.store(false, std::memory_order_seq_cst);
@@ -112,6 +118,41 @@ void TMainForm::StopPlayback() {
   StatusPanels[0]->setText(QStringLiteral("0:00"));
   KaraokeView->update();
   emit TransportChanged();
+}
+
+void TMainForm::RingOut(std::function<void()> then) {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const uint32_t ms = song != nullptr ? RingOutMs(*song, TempoPercent.load(std::memory_order_acquire)) : 0;
+  if (ms == 0) {
+    then();
+    return;
+  }
+  // A timer, not a wait: the window stays live, and a user action during the tail ends it.
+  if (RingOutTimer == nullptr) {
+    RingOutTimer = new QTimer(this);
+    RingOutTimer->setSingleShot(true);
+    connect(RingOutTimer, &QTimer::timeout, this, [this] {
+      std::function<void()> next = std::move(afterRingOut);
+      afterRingOut = nullptr;
+      if (next) next();
+    });
+  }
+  afterRingOut = std::move(then);
+  RingOutTimer->start(static_cast<int>(ms));
+}
+
+bool TMainForm::RingingOut() const {
+  return RingOutTimer != nullptr && RingOutTimer->isActive();
+}
+
+void TMainForm::CancelRingOut() {
+  if (RingOutTimer != nullptr) RingOutTimer->stop();
+  afterRingOut = nullptr;
+}
+
+void TMainForm::CutRingOut() {
+  PausePlayback();
+  StopPlayback();
 }
 
 void TMainForm::SetPlayButtonState(bool showPlaying) {
@@ -150,6 +191,7 @@ void TMainForm::ProgressBarMouseDown(int x) {
 void TMainForm::SeekTo(uint32_t t) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
+  if (RingingOut()) CutRingOut();
   if (Playing.load(std::memory_order_acquire)) {
     StopBtnClick();  // pauses
     engine->DropHandedOver();
@@ -280,13 +322,12 @@ void TMainForm::HandleNotification(const Notification& n) {
         // The stretch reaches to the end of the song: it starts again at A.
         JumpToLoopStart();
       } else if (AutoPlay) {
-        AutoPlayNext();
+        RingOut([this] { AutoPlayNext(); });
       } else if (LoopMode) {
         StopBtnClick();
         PlayBtnClick();
       } else {
-        PausePlayback();
-        StopBtnClick();
+        RingOut([this] { CutRingOut(); });
       }
     });
   } else if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusLoopEnd) {

@@ -20,6 +20,7 @@
 #include "engine/MidiEngine.h"
 #include "engine/PlayFrom.h"
 #include "engine/PortCaps.h"
+#include "engine/RingOut.h"
 #include "platform/MsClock.h"
 #include "platform/PostQueue.h"
 #include "song/PlaybackState.h"
@@ -244,7 +245,7 @@ int RunPlay(PlayOptions options) {
   // The last notes of a finished song ring out first: the built-in synth plays a few ms behind
   // the song clock, its audio device a buffer behind that, and the reset below cuts what still
   // sounds (a drum's tail cut short is heard as one more hit).
-  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(RingOutMs(song, TempoPercent.load())));
   // Pausing silences the port, so that no note is left hanging.
   TransportState.store(1);
   engine.PlayPause();

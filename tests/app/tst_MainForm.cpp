@@ -292,6 +292,54 @@ class TestMainForm : public QObject {
     form->LoopBtnClick();
   }
 
+  // The end of a song lets its last note ring out before the reset, in the window and between
+  // playlist entries; a user action during the tail resets at once, and nothing follows it.
+  void TheLastSoundRingsOutBeforeTheReset() {
+    Open();
+    auto lastNoteOffToReset = [&] {
+      uint64_t off = 0, reset = 0;
+      for (const RecordedMessage& m : midi->Recorded(0)) {
+        if (m.kind == RecordedKind::Short && (m.packed & 0xFFFF) == 0x4880) off = m.micros;
+        if (m.kind == RecordedKind::Reset && off != 0 && reset == 0) reset = m.micros;
+      }
+      return reset != 0 ? static_cast<int64_t>(reset - off) / 1000 : -1;
+    };
+    // The short song's note ends with the song: its whole tail is left to ring.
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    midi->ClearRecorded(0);
+    QTRY_COMPARE_WITH_TIMEOUT(TransportState.load(), uint8_t{2}, 5000);
+    const int64_t rang = lastNoteOffToReset();
+    QVERIFY2(rang >= 1900 && rang < 3000, std::to_string(rang).c_str());
+    QVERIFY(!form->RingingOut());
+
+    form->Playlist = {ShortSong(dir->path(), "one.mid"), ShortSong(dir->path(), "two.mid")};
+    form->StartAutoPlay();
+    midi->ClearRecorded(0);
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    QCOMPARE(form->PlaylistIndex, 1);  // the second entry waits for the tail
+    QTRY_VERIFY_WITH_TIMEOUT(form->PlaylistIndex == 2, 4000);  // the next entry after the tail
+    const int64_t between = lastNoteOffToReset();
+    QVERIFY2(between >= 1900 && between < 3000, std::to_string(between).c_str());
+
+    // Stop during the second entry's tail: the reset comes at once, and no further entry or
+    // reset follows when the tail would have ended.
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    midi->ClearRecorded(0);
+    form->StopBtnClick();
+    QVERIFY(!form->RingingOut());
+    QCOMPARE(TransportState.load(), uint8_t{2});
+    const auto resets = [&] {
+      const auto recorded = midi->Recorded(0);
+      return std::count_if(recorded.begin(), recorded.end(),
+                           [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; });
+    };
+    QCOMPARE(resets(), 1);
+    QTest::qWait(2300);
+    QCOMPARE(resets(), 1);
+    QCOMPARE(TransportState.load(), uint8_t{2});
+    form->StopAutoPlay();
+  }
+
   void SeekChasesControllers() {
     Open();
     QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
