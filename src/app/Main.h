@@ -310,6 +310,8 @@ class TMainForm : public QMainWindow {
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
   QTimer* RingOutTimer = nullptr;
+  /// The next resume sends the song's SysEx before the position with the chase.
+  bool chaseSysEx = false;
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later
   QActionGroup* encodingActions = nullptr;

@@ -10,6 +10,7 @@
 #include "app/PortChoice.h"
 #include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
+#include "engine/PlayFrom.h"
 #include "engine/RingOut.h"
 #include "platform/MsClock.h"
 #include "song/PlaySpeed.h"
@@ -52,7 +53,11 @@ void TMainForm::ShowPlayedTempo() {
 void TMainForm::ChaseControllers() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  SendChase(*engine, engine->CurrentOut.load(), ComputeChase(*song));
+  // After a plain pause the port still holds the song's SysEx setup; after a jump or on another
+  // port it does not, and the SysEx before the position go with the chase, in the song's order.
+  SendChase(*engine, engine->CurrentOut.load(),
+            ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx));
+  chaseSysEx = false;
 }
 
 void TMainForm::PlayBtnClick() {
@@ -197,17 +202,18 @@ void TMainForm::SeekTo(uint32_t t) {
     engine->DropHandedOver();
   }
   if (TransportState.load() != 1) {
-    // Stopped (or ended): the click starts the song at t. Everything but the track cursors starts
-    // from the beginning, so the SysEx messages before t follow one per tick, as after a jump.
+    // Stopped (or ended): the click starts the song at t.
     Playing.store(false, std::memory_order_seq_cst);
     engine->WaitForTickToFinish();
     TSMF::Rewind();
     ClearLyricLines();
-    SavedSysExCursor.store(SysExCursor.load(), std::memory_order_release);
     SysExCursor.store(nullptr, std::memory_order_release);
     TransportState.store(1, std::memory_order_release);
   }
   song->SetPlayPosition(t);
+  // The SysEx messages before t go with the chase, those from t on at their time.
+  SavedSysExCursor.store(FirstSysExFrom(*song, t), std::memory_order_release);
+  chaseSysEx = true;
   if (song->HasLyrics()) LyricLines.SeekLyrics(*song, t, KaraokeView);
   PlaceDisplayCursors(t);
   const uint32_t now = timeGetTime();
@@ -235,6 +241,8 @@ void TMainForm::SpinEditMidiInputChange(int value) {
 
 void TMainForm::MIDIoutComboBoxSelect(int index) {
   engine->FullReset(engine->CurrentOut.load());
+  // The new port has none of the song's SysEx setup.
+  chaseSysEx = true;
   // A port whose device had gone is opened again when the user picks it.
   if (index >= 0 && engine->MidiOutHandles.Get(index) == 0 &&
       engine->OutPortResult(index) != MMSYSERR_NOERROR)

@@ -191,7 +191,8 @@ int RunPlay(PlayOptions options) {
       ReleaseSustain(engine, out);
       std::fprintf(stderr, "\npaused at %lld ms\n", static_cast<long long>(Elapsed.load()));
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      SendChase(engine, out, ComputeChase(song));
+      // The port kept the SysEx setup through the pause.
+      SendChase(engine, out, ComputeChase(song, SavedSysExCursor.load(), false));
       const uint32_t t = timeGetTime();
       StartTime.store(StartTime.load() + (t - StopTime.load()));
       SysExCursor.store(SavedSysExCursor.load());

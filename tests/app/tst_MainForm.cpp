@@ -316,7 +316,7 @@ class TestMainForm : public QObject {
     form->StartAutoPlay();
     midi->ClearRecorded(0);
     QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
-    QCOMPARE(form->PlaylistIndex, 1);  // the second entry waits for the tail
+    QCOMPARE(form->PlaylistIndex, 1);                          // the second entry waits for the tail
     QTRY_VERIFY_WITH_TIMEOUT(form->PlaylistIndex == 2, 4000);  // the next entry after the tail
     const int64_t between = lastNoteOffToReset();
     QVERIFY2(between >= 1900 && between < 3000, std::to_string(between).c_str());
@@ -377,6 +377,38 @@ class TestMainForm : public QObject {
     QVERIFY(Sounding());
     QTRY_VERIFY(Elapsed.load() >= t);
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  // A seek, while playing or from the stop, restores the song's setup before the clicked time in
+  // the order the song sent it: the reset SysEx first, then the bend range and reverb send.
+  void SeekRestoresTheSetupInTheSongsOrder() {
+    TrackBuilder t;
+    t.Tempo(0, 500000).SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    t.Event(Ticks(10), 0xB0, 101, 0).Event(0, 0xB0, 100, 0).Event(0, 0xB0, 6, 12).Event(0, 0xB0, 91, 70);
+    t.NoteOn(Ticks(90), 0, 60, 100).NoteOff(Ticks(6000), 0, 60).EndOfTrack();
+    Open();
+    QCOMPARE(form->LoadFile(WriteFile(dir->path(), "setup.mid", SmfBuilder(0, 480).AddTrack(t).Build())), 0);
+    form->ProgressBar->resize(400, 12);
+    const int x = static_cast<int>(3000ull * 400 / form->MidiEngine().Song.TotalTime);
+    for (const bool fromStop : {false, true}) {
+      QTRY_VERIFY(Elapsed.load() > 200);
+      if (fromStop) {
+        form->StopBtnClick();
+        form->StopBtnClick();
+      }
+      midi->ClearRecorded(0);
+      form->ProgressBarMouseDown(x);
+      QTRY_VERIFY(Elapsed.load() > 3100);
+      std::vector<uint32_t> sent;
+      for (const RecordedMessage& m : midi->Recorded(0))
+        sent.push_back(m.kind == RecordedKind::Long ? 0xF0 : m.packed);
+      const auto at = [&](uint32_t m) { return std::find(sent.begin(), sent.end(), m) - sent.begin(); };
+      QCOMPARE(CountOf(sent, 0xF0), size_t{1});
+      QVERIFY(at(0xF0) < at(0x0C06B0));
+      QVERIFY(at(0x0C06B0) < static_cast<ptrdiff_t>(sent.size()));
+      QVERIFY(at(0xF0) < at(0x465BB0));
+      QVERIFY(at(0x465BB0) < static_cast<ptrdiff_t>(sent.size()));
+    }
   }
 
   // The tempo control changes the song's pace while it plays, the BPM shown and the seek; a new

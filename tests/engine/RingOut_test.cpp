@@ -1,7 +1,8 @@
 // A finished song rings on for what is left of the longest tail after its last note.
+#include "engine/RingOut.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/RingOut.h"
 #include "song/ReadWriteSMF.h"
 
 namespace zelbrin {

@@ -1,9 +1,10 @@
 // Every key that sounds gets its own note-off before a port reset, and only those keys: synths
 // that ignore All Notes Off must fall silent too, and a slow DIN port must not get 2 048 messages.
+#include "engine/SoundingNotes.h"
+
 #include <algorithm>
 
 #include "EngineFixture.h"
-#include "engine/SoundingNotes.h"
 
 namespace zelbrin::test {
 namespace {
@@ -62,7 +63,9 @@ TEST(SoundingNotes, ADropSettlesEveryKeyByWhatItKept) {
       {"note-off kept", {{0x643C90, 10}, {0x3C80, 15}}, 20, {}},
       {"note-off taken back", {{0x643C90, 10}, {0x3C80, 30}}, 20, {0x403C80}},
       {"velocity 0 is a note-off", {{0x643C90, 10}, {0x3C90, 15}}, 20, {}},
-      {"later track's note-on after the kept off", {{0x3C80, 15}, {0x643C90, 10}, {0x643C90, 18}}, 20,
+      {"later track's note-on after the kept off",
+       {{0x3C80, 15}, {0x643C90, 10}, {0x643C90, 18}},
+       20,
        {0x403C80}},
       {"off handed before its on", {{0x3C81, 15}, {0x643C91, 10}}, 20, {}},
       {"sent at once, off handed and kept", {{0x643C92, -1}, {0x3C82, 15}}, 20, {}},
