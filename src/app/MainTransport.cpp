@@ -74,6 +74,8 @@ void TMainForm::PlayBtnClick() {
     SysExCursor.store(SavedSysExCursor.load(), std::memory_order_release);
     Playing.store(true, std::memory_order_seq_cst);
   } else if (state == 2 && !song->FileName.empty()) {
+    // From the top the tick sends every SysEx message itself.
+    chaseSysEx = false;
     TSMF::Rewind();
     ClearLyricLines();
     engine->PlayStart();

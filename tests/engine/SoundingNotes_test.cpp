@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "EngineFixture.h"
+#include "platform/BuiltInSynth.h"
 
 namespace zelbrin::test {
 namespace {
@@ -158,6 +159,37 @@ TEST_F(SoundingNotesEngine, AResetTurnsOffExactlyTheKeysThatSound) {
   midi->ClearRecorded(0);
   engine->ResetPort(0);
   for (uint32_t m : midi->RecordedShort(0)) EXPECT_NE(m & 0xF0, 0x80u);
+}
+
+}  // namespace
+}  // namespace zelbrin::test
+
+namespace zelbrin::test {
+namespace {
+
+// On the built-in synth: a note-off handed over ahead and taken back by a drop still reaches the
+// synth, as the reset's own note-off, after what the drop kept.
+TEST(SoundingNotesOnTheSynth, TheNoteOffTheDropTookBackIsSentBeforeTheReset) {
+  auto owned = CreateOfflineSynthSystem();
+  BuiltInSynthSystem& synth = *owned;
+  auto system = WithSoundingNotes(std::move(owned));
+  MidiHandle port = 0;
+  if (system->OutOpen(port, 0) != MMSYSERR_NOERROR) GTEST_SKIP() << "no General MIDI sound font installed";
+  std::vector<uint32_t> applied;
+  synth.SetApplyProbe([](void* list, uint32_t message,
+                         int64_t) { static_cast<std::vector<uint32_t>*>(list)->push_back(message); },
+                      &applied);
+  std::vector<float> left(4410), right(4410);
+  system->OutTimedAnchor(port, 0, 0);
+  system->OutTimedShortMsg(port, 0x643C90, 5'000'000);
+  system->OutTimedShortMsg(port, 0x3C80, 500'000'000);
+  synth.Render(left.data(), right.data(), 2205);  // 50 ms: the note sounds
+  TimedDrop drop;
+  system->OutDropPending(port, &drop);
+  system->OutReset(port);
+  synth.Render(left.data(), right.data(), 4410);
+  EXPECT_EQ(applied, (std::vector<uint32_t>{0x643C90, 0x403C80}));
+  synth.SetApplyProbe(nullptr, nullptr);
 }
 
 }  // namespace
