@@ -337,6 +337,16 @@ class TestMainForm : public QObject {
     QTest::qWait(2300);
     QCOMPARE(resets(), 1);
     QCOMPARE(TransportState.load(), uint8_t{2});
+
+    // A file loaded during the tail plays on; the tail does not move the playlist on after it.
+    form->StartAutoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    const std::string chosen = ChaseSong(dir->path());
+    QCOMPARE(form->LoadFile(chosen), 0);
+    QVERIFY(!form->RingingOut());
+    QTest::qWait(2300);
+    QCOMPARE(form->MidiEngine().Song.FileName, chosen);
+    QCOMPARE(form->PlaylistIndex, 1);
     form->StopAutoPlay();
   }
 
