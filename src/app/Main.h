@@ -90,6 +90,11 @@ class TMainForm : public QMainWindow {
   void StopBtnClick();
   void PausePlayback();
   void StopPlayback();
+  /// After the end of a song: lets its last sound ring on (see RingOutMs), then calls then. A
+  /// pause or stop before (a user action, a load, closing) resets the port and drops then.
+  void RingOut(std::function<void()> then);
+  /// True while a finished song's tail rings on.
+  bool RingingOut() const;
   void SetPlayButtonState(bool showPlaying);
   void ImgButtonPLAYMouseDown();
   void ImgButtonSTOPMouseDown();
@@ -260,6 +265,9 @@ class TMainForm : public QMainWindow {
   void ShowPlayedTempo();
   /// From B back to A: the engine plays on from A, the display follows.
   void JumpToLoopStart();
+  void CancelRingOut();
+  /// Ends a tail at once, as the end of a song does: the port is reset and the song rewound.
+  void CutRingOut();
   /// The marks on the progress bar, the engine's stop at B and the buttons as the marks are.
   void ShowLoopMarks();
   void BuildLoopControls(const QFont& small);
@@ -301,6 +309,10 @@ class TMainForm : public QMainWindow {
   bool closeRequested = false;
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
+  QTimer* RingOutTimer = nullptr;
+  /// The next resume sends the song's SysEx before the position with the chase.
+  bool chaseSysEx = false;
+  std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later
   QActionGroup* encodingActions = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "app/PortChoice.h"
 #include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
+#include "engine/PlayFrom.h"
+#include "engine/RingOut.h"
 #include "platform/MsClock.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
@@ -51,12 +53,18 @@ void TMainForm::ShowPlayedTempo() {
 void TMainForm::ChaseControllers() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  SendChase(*engine, engine->CurrentOut.load(), ComputeChase(*song));
+  // After a plain pause the port still holds the song's SysEx setup; after a jump or on another
+  // port it does not, and the SysEx before the position go with the chase, in the song's order.
+  SendChase(*engine, engine->CurrentOut.load(),
+            ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx));
+  chaseSysEx = false;
 }
 
 void TMainForm::PlayBtnClick() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
+  // Play during a tail starts the song again, as after its end.
+  if (RingingOut()) CutRingOut();
   const uint8_t state = TransportState.load(std::memory_order_acquire);
   if (state == 1) {
     // Resume: the channels get back what the song set before the cursors, then playback goes on.
@@ -66,6 +74,8 @@ void TMainForm::PlayBtnClick() {
     SysExCursor.store(SavedSysExCursor.load(), std::memory_order_release);
     Playing.store(true, std::memory_order_seq_cst);
   } else if (state == 2 && !song->FileName.empty()) {
+    // From the top the tick sends every SysEx message itself.
+    chaseSysEx = false;
     TSMF::Rewind();
     ClearLyricLines();
     engine->PlayStart();
@@ -87,6 +97,8 @@ void TMainForm::StopBtnClick() {
 }
 
 void TMainForm::PausePlayback() {
+  // The reset below ends a tail that still rings; what was to follow it is the caller's now.
+  CancelRingOut();
   TransportState.store(1, std::memory_order_release);
   engine->PlayPause();
   // All Sound Off leaves the pedal down; a held pedal would keep the next notes ringing.
@@ -99,6 +111,7 @@ void TMainForm::PausePlayback() {
 }
 
 void TMainForm::StopPlayback() {
+  CancelRingOut();
   TransportState.store(2, std::memory_order_release);
   Timer1->stop();
   Playing.store(false, std::memory_order_seq_cst);
@@ -112,6 +125,41 @@ void TMainForm::StopPlayback() {
   StatusPanels[0]->setText(QStringLiteral("0:00"));
   KaraokeView->update();
   emit TransportChanged();
+}
+
+void TMainForm::RingOut(std::function<void()> then) {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const uint32_t ms = song != nullptr ? RingOutMs(*song, TempoPercent.load(std::memory_order_acquire)) : 0;
+  if (ms == 0) {
+    then();
+    return;
+  }
+  // A timer, not a wait: the window stays live, and a user action during the tail ends it.
+  if (RingOutTimer == nullptr) {
+    RingOutTimer = new QTimer(this);
+    RingOutTimer->setSingleShot(true);
+    connect(RingOutTimer, &QTimer::timeout, this, [this] {
+      std::function<void()> next = std::move(afterRingOut);
+      afterRingOut = nullptr;
+      if (next) next();
+    });
+  }
+  afterRingOut = std::move(then);
+  RingOutTimer->start(static_cast<int>(ms));
+}
+
+bool TMainForm::RingingOut() const {
+  return RingOutTimer != nullptr && RingOutTimer->isActive();
+}
+
+void TMainForm::CancelRingOut() {
+  if (RingOutTimer != nullptr) RingOutTimer->stop();
+  afterRingOut = nullptr;
+}
+
+void TMainForm::CutRingOut() {
+  PausePlayback();
+  StopPlayback();
 }
 
 void TMainForm::SetPlayButtonState(bool showPlaying) {
@@ -150,22 +198,24 @@ void TMainForm::ProgressBarMouseDown(int x) {
 void TMainForm::SeekTo(uint32_t t) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
+  if (RingingOut()) CutRingOut();
   if (Playing.load(std::memory_order_acquire)) {
     StopBtnClick();  // pauses
     engine->DropHandedOver();
   }
   if (TransportState.load() != 1) {
-    // Stopped (or ended): the click starts the song at t. Everything but the track cursors starts
-    // from the beginning, so the SysEx messages before t follow one per tick, as after a jump.
+    // Stopped (or ended): the click starts the song at t.
     Playing.store(false, std::memory_order_seq_cst);
     engine->WaitForTickToFinish();
     TSMF::Rewind();
     ClearLyricLines();
-    SavedSysExCursor.store(SysExCursor.load(), std::memory_order_release);
     SysExCursor.store(nullptr, std::memory_order_release);
     TransportState.store(1, std::memory_order_release);
   }
   song->SetPlayPosition(t);
+  // The SysEx messages before t go with the chase, those from t on at their time.
+  SavedSysExCursor.store(FirstSysExFrom(*song, t), std::memory_order_release);
+  chaseSysEx = true;
   if (song->HasLyrics()) LyricLines.SeekLyrics(*song, t, KaraokeView);
   PlaceDisplayCursors(t);
   const uint32_t now = timeGetTime();
@@ -193,6 +243,8 @@ void TMainForm::SpinEditMidiInputChange(int value) {
 
 void TMainForm::MIDIoutComboBoxSelect(int index) {
   engine->FullReset(engine->CurrentOut.load());
+  // The new port has none of the song's SysEx setup.
+  chaseSysEx = true;
   // A port whose device had gone is opened again when the user picks it.
   if (index >= 0 && engine->MidiOutHandles.Get(index) == 0 &&
       engine->OutPortResult(index) != MMSYSERR_NOERROR)
@@ -280,13 +332,12 @@ void TMainForm::HandleNotification(const Notification& n) {
         // The stretch reaches to the end of the song: it starts again at A.
         JumpToLoopStart();
       } else if (AutoPlay) {
-        AutoPlayNext();
+        RingOut([this] { AutoPlayNext(); });
       } else if (LoopMode) {
         StopBtnClick();
         PlayBtnClick();
       } else {
-        PausePlayback();
-        StopBtnClick();
+        RingOut([this] { CutRingOut(); });
       }
     });
   } else if (n.message == WM_ENGINE_STATUS && n.wParam == kStatusLoopEnd) {

@@ -20,6 +20,7 @@
 #include "engine/MidiEngine.h"
 #include "engine/PlayFrom.h"
 #include "engine/PortCaps.h"
+#include "engine/RingOut.h"
 #include "platform/MsClock.h"
 #include "platform/PostQueue.h"
 #include "song/PlaybackState.h"
@@ -111,10 +112,9 @@ int RunPlay(PlayOptions options) {
   // The file first: a bad file must not be reported as a missing audio device.
   if (!CheckSongFile(options.file)) return 2;
 
-  // Ours before any port opens, so that SIGINT and SIGTERM also end the start-up (trying every
-  // audio driver, loading the sound font).
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  // Ours before any port opens, so that these also end the start-up (trying every audio driver,
+  // loading the sound font). SIGHUP is a closed terminal: the notes must stop there too.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnInterrupt);
   PostQueue posts;
   TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
   // Nothing is played before every port was tried: the synth may still be loading its font.
@@ -191,7 +191,8 @@ int RunPlay(PlayOptions options) {
       ReleaseSustain(engine, out);
       std::fprintf(stderr, "\npaused at %lld ms\n", static_cast<long long>(Elapsed.load()));
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      SendChase(engine, out, ComputeChase(song));
+      // The port kept the SysEx setup through the pause.
+      SendChase(engine, out, ComputeChase(song, SavedSysExCursor.load(), false));
       const uint32_t t = timeGetTime();
       StartTime.store(StartTime.load() + (t - StopTime.load()));
       SysExCursor.store(SavedSysExCursor.load());
@@ -245,7 +246,7 @@ int RunPlay(PlayOptions options) {
   // The last notes of a finished song ring out first: the built-in synth plays a few ms behind
   // the song clock, its audio device a buffer behind that, and the reset below cuts what still
   // sounds (a drum's tail cut short is heard as one more hit).
-  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(RingOutMs(song, TempoPercent.load())));
   // Pausing silences the port, so that no note is left hanging.
   TransportState.store(1);
   engine.PlayPause();

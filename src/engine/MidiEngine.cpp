@@ -6,6 +6,7 @@
 
 #include "engine/EngineMessages.h"
 #include "engine/Sendthre.h"
+#include "engine/SoundingNotes.h"
 #include "engine/SysExSend.h"
 #include "engine/TimedHandOver.h"
 #include "platform/MsClock.h"
@@ -42,7 +43,7 @@ uint64_t NextEngineSerial() {
 }
 
 TMidiEngine::TMidiEngine(std::unique_ptr<MidiSystem> system, Poster* poster)
-    : system_(std::move(system)), poster_(poster) {
+    : system_(WithSoundingNotes(std::move(system))), poster_(poster) {
   CurrentSong.store(nullptr);
   SysExCursor.store(nullptr);
   Engine.store(this, std::memory_order_release);

@@ -97,7 +97,8 @@ class TMidiEngine {
   uint32_t SendShortMsg(int32_t port, uint32_t message);
   /// Sends a song's SysEx message in place; returns when the port no longer uses the bytes.
   uint32_t SendLongMsg(int32_t port, const uint8_t* data, uint32_t length);
-  /// Turns every note off, then All Sound Off on every channel. While a song plays on the
+  /// Sends a note-off to every key that sounds on the port, turns every note off, then All Sound
+  /// Off on every channel. While a song plays on the
   /// selected port, what was handed over ahead of its time is taken back first and handed over
   /// again after the reset, so that nothing is lost.
   void ResetPort(int32_t port);

@@ -26,7 +26,7 @@ void PlayFromPosition(TMidiEngine& engine, uint32_t ms) {
   song->SetPlayPosition(ms);
   // The SysEx messages of the stretch come again on every pass, those before it do not.
   R_SYSEX_NODE* sysEx = FirstSysExFrom(*song, ms);
-  SendChase(engine, out, ComputeChase(*song));
+  SendChase(engine, out, ComputeChase(*song, sysEx));
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   SysExCursor.store(sysEx, std::memory_order_release);
   const uint32_t now = timeGetTime();

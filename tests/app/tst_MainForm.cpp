@@ -292,6 +292,64 @@ class TestMainForm : public QObject {
     form->LoopBtnClick();
   }
 
+  // The end of a song lets its last note ring out before the reset, in the window and between
+  // playlist entries; a user action during the tail resets at once, and nothing follows it.
+  void TheLastSoundRingsOutBeforeTheReset() {
+    Open();
+    auto lastNoteOffToReset = [&] {
+      uint64_t off = 0, reset = 0;
+      for (const RecordedMessage& m : midi->Recorded(0)) {
+        if (m.kind == RecordedKind::Short && (m.packed & 0xFFFF) == 0x4880) off = m.micros;
+        if (m.kind == RecordedKind::Reset && off != 0 && reset == 0) reset = m.micros;
+      }
+      return reset != 0 ? static_cast<int64_t>(reset - off) / 1000 : -1;
+    };
+    // The short song's note ends with the song: its whole tail is left to ring.
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    midi->ClearRecorded(0);
+    QTRY_COMPARE_WITH_TIMEOUT(TransportState.load(), uint8_t{2}, 5000);
+    const int64_t rang = lastNoteOffToReset();
+    QVERIFY2(rang >= 1900 && rang < 3000, std::to_string(rang).c_str());
+    QVERIFY(!form->RingingOut());
+
+    form->Playlist = {ShortSong(dir->path(), "one.mid"), ShortSong(dir->path(), "two.mid")};
+    form->StartAutoPlay();
+    midi->ClearRecorded(0);
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    QCOMPARE(form->PlaylistIndex, 1);                          // the second entry waits for the tail
+    QTRY_VERIFY_WITH_TIMEOUT(form->PlaylistIndex == 2, 4000);  // the next entry after the tail
+    const int64_t between = lastNoteOffToReset();
+    QVERIFY2(between >= 1900 && between < 3000, std::to_string(between).c_str());
+
+    // Stop during the second entry's tail: the reset comes at once, and no further entry or
+    // reset follows when the tail would have ended.
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    midi->ClearRecorded(0);
+    form->StopBtnClick();
+    QVERIFY(!form->RingingOut());
+    QCOMPARE(TransportState.load(), uint8_t{2});
+    const auto resets = [&] {
+      const auto recorded = midi->Recorded(0);
+      return std::count_if(recorded.begin(), recorded.end(),
+                           [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; });
+    };
+    QCOMPARE(resets(), 1);
+    QTest::qWait(2300);
+    QCOMPARE(resets(), 1);
+    QCOMPARE(TransportState.load(), uint8_t{2});
+
+    // A file loaded during the tail plays on; the tail does not move the playlist on after it.
+    form->StartAutoPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    const std::string chosen = ChaseSong(dir->path());
+    QCOMPARE(form->LoadFile(chosen), 0);
+    QVERIFY(!form->RingingOut());
+    QTest::qWait(2300);
+    QCOMPARE(form->MidiEngine().Song.FileName, chosen);
+    QCOMPARE(form->PlaylistIndex, 1);
+    form->StopAutoPlay();
+  }
+
   void SeekChasesControllers() {
     Open();
     QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
@@ -329,6 +387,38 @@ class TestMainForm : public QObject {
     QVERIFY(Sounding());
     QTRY_VERIFY(Elapsed.load() >= t);
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  // A seek, while playing or from the stop, restores the song's setup before the clicked time in
+  // the order the song sent it: the reset SysEx first, then the bend range and reverb send.
+  void SeekRestoresTheSetupInTheSongsOrder() {
+    TrackBuilder t;
+    t.Tempo(0, 500000).SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    t.Event(Ticks(10), 0xB0, 101, 0).Event(0, 0xB0, 100, 0).Event(0, 0xB0, 6, 12).Event(0, 0xB0, 91, 70);
+    t.NoteOn(Ticks(90), 0, 60, 100).NoteOff(Ticks(6000), 0, 60).EndOfTrack();
+    Open();
+    QCOMPARE(form->LoadFile(WriteFile(dir->path(), "setup.mid", SmfBuilder(0, 480).AddTrack(t).Build())), 0);
+    form->ProgressBar->resize(400, 12);
+    const int x = static_cast<int>(3000ull * 400 / form->MidiEngine().Song.TotalTime);
+    for (const bool fromStop : {false, true}) {
+      QTRY_VERIFY(Elapsed.load() > 200);
+      if (fromStop) {
+        form->StopBtnClick();
+        form->StopBtnClick();
+      }
+      midi->ClearRecorded(0);
+      form->ProgressBarMouseDown(x);
+      QTRY_VERIFY(Elapsed.load() > 3100);
+      std::vector<uint32_t> sent;
+      for (const RecordedMessage& m : midi->Recorded(0))
+        sent.push_back(m.kind == RecordedKind::Long ? 0xF0 : m.packed);
+      const auto at = [&](uint32_t m) { return std::find(sent.begin(), sent.end(), m) - sent.begin(); };
+      QCOMPARE(CountOf(sent, 0xF0), size_t{1});
+      QVERIFY(at(0xF0) < at(0x0C06B0));
+      QVERIFY(at(0x0C06B0) < static_cast<ptrdiff_t>(sent.size()));
+      QVERIFY(at(0xF0) < at(0x465BB0));
+      QVERIFY(at(0x465BB0) < static_cast<ptrdiff_t>(sent.size()));
+    }
   }
 
   // The tempo control changes the song's pace while it plays, the BPM shown and the seek; a new

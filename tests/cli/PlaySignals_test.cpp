@@ -1,4 +1,4 @@
-// zelbrin-cli play as a user stops it: SIGTERM and SIGINT end it cleanly once every audio driver
+// zelbrin-cli play as a user stops it: SIGTERM, SIGINT and SIGHUP (the terminal closed) end it cleanly once every audio driver
 // was tried, whether one of them opened or none did.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -117,7 +117,7 @@ std::string ScratchHome(bool nullPcm) {
 // ALSA's null device opens, the song plays, and the signal ends it as shells report it.
 TEST(CliPlaySignals, EndPlayingOnTheNullAudioDevice) {
   const std::string song = LongSong();
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     PlayProcess play(ScratchHome(true), song);
     ASSERT_GT(play.pid, 0);
@@ -149,7 +149,7 @@ TEST(CliPlaySignals, EndWhileOrAfterEveryDriverFails) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(play.output.find("no audio device"), std::string::npos) << play.output;
   }
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     for (int delayMs : {0, 30, 100}) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(delayMs) + " ms");
       PlayProcess play(ScratchHome(false), song);

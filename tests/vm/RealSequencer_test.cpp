@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,36 @@ std::vector<Bytes> Messages(const Bytes& raw) {
     out.push_back(message);
   }
   return out;
+}
+
+// A port reset begins with a note-off (velocity 64) for each key still sounding, then the pedal
+// up and All Notes Off of channel 1: where that reset begins in messages, and where its pedal-up
+// does; messages.size() for both when there is none.
+struct ResetAt {
+  size_t noteOffs, pedal;
+};
+ResetAt FindReset(const std::vector<Bytes>& messages, size_t from = 0) {
+  for (size_t i = from; i + 1 < messages.size(); ++i) {
+    if (messages[i] != Bytes{0xB0, 0x40, 0x00} || messages[i + 1] != Bytes{0xB0, 0x7B, 0x00}) continue;
+    size_t first = i;
+    while (first > from && messages[first - 1].size() == 3 && (messages[first - 1][0] & 0xF0) == 0x80 &&
+           messages[first - 1][2] == 0x40)
+      --first;
+    return {first, i};
+  }
+  return {messages.size(), messages.size()};
+}
+
+// The keys that sound after messages (channel << 8 | key).
+std::set<int> Sounding(const std::vector<Bytes>& messages) {
+  std::set<int> keys;
+  for (const Bytes& m : messages) {
+    if (m.size() != 3) continue;
+    const int key = (m[0] & 0x0F) << 8 | m[1];
+    if ((m[0] & 0xF0) == 0x90 && m[2] != 0) keys.insert(key);
+    if ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0)) keys.erase(key);
+  }
+  return keys;
 }
 
 class RealSequencer : public ::testing::Test {
@@ -254,15 +285,17 @@ TEST_F(RealSequencer, KaraokeArrivesInOrderWithResetsOnPauseAndNothingAfterStop)
       lastPlayed = std::max<int64_t>(lastPlayed, e->AbsTime);
     }
   }
-  size_t resetsFrom = got.size();
-  for (size_t i = 0; i < got.size(); ++i) {
-    // The reset begins with the pedal released on channel 1.
-    if (got[i] == Bytes{0xB0, 0x40, 0x00} && i + 1 < got.size() && got[i + 1] == Bytes{0xB0, 0x7B, 0x00}) {
-      resetsFrom = i;
-      break;
-    }
-  }
+  const ResetAt reset = FindReset(got);
+  const size_t resetsFrom = reset.noteOffs;
   ASSERT_LT(resetsFrom, got.size()) << "no reset after the pause";
+  // Each key the song left sounding got its own note-off, for synths that ignore All Notes Off.
+  const std::vector<Bytes> beforePedal(got.begin(), got.begin() + static_cast<long>(reset.pedal));
+  EXPECT_TRUE(Sounding(beforePedal).empty());
+  // Only the keys that sound (and those whose note-on the pause took back): a few, not one for
+  // every key of every channel, which would take a DIN cable 0.2 s.
+  EXPECT_GE(reset.pedal - reset.noteOffs,
+            Sounding({got.begin(), got.begin() + static_cast<long>(reset.noteOffs)}).size());
+  EXPECT_LE(reset.pedal - reset.noteOffs, 16u);
   for (size_t i = 0; i < resetsFrom; ++i) perChannel[got[i][0] & 0x0F].push_back(got[i]);
   // Handed over ahead and removed by the pause: at most the look-ahead past the pause point.
   for (int c = 0; c < 16; ++c) {
@@ -271,7 +304,7 @@ TEST_F(RealSequencer, KaraokeArrivesInOrderWithResetsOnPauseAndNothingAfterStop)
   }
   EXPECT_GE(resetsFrom, 10u);
   EXPECT_LE(lastPlayed, pausedAt + 20);
-  for (size_t i = resetsFrom; i < got.size(); ++i) EXPECT_EQ(got[i][0] & 0xF0, 0xB0) << "after the reset";
+  for (size_t i = reset.pedal; i < got.size(); ++i) EXPECT_EQ(got[i][0] & 0xF0, 0xB0) << "after the reset";
 
   // Stopped: nothing more arrives.
   engine->PlayStop();
@@ -485,14 +518,13 @@ TEST_F(LateKernelTimer, APauseLosesNothingTheKernelStillHeld) {
     engine->PlayPause();
     std::this_thread::sleep_for(200ms);
     const std::vector<Bytes> paused = Messages(raw.Take());
-    // The reset comes after every note handed over before the pause.
-    size_t reset = paused.size();
-    for (size_t i = 0; i + 1 < paused.size(); ++i)
-      if (paused[i] == Bytes{0xB0, 0x40, 0x00} && paused[i + 1] == Bytes{0xB0, 0x7B, 0x00}) reset = i;
-    ASSERT_LT(reset, paused.size()) << "pause " << pause << ": no reset";
-    for (size_t i = reset; i < paused.size(); ++i)
+    // The reset comes after every note handed over before the pause; its own note-offs (for
+    // what the pause left sounding) are not the song's.
+    const ResetAt reset = FindReset(paused);
+    ASSERT_LT(reset.pedal, paused.size()) << "pause " << pause << ": no reset";
+    for (size_t i = reset.pedal; i < paused.size(); ++i)
       EXPECT_EQ(paused[i][0] & 0xF0, 0xB0) << "pause " << pause << ": a note after the reset";
-    got.insert(got.end(), paused.begin(), paused.begin() + static_cast<long>(reset));
+    got.insert(got.end(), paused.begin(), paused.begin() + static_cast<long>(reset.noteOffs));
     Resume();
   }
   ASSERT_TRUE(WaitForTheEnd()) << "the song did not end";
