@@ -64,6 +64,9 @@ Bytes Text(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
 
+// The tempo event of the map a song starts with: 120 BPM at tick 0.
+const Bytes kDefaultTempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+
 void AddEvent(R_ONE_TRACK& track, uint32_t ticks, uint32_t message) {
   if (track.NumMIDImessages * 12 + kTrackHeadroom >= track.MemSize) iGrowTrack(track);
   *track.WritePos++ = R_MIDI_EVENT{ticks, 0, {message}};
@@ -172,6 +175,7 @@ TEST(SmfWriter, HeaderAndTrackChunkStart) {
                              Text("Piano"),
                              {0x00, 0xFF, 0x02, 0x03},
                              Text("abc"),
+                             kDefaultTempo,
                              {0x64, 0xFF, 0x2F, 0x00}});
   const Bytes expected = Concat({Text("MThd"),
                                  {0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0},
@@ -201,6 +205,7 @@ TEST(SmfWriter, DashNamesAreLeftOutAndCopyrightGoesIntoEveryTrack) {
                                         Text("Organ"),
                                         {0x00, 0xFF, 0x02, 0x03},
                                         Text("(c)"),
+                                        kDefaultTempo,
                                         {0x64, 0xFF, 0x2F, 0x00}}));
   EXPECT_EQ(TrackBody(file, 2), Concat({{0x00, 0xFF, 0x03, 0x04},
                                         Text("Bass"),
@@ -218,7 +223,7 @@ TEST(SmfWriter, RunningStatusAroundLyricsAndEndOfTrack) {
   AddEvent(one, 0, 0x00643C90);
   AddEvent(one, 10, 0x00643E90);  // running status
   AddEvent(one, 20, 0x00644090);  // repeated: the lyric at 15 came between
-  AddEvent(one, 30, 0x00004090);  // the "-" text at 25 is not written: status stays left out
+  AddEvent(one, 30, 0x00004090);  // a "-" syllable at 25 is written and needs the status again
   CloseTrack(one);
   song.MyTextList.AddLyric("La", 15);
   song.MyTextList.AddText("-", 25);
@@ -230,8 +235,9 @@ TEST(SmfWriter, RunningStatusAroundLyricsAndEndOfTrack) {
   ASSERT_EQ(song.WriteFile(""), 0);
   const Bytes file = ReadAll("Test.mid");
   EXPECT_EQ(TrackBody(file, 1),
-            (Bytes{0x00, 0x90, 0x3C, 0x64, 0x0A, 0x3E, 0x64, 0x05, 0xFF, 0x05, 0x02, 'L',
-                   'a',  0x05, 0x90, 0x40, 0x64, 0x0A, 0x40, 0x00, 0x64, 0xFF, 0x2F, 0x00}));
+            Concat({kDefaultTempo,
+                    {0x00, 0x90, 0x3C, 0x64, 0x0A, 0x3E, 0x64, 0x05, 0xFF, 0x05, 0x02, 'L', 'a', 0x05, 0x90, 0x40,
+                     0x64, 0x05, 0xFF, 0x01, 0x01, '-', 0x05, 0x90, 0x40, 0x00, 0x64, 0xFF, 0x2F, 0x00}}));
   // Track 2 names: none; the end of track lies 100 ticks after the last event, not after tick 0.
   EXPECT_EQ(TrackBody(file, 2), (Bytes{0x64, 0xB0, 0x7F, 0x00, 0x00, 0x0A, 0x00, 0x64, 0xFF, 0x2F, 0x00}));
 }
@@ -347,7 +353,7 @@ TEST(SmfWriterRoundTrip, FormatOneKeepsEventsTextsAndSysEx) {
   EXPECT_EQ(copy.sysEx, original.sysEx);
 }
 
-TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatOne) {
+TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatZeroAgain) {
   InTempDir dir;
   MessageRecorder recorder;
   test::TrackBuilder track;
@@ -365,7 +371,10 @@ TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatOne) {
   const auto [original, copy] = RoundTrip(image);
   ASSERT_EQ(original.events.size(), 16u);
   EXPECT_EQ(copy.events, original.events);
-  EXPECT_EQ(ReadAll("Test.mid")[9], 1);  // format byte
+  EXPECT_EQ(copy.names, original.names);
+  const Bytes file = ReadAll("Test.mid");
+  EXPECT_EQ(file[9], 0);   // format
+  EXPECT_EQ(file[11], 1);  // one track chunk, which the reader splits again
 }
 
 // The output block starts at twice the loaded file's size; a song holding far more than that
