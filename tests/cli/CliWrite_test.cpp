@@ -32,7 +32,9 @@ std::vector<std::string> ExampleAndCorpusFiles() {
   std::vector<std::string> files;
   FindFiles(files, std::string(ZELBRIN_SOURCE_DIR) + "/examples", ".mid.kar.rmi");
   if (fs::is_directory(ZELBRIN_CORPUS_DIR)) {
-    FindFiles(files, ZELBRIN_CORPUS_DIR, ".mid.kar.rmi");
+    std::vector<std::string> corpus;
+    FindFiles(corpus, ZELBRIN_CORPUS_DIR, ".mid.kar.rmi");
+    files.insert(files.end(), corpus.begin(), corpus.end());
   } else {
     std::printf("no corpus at %s: the examples alone are compared\n", ZELBRIN_CORPUS_DIR);
   }
