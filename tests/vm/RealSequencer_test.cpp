@@ -535,7 +535,8 @@ TEST_F(RealSequencer, ThruForcesTheChannelAndMidiThroughDoesNotLoop) {
 }
 
 TEST_F(RealSequencer, AClientThatQuitsIsNoticedAndFoundByNameWhenItComesBack) {
-  const std::string log1 = "/tmp/vm-aseqdump-1.txt", log2 = "/tmp/vm-aseqdump-2.txt";
+  const std::string logs = test::MakeTempDir();
+  const std::string log1 = logs + "/aseqdump-1.txt", log2 = logs + "/aseqdump-2.txt";
   const pid_t first = Spawn({"aseqdump"}, log1);
   int32_t device = -1;
   ASSERT_TRUE(FollowPortsUntil([&] {
