@@ -377,6 +377,45 @@ TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatZeroAgain) {
   EXPECT_EQ(file[11], 1);  // one track chunk, which the reader splits again
 }
 
+// Karaoke lyrics come back from the copy as the reader made them: the tags, the title line in
+// front, the breaks of '/' and '\\' marks, the breaks it put into an over-long line, and a "-".
+TEST(SmfWriterRoundTrip, KaraokeLyricsTagsAndMarkersReadTheSameFromTheCopy) {
+  InTempDir dir;
+  MessageRecorder recorder;
+  test::TrackBuilder words;
+  words.Text(0, "@TEin Lied").Text(0, "@TZweiter Titel").Text(0, "@IVolkslied");
+  words.Text(480, "\\Al").Text(120, "le ").Text(120, "mei").Text(120, "-").Text(120, "ne ");
+  words.Text(120, "/Ent").Text(120, "chen ");
+  for (int i = 0; i < 20; ++i) words.Text(60, "lang ");  // 100 columns: no break of its own
+  words.Meta(0, 0x06, "Refrain").Meta(30, 0x07, "Einsatz").EndOfTrack();
+  test::TrackBuilder conductor;
+  conductor.Tempo(0, 600000).TimeSig(0, 3, 2).Tempo(960, 500000).TimeSig(0, 6, 3).EndOfTrack();
+  const Bytes image = test::SmfBuilder(1, 480).AddTrack(conductor).AddTrack(words).Build();
+
+  TSMF original;
+  ASSERT_EQ(original.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "lied.mid"), 0);
+  ASSERT_EQ(original.MyTextList.KaraokeTags.TTag, "@TEin Lied - @TZweiter Titel");
+  const SmfBytes copyImage = BuildSmfImage(original);
+  TSMF copy;
+  ASSERT_EQ(copy.ReadImage(copyImage.data(), static_cast<uint32_t>(copyImage.size()), "kopie.mid"), 0);
+  const TKaraokeFileTags& tags = copy.MyTextList.KaraokeTags;
+  EXPECT_EQ(tags.TTag, original.MyTextList.KaraokeTags.TTag);
+  EXPECT_EQ(tags.ITags, original.MyTextList.KaraokeTags.ITags);
+  EXPECT_TRUE(tags.KTag.empty());
+  const auto lyrics = ChainItems(original.MyTextList.LyricChain);
+  EXPECT_EQ(ChainItems(copy.MyTextList.LyricChain), lyrics);
+  EXPECT_GT(std::count(lyrics.begin(), lyrics.end(), std::pair<uint32_t, std::string>{840, "-"}), 0);
+  EXPECT_EQ(ChainItems(copy.MyTextList.MarkerChain), ChainItems(original.MyTextList.MarkerChain));
+  EXPECT_EQ(ChainItems(copy.MyTextList.CueChain), ChainItems(original.MyTextList.CueChain));
+  EXPECT_EQ(copy.TimeSigList.NumMIDImessages, 2u);
+  EXPECT_EQ(copy.TimeSigList.FirstEvent[1].TimeSig & 0xFFFF, 0x0306u);
+  EXPECT_EQ(copy.TempoList.TempoFirst()[1].AbsTicks, 960u);
+  EXPECT_EQ(copy.TempoList.TempoFirst()[1].Tempo, 500000u);
+  EXPECT_EQ(copy.TotalTime, original.TotalTime);
+  // The copy of the copy is the copy.
+  EXPECT_EQ(BuildSmfImage(copy), copyImage);
+}
+
 // The output block starts at twice the loaded file's size; a song holding far more than that
 // (here: a FileLength of 1) must come out whole.
 TEST(SmfWriterRoundTrip, OutputLargerThanTheInitialBlock) {
