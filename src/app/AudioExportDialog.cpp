@@ -33,8 +33,10 @@ struct FormatChoice {
 };
 
 constexpr FormatChoice kChoices[] = {
-    {AudioFormat::kWav, "WAV (unkomprimiert)"}, {AudioFormat::kFlac, "FLAC (verlustfrei)"},
-    {AudioFormat::kOgg, "Ogg Vorbis"},          {AudioFormat::kOpus, "Opus"},
+    {AudioFormat::kWav, "WAV (unkomprimiert)"},
+    {AudioFormat::kFlac, "FLAC (verlustfrei)"},
+    {AudioFormat::kOgg, "Ogg Vorbis"},
+    {AudioFormat::kOpus, "Opus"},
     {AudioFormat::kMp3, "MP3"},
 };
 
@@ -59,7 +61,8 @@ TAudioExportDialog::TAudioExportDialog(TSMF& song, QWidget* parent, BuiltInSynth
   Format->setCurrentIndex(1);
   Target = new QLineEdit(this);
   const QFileInfo songFile(QString::fromStdString(song.FileName));
-  Target->setText(QDir(songFile.absolutePath()).filePath(songFile.completeBaseName() + QStringLiteral(".flac")));
+  Target->setText(
+      QDir(songFile.absolutePath()).filePath(songFile.completeBaseName() + QStringLiteral(".flac")));
   Target->setMinimumWidth(360);
   auto* browse = new QToolButton(this);
   browse->setText(QStringLiteral("…"));
@@ -109,7 +112,8 @@ TAudioExportDialog::~TAudioExportDialog() {
 }
 
 void TAudioExportDialog::ChooseTarget() {
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Als Audio exportieren"), Target->text());
+  const QString chosen =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Als Audio exportieren"), Target->text());
   if (!chosen.isEmpty()) Target->setText(chosen);
 }
 
@@ -118,8 +122,9 @@ void TAudioExportDialog::FormatChanged() {
   const auto format = static_cast<AudioFormat>(Format->currentData().toInt());
   QFileInfo info(Target->text());
   if (info.fileName().isEmpty()) return;
-  Target->setText(QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".") +
-                                             QString::fromLatin1(AudioFormatName(format))));
+  Target->setText(QDir(info.path())
+                      .filePath(info.completeBaseName() + QStringLiteral(".") +
+                                QString::fromLatin1(AudioFormatName(format))));
 }
 
 bool TAudioExportDialog::Start() {
@@ -158,7 +163,8 @@ bool TAudioExportDialog::Start() {
     BuiltInSynthSystem synth(synthOptions);
     MidiHandle port = 0;
     if (const uint32_t code = synth.OutOpen(port, 0)) {
-      error = "the built-in synth could not be opened (" + std::to_string(code) + "): " + synth.OutOpenError(0);
+      error =
+          "the built-in synth could not be opened (" + std::to_string(code) + "): " + synth.OutOpenError(0);
     } else {
       const RenderResult result = RenderSong(
           song, synth, port, path, format,
@@ -185,8 +191,8 @@ void TAudioExportDialog::Poll() {
   // The time left at the pace so far; the tail after the last note is not counted.
   if (part > 0.02) {
     const double spent = static_cast<double>(NowMs() - startedMs);
-    TimeLeft->setText(QStringLiteral("noch %1")
-                          .arg(QString::fromStdString(FormatMinSec(static_cast<int64_t>(spent * (1 - part) / part / 1000)))));
+    TimeLeft->setText(QStringLiteral("noch %1").arg(
+        QString::fromStdString(FormatMinSec(static_cast<int64_t>(spent * (1 - part) / part / 1000)))));
   }
 }
 

@@ -112,8 +112,8 @@ class Renderer {
     if (!options.soundFont.empty()) synthOptions.soundFonts = {options.soundFont};
     synth = std::make_unique<BuiltInSynthSystem>(synthOptions);
     if (const uint32_t code = synth->OutOpen(port, 0)) {
-      std::fprintf(stderr, "zelbrin-cli: the built-in synth could not be opened (result code %u)\n  %s\n", code,
-                   synth->OutOpenError(0).c_str());
+      std::fprintf(stderr, "zelbrin-cli: the built-in synth could not be opened (result code %u)\n  %s\n",
+                   code, synth->OutOpenError(0).c_str());
       return false;
     }
     open = true;
@@ -129,10 +129,12 @@ class Renderer {
     auto song = std::make_unique<TSMF>();
     const int32_t result = song->LoadSong(file);
     if (result < 0 || song->NumTracks == 0) {
-      std::fprintf(stderr, "zelbrin-cli: \"%s\" cannot be rendered: reader result %d\n", file.c_str(), result);
+      std::fprintf(stderr, "zelbrin-cli: \"%s\" cannot be rendered: reader result %d\n", file.c_str(),
+                   result);
       return kRefused;
     }
-    if (result > 0 && !terminal) std::fprintf(stderr, "%s: read with recoverable problems (result %d)\n", file.c_str(), result);
+    if (result > 0)
+      std::fprintf(stderr, "%s: read with recoverable problems (result %d)\n", file.c_str(), result);
     if (!ApplyTrackChoices(*song, options.tracks)) return kRefused;
     const std::string tooLong =
         RenderTooLong(*song, format, static_cast<uint32_t>(synth->SampleRate()), TempoPercent.load());
@@ -168,10 +170,10 @@ class Renderer {
       return kRenderFailed;
     }
     const double soundSeconds = static_cast<double>(done.frames) / synth->SampleRate();
-    std::fprintf(stderr, "Wrote %s: %s (%.1f s of it the tail), %d Hz stereo %s, %.0fx real time\n", out.c_str(),
-                 FormatMinSec(static_cast<int64_t>(soundSeconds)).c_str(), soundSeconds - done.playMs / 1000.0,
-                 static_cast<int>(synth->SampleRate()), AudioFormatName(format),
-                 seconds > 0 ? soundSeconds / seconds : 0.0);
+    std::fprintf(stderr, "Wrote %s: %s (%.1f s of it the tail), %d Hz stereo %s, %.0fx real time\n",
+                 out.c_str(), FormatMinSec(static_cast<int64_t>(soundSeconds)).c_str(),
+                 soundSeconds - done.playMs / 1000.0, static_cast<int>(synth->SampleRate()),
+                 AudioFormatName(format), seconds > 0 ? soundSeconds / seconds : 0.0);
     return kRendered;
   }
 
@@ -186,7 +188,8 @@ class Renderer {
 
 // The sound file of each song below folder: the same relative path under outFolder, with the
 // format's extension.
-std::vector<std::pair<std::string, std::string>> FolderJobs(const std::string& folder, const std::string& outFolder,
+std::vector<std::pair<std::string, std::string>> FolderJobs(const std::string& folder,
+                                                            const std::string& outFolder,
                                                             AudioFormat format) {
   std::vector<std::string> songs;
   FindFiles(songs, folder, ".mid.kar.rmi");
@@ -225,7 +228,8 @@ int RenderFolder(const RenderOptions& options, AudioFormat format, int rate, boo
     fs::create_directories(fs::path(out).parent_path(), error);
     const std::string prefix = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " +
                                fs::path(song).lexically_relative(options.file).string();
-    if (!CheckSongFile(song) || !CheckTarget(out, song) || renderer.Render(song, out, prefix, terminal) != kRendered)
+    if (!CheckSongFile(song) || !CheckTarget(out, song) ||
+        renderer.Render(song, out, prefix, terminal) != kRendered)
       ++failed;
   }
   if (cancelled.load()) return kRenderFailed;
@@ -239,8 +243,9 @@ int RenderFolder(const RenderOptions& options, AudioFormat format, int rate, boo
 int RunRender(const RenderOptions& options) {
   const bool folder = IsFolder(options.file);
   if (!folder && !(CheckSongFile(options.file) && CheckTarget(options.out, options.file))) return kRefused;
-  std::optional<AudioFormat> format =
-      options.format.empty() ? (folder ? std::nullopt : AudioFormatOfPath(options.out)) : AudioFormatNamed(options.format);
+  std::optional<AudioFormat> format = options.format.empty()
+                                          ? (folder ? std::nullopt : AudioFormatOfPath(options.out))
+                                          : AudioFormatNamed(options.format);
   if (!format) {
     std::fprintf(stderr,
                  folder ? "zelbrin-cli: a folder needs --format wav, flac, ogg, opus or mp3\n"
@@ -251,7 +256,8 @@ int RunRender(const RenderOptions& options) {
   }
   const int rate = options.rate != 0 ? options.rate : *format == AudioFormat::kOpus ? 48000 : 44100;
   if (!AudioFormatTakesRate(*format, rate)) {
-    std::fprintf(stderr, "zelbrin-cli: %s takes 48000 Hz only, not --rate %d\n", AudioFormatName(*format), rate);
+    std::fprintf(stderr, "zelbrin-cli: %s takes 48000 Hz only, not --rate %d\n", AudioFormatName(*format),
+                 rate);
     return kRefused;
   }
 

@@ -77,11 +77,12 @@ void AddWriteCommand(CLI::App& app, int& status) {
       "write", "read a MIDI file and write the song again as a clean standard file that keeps all it holds");
   write->add_option("FILE", options->in, "the file to read")->required();
   write->add_option("OUT", options->out, "the .mid file to write")->required();
-  CLI::Option* apply = write->add_flag(
-      "--apply", options->apply, "put the transposition, tempo, mutes and solos below into the copy");
+  CLI::Option* apply = write->add_flag("--apply", options->apply,
+                                       "put the transposition, tempo, mutes and solos below into the copy");
   AddTrackChoiceOptions(*write, options->choices);
   // Without --apply they would be taken and silently not used.
-  for (const char* name : {"--transpose", "--tempo", "--mute", "--solo"}) write->get_option(name)->needs(apply);
+  for (const char* name : {"--transpose", "--tempo", "--mute", "--solo"})
+    write->get_option(name)->needs(apply);
   write->callback([options, &status] { status = RunWrite(*options); });
 }
 

@@ -98,7 +98,7 @@ bool AudioFileWriter::Open(const std::string& target, AudioFormat wanted, uint32
   // system and two renders into one folder never share it.
   const size_t slash = target.rfind('/');
   temporary = FolderOf(target) + "/." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
+  fd = mkstemp(temporary.data());
   if (fd < 0) {
     error = "cannot write in " + FolderOf(target) + ": " + std::strerror(errno);
     temporary.clear();
@@ -108,11 +108,9 @@ bool AudioFileWriter::Open(const std::string& target, AudioFormat wanted, uint32
   info.samplerate = static_cast<int>(rate);
   info.channels = 2;
   info.format = Info(format).sndfileFormat;
-  file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (file == nullptr) {
-    close(fd);
+  file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  if (file == nullptr)
     return Fail(std::string("cannot write ") + AudioFormatName(format) + ": " + sf_strerror(nullptr));
-  }
   // Loud passages are clipped instead of wrapping round to the other extreme.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return true;
@@ -142,10 +140,14 @@ bool AudioFileWriter::Append(const float* left, const float* right, int count) {
 
 bool AudioFileWriter::Finish() {
   if (file == nullptr) return false;
-  sf_write_sync(file);
   const int closed = sf_close(file);
   file = nullptr;
   if (closed != 0) return Fail("cannot write " + temporary + ": " + sf_error_number(closed));
+  // On disk before the rename, so that a crash cannot leave an empty file under the name.
+  int failure = fsync(fd) == 0 ? 0 : errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  fd = -1;
+  if (failure != 0) return Fail("cannot write " + temporary + ": " + std::strerror(failure));
   // mkstemp makes the file for its owner alone; the sound gets the usual rights.
   const mode_t mask = umask(0);
   umask(mask);
@@ -160,6 +162,8 @@ bool AudioFileWriter::Finish() {
 void AudioFileWriter::Abandon() {
   if (file != nullptr) sf_close(file);
   file = nullptr;
+  if (fd >= 0) close(fd);
+  fd = -1;
   if (!temporary.empty()) std::remove(temporary.c_str());
   temporary.clear();
 }

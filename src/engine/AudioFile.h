@@ -49,6 +49,7 @@ class AudioFileWriter {
   std::string path;
   std::string temporary;
   sf_private_tag* file = nullptr;
+  int fd = -1;  // the temporary's; libsndfile writes through it and leaves closing it to us
   AudioFormat format = AudioFormat::kWav;
   uint64_t frames = 0;
   std::string error;

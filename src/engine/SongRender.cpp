@@ -41,8 +41,8 @@ std::string RenderTooLong(const TSMF& song, AudioFormat format, uint32_t rate, u
   const uint64_t frames = (playMs + kRenderTailMaxMs) * rate / 1000;
   if (frames <= maxFrames) return {};
   return "the song plays " + HoursAndMinutes(playMs) + ", and a " + AudioFormatName(format) +
-         " file holds at most " + HoursAndMinutes(maxFrames * 1000 / rate - kRenderTailMaxMs) + " of song at " +
-         std::to_string(rate) + " Hz (flac, ogg, opus and mp3 have no such limit)";
+         " file holds at most " + HoursAndMinutes(maxFrames * 1000 / rate - kRenderTailMaxMs) +
+         " of song at " + std::to_string(rate) + " Hz (flac, ogg, opus and mp3 have no such limit)";
 }
 
 RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, const std::string& path,

@@ -183,8 +183,11 @@ std::vector<TimedItem> ConductorItems(const TSMF& song) {
   AddTempoMap(items, song.TempoList);
   AddTimeSignatures(items, song.TimeSigList);
   const TTextList& texts = song.MyTextList;
+  R_TEXT_NODE* firstLyric = texts.LyricChain;
+  TTextList::FindFirst(firstLyric);
+  // A .kar file without tags: the reader still opened the lyrics with an empty line.
   if (IsKaraokeSong(texts) ||
-      (HasKarExtension(song.FileName) && IsBreak(texts.LyricChain) && texts.LyricChain->AbsTicks == 0)) {
+      (HasKarExtension(song.FileName) && IsBreak(firstLyric) && firstLyric->AbsTicks == 0)) {
     // The reader swapped the chains: what it keeps as texts were the lyric events.
     AddKaraokeLyrics(items, texts);
     AddChain(items, texts.TextChain, 0x05);
@@ -209,8 +212,9 @@ void WriteMerged(const R_ONE_TRACK& track, const std::vector<TimedItem>& items, 
   uint32_t eventIndex = 0;
   size_t itemIndex = 0;
   while (eventIndex < eventCount || itemIndex < items.size()) {
-    const bool item = itemIndex < items.size() &&
-                      (eventIndex >= eventCount || items[itemIndex].tick <= track.FirstEvent[eventIndex].AbsTicks);
+    const bool item =
+        itemIndex < items.size() &&
+        (eventIndex >= eventCount || items[itemIndex].tick <= track.FirstEvent[eventIndex].AbsTicks);
     const uint32_t tick = item ? items[itemIndex].tick : track.FirstEvent[eventIndex].AbsTicks;
     if (tick < lastTick) {
       // Out of order only in a song not set up by the reader; nothing is written backwards.
@@ -261,7 +265,9 @@ SmfBytes BuildSmfImage(const TSMF& song) {
   AppendTag(out, "MThd");
   writeBigEndian(out, 6, 4);
   // A format-0 header over more than one chunk would make every reader drop all but the first.
-  const uint16_t format = formatZero ? 0 : song.NumTracks > 1 && song.MIDIfileFormat == 0 ? 1 : song.MIDIfileFormat;
+  const uint16_t format = formatZero                                       ? 0
+                          : song.NumTracks > 1 && song.MIDIfileFormat == 0 ? 1
+                                                                           : song.MIDIfileFormat;
   writeBigEndian(out, format & 0xFF, 2);
   writeBigEndian(out, formatZero ? 1 : song.NumTracks & 0xFF, 2);
   writeBigEndian(out, song.Division, 2);

@@ -48,7 +48,8 @@ class TestAudioExport : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    if (access(kFont, R_OK) != 0) QSKIP("no /usr/share/sounds/sf2/TimGM6mb.sf2 (Debian's timgm6mb-soundfont)");
+    if (access(kFont, R_OK) != 0)
+      QSKIP("no /usr/share/sounds/sf2/TimGM6mb.sf2 (Debian's timgm6mb-soundfont)");
   }
   void cleanup() { CurrentSong.store(nullptr); }
 
@@ -68,7 +69,8 @@ class TestAudioExport : public QObject {
     QCOMPARE(ended.takeFirst().at(0).toBool(), true);
     QVERIFY(dialog.Status->text().contains(QStringLiteral("Geschrieben")));
     QCOMPARE(dialog.Progress->value(), 1000);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("entchen.ogg")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("entchen.ogg")});
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("entchen.ogg"))).size() > 10000);
   }
 

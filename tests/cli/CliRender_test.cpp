@@ -44,9 +44,7 @@ class CliRenderTest : public ::testing::Test {
   void TearDown() override {
     if (!dir.empty()) fs::remove_all(dir);
   }
-  CliRun Render(const std::string& arguments) {
-    return Cli("render " + arguments + " --soundfont " + kFont);
-  }
+  CliRun Render(const std::string& arguments) { return Cli("render " + arguments + " --soundfont " + kFont); }
   std::string dir;
 };
 
@@ -67,7 +65,8 @@ TEST_F(CliRenderTest, EachFormatGivesAFileItsToolsAcceptWithTheSongAndItsTail) {
         continue;
       }
       // "Playback length: 0m:28.350s"
-      seconds = ToolNumber("opusinfo '" + out + "' | sed -n 's/.*Playback length: *\\([0-9]*\\)m:\\([0-9.]*\\)s.*/\\1 \\2/p'"
+      seconds = ToolNumber("opusinfo '" + out +
+                           "' | sed -n 's/.*Playback length: *\\([0-9]*\\)m:\\([0-9.]*\\)s.*/\\1 \\2/p'"
                            " | awk '{print $1 * 60 + $2}'");
     } else if (soxi) {
       seconds = ToolNumber("soxi -D '" + out + "'");

@@ -15,7 +15,8 @@ struct CliRun {
 };
 
 /// Runs zelbrin-cli with arguments, in folder when one is given; errors is where standard error goes.
-inline CliRun Cli(const std::string& arguments, const std::string& folder = {}, const std::string& errors = "&1") {
+inline CliRun Cli(const std::string& arguments, const std::string& folder = {},
+                  const std::string& errors = "&1") {
   const std::string cd = folder.empty() ? std::string() : "cd '" + folder + "' && ";
   const std::string command = cd + std::string(ZELBRIN_CLI) + " " + arguments + " 2>" + errors;
   FILE* pipe = popen(command.c_str(), "r");

@@ -87,8 +87,8 @@ TEST(CliWrite, ApplyPutsTranspositionTempoAndMutesIntoTheCopy) {
   melody.NoteOn(0, 9, 36, 90).NoteOff(96, 9, 36).EndOfTrack();  // drums keep their keys
   TrackBuilder bass;
   bass.Program(0, 1, 33).NoteOn(0, 1, 40, 90).NoteOff(96, 1, 40).EndOfTrack();
-  const std::string in =
-      WriteTempFile(SmfBuilder(1, 96).AddTrack(conductor).AddTrack(melody).AddTrack(bass).Build(), "apply.mid");
+  const std::string in = WriteTempFile(
+      SmfBuilder(1, 96).AddTrack(conductor).AddTrack(melody).AddTrack(bass).Build(), "apply.mid");
   const std::string out = MakeTempDir() + "/applied.mid";
 
   const CliRun run = Cli("write '" + in + "' '" + out + "' --apply --transpose 2 --tempo 200 --mute 3");

@@ -73,7 +73,8 @@ class SongRenderTest : public ::testing::Test {
     ASSERT_GE(song->LoadSong(std::string(ZELBRIN_SOURCE_DIR) + "/examples/alle-meine-entchen.kar"), 0);
     ASSERT_EQ(song->NumTracks, 5);
     CurrentSong.store(song.get());
-    if (access(kPinnedFont, R_OK) != 0) GTEST_SKIP() << "no " << kPinnedFont << " (Debian's timgm6mb-soundfont)";
+    if (access(kPinnedFont, R_OK) != 0)
+      GTEST_SKIP() << "no " << kPinnedFont << " (Debian's timgm6mb-soundfont)";
     BuiltInSynthOptions options;
     options.audio = false;
     options.soundFonts = {kPinnedFont};
@@ -227,7 +228,8 @@ TEST_F(SongRenderTest, EachHitStartsAtTheBlockNearestItsExactTimeAtEveryTempo) {
     TempoPercent.store(100);
     ASSERT_EQ(wav.rate, 44100u);
     // The render's grain is one timer period of play time, the song's length a rounded ms.
-    EXPECT_NEAR(last.playMs / 1000.0, song->TotalTime / 1000.0 * 100 / percent, 0.0031 + 0.0005 * 100 / percent);
+    EXPECT_NEAR(last.playMs / 1000.0, song->TotalTime / 1000.0 * 100 / percent,
+                0.0031 + 0.0005 * 100 / percent);
     for (uint32_t tick : kHitTicks) {
       const double exactMs = (50.5 + (tick - 49)) * 100 / percent;
       const auto frame = static_cast<int64_t>(std::llround(exactMs * 44.1));

@@ -1,5 +1,7 @@
 // Where the synth looks for sound fonts, which audio drivers it tries, and that none of them
 // takes the program's signals.
+#include "platform/SoundFonts.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -12,7 +14,6 @@
 
 #include "platform/AudioDrivers.h"
 #include "platform/BuiltInSynth.h"
-#include "platform/SoundFonts.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin {

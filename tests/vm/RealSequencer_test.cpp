@@ -475,7 +475,8 @@ TEST_F(LateKernelTimer, APauseLosesNothingTheKernelStillHeld) {
   TrackBuilder track;
   track.Tempo(0, 500000);
   for (int i = 0; i < kNotes; ++i)
-    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100).NoteOff(2, 0, static_cast<uint8_t>(i % 100));
+    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100)
+        .NoteOff(2, 0, static_cast<uint8_t>(i % 100));
   track.EndOfTrack();
   Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-late-timer.mid"));
 
