@@ -70,6 +70,18 @@ RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, 
   AnchorTimedPort(synth, port, 0, 0, state, percent);
   int64_t playMs = 0;
   int64_t nextReport = 0;
+  // The next frames of sound into the file; false with the error set.
+  auto renderFrames = [&](int frames) {
+    if (synth.Render(left.data(), right.data(), frames) != frames) {
+      result.error = "the synth rendered no sound";
+      return false;
+    }
+    if (!wav.Append(left.data(), right.data(), frames)) {
+      result.error = wav.Error();
+      return false;
+    }
+    return true;
+  };
   while (true) {
     const bool ended = HandOverDue(song, synth, port, playMs * 1'000'000, state).ended || song.NumTracks < 1;
     if (ended) break;
@@ -81,15 +93,7 @@ RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, 
     const int64_t songMs = SongFromPlay(playMs, percent);
     const uint64_t target = static_cast<uint64_t>(playMs) * rate / 1000;
     while (wav.Frames() < target) {
-      const int frames = static_cast<int>(std::min<uint64_t>(kBlock, target - wav.Frames()));
-      if (synth.Render(left.data(), right.data(), frames) != frames) {
-        result.error = "the synth rendered no sound";
-        return result;
-      }
-      if (!wav.Append(left.data(), right.data(), frames)) {
-        result.error = wav.Error();
-        return result;
-      }
+      if (!renderFrames(static_cast<int>(std::min<uint64_t>(kBlock, target - wav.Frames())))) return result;
     }
     if (progress && songMs >= nextReport) {
       progress(songMs);
@@ -105,14 +109,7 @@ RenderResult RenderSong(TSMF& song, BuiltInSynthSystem& synth, MidiHandle port, 
       return result;
     }
     const int frames = static_cast<int>(std::min<uint64_t>(kTailBlock, tailEnd - wav.Frames()));
-    if (synth.Render(left.data(), right.data(), frames) != frames) {
-      result.error = "the synth rendered no sound";
-      return result;
-    }
-    if (!wav.Append(left.data(), right.data(), frames)) {
-      result.error = wav.Error();
-      return result;
-    }
+    if (!renderFrames(frames)) return result;
     if (Peak(left, right, frames) < kSilence) break;
   }
   if (!wav.Finish()) {
