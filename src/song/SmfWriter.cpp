@@ -74,21 +74,30 @@ void AddTempoMap(std::vector<TimedItem>& items, const R_ONE_TRACK& map) {
   const R_TEMPO* entry = map.TempoFirst();
   const uint32_t capacity = map.MemSize / sizeof(R_TEMPO);
   for (uint32_t i = 0; entry != nullptr && i < capacity && entry[i].Tempo != 0; ++i) {
-    const uint32_t tempo = std::min<uint32_t>(entry[i].Tempo, 0xFFFFFF);
-    const uint8_t data[3] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
-                             static_cast<uint8_t>(tempo)};
-    AddMeta(items, entry[i].AbsTicks, 0x51, data, sizeof data);
+    const uint32_t tempo = entry[i].Tempo;
+    const uint8_t data[4] = {static_cast<uint8_t>(tempo >> 24), static_cast<uint8_t>(tempo >> 16),
+                             static_cast<uint8_t>(tempo >> 8), static_cast<uint8_t>(tempo)};
+    // Three bytes as the standard has it; a file whose tempo took four (the reader takes any
+    // length) gets its four back rather than another tempo.
+    const size_t bytes = tempo > 0xFFFFFF ? 4 : 3;
+    AddMeta(items, entry[i].AbsTicks, 0x51, data + 4 - bytes, bytes);
   }
 }
 
-void AddTimeSignatures(std::vector<TimedItem>& items, const R_ONE_TRACK& list) {
+// The reader lists time signatures track after track, so the list starts again at a lower tick
+// where a track's come after another's; each such run goes into a track of its own, in order,
+// which the reader lists in the same order again. Runs beyond the last track join it.
+void AddTimeSignatures(std::vector<std::vector<TimedItem>>& tracks, const R_ONE_TRACK& list) {
   // A 4/4 entry is all zero but for its numerator, so the count decides, not a zero entry.
   const uint32_t limit = list.FirstEvent == nullptr ? 0 : list.MemSize / sizeof(R_MIDI_EVENT);
+  size_t run = 0;
   for (uint32_t i = 0; i < std::min(list.NumMIDImessages, limit); ++i) {
-    const uint32_t sig = list.FirstEvent[i].TimeSig;
+    const R_MIDI_EVENT& entry = list.FirstEvent[i];
+    if (i > 0 && entry.AbsTicks < list.FirstEvent[i - 1].AbsTicks && run + 1 < tracks.size()) ++run;
+    const uint32_t sig = entry.TimeSig;
     const uint8_t data[4] = {static_cast<uint8_t>(sig), static_cast<uint8_t>(sig >> 8),
                              static_cast<uint8_t>(sig >> 16), static_cast<uint8_t>(sig >> 24)};
-    AddMeta(items, list.FirstEvent[i].AbsTicks, 0x58, data, sizeof data);
+    AddMeta(tracks[run], entry.AbsTicks, 0x58, data, sizeof data);
   }
 }
 
@@ -159,7 +168,14 @@ void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
   R_TEXT_NODE* node = texts.LyricChain;
   TTextList::FindFirst(node);
   node = BehindKaraokeOpening(node, titleLines);
+  // The first syllable opens a line too: without a mark line a file with no karaoke mark would
+  // not be taken for karaoke, and the reader drops the break in front of it with the tags.
   const R_TEXT_NODE* previous = nullptr;
+  if (node != nullptr && !IsBreak(node)) {
+    AddText(items, node->AbsTicks, 0x01, "/" + node->Text);
+    previous = node;
+    node = node->Next;
+  }
   for (; node != nullptr; node = node->Next) {
     R_TEXT_NODE* next = node->Next;
     // The reader puts the break of a '/' mark at the tick of the syllable before it.
@@ -172,16 +188,23 @@ void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
     }
     AddText(items, node->AbsTicks, 0x01, node->Text);
     previous = node;
+    // The reader ends every @-line with a break of its own; it would add a second one.
+    if (!node->Text.empty() && node->Text[0] == '@' && IsBreak(next) && next->AbsTicks == node->AbsTicks) {
+      previous = next;
+      node = next;
+    }
   }
 }
 
-// Everything of the song that is not a channel event, for its first track: tempo map, time
-// signatures, texts of every kind and the SysEx messages, in tick order (equal ticks keep the
-// order they were added in, which keeps each chain's own order).
-std::vector<TimedItem> ConductorItems(const TSMF& song) {
-  std::vector<TimedItem> items;
+// Everything of the song that is not a channel event, for each of trackCount tracks: the first
+// gets the tempo map, texts of every kind and the SysEx messages; time signatures go where the
+// reader's list says. Each track's items are in tick order (equal ticks keep the order they were
+// added in, which keeps each chain's own order).
+std::vector<std::vector<TimedItem>> TrackItems(const TSMF& song, int trackCount) {
+  std::vector<std::vector<TimedItem>> tracks(static_cast<size_t>(std::max(trackCount, 1)));
+  std::vector<TimedItem>& items = tracks[0];
   AddTempoMap(items, song.TempoList);
-  AddTimeSignatures(items, song.TimeSigList);
+  AddTimeSignatures(tracks, song.TimeSigList);
   const TTextList& texts = song.MyTextList;
   R_TEXT_NODE* firstLyric = texts.LyricChain;
   TTextList::FindFirst(firstLyric);
@@ -198,9 +221,10 @@ std::vector<TimedItem> ConductorItems(const TSMF& song) {
   AddChain(items, texts.MarkerChain, 0x06);
   AddChain(items, texts.CueChain, 0x07);
   AddSysEx(items, song.MySysExList);
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TimedItem& a, const TimedItem& b) { return a.tick < b.tick; });
-  return items;
+  for (std::vector<TimedItem>& track : tracks)
+    std::stable_sort(track.begin(), track.end(),
+                     [](const TimedItem& a, const TimedItem& b) { return a.tick < b.tick; });
+  return tracks;
 }
 
 // The channel events of track merged with items; at one tick the items go first, so that a
@@ -260,8 +284,9 @@ void EndTrack(SmfBytes& out, size_t lengthPos) {
 SmfBytes BuildSmfImage(const TSMF& song) {
   SmfBytes out;
   out.reserve(static_cast<size_t>(song.FileLength) * 2);
-  const std::vector<TimedItem> conductor = ConductorItems(song);
   const bool formatZero = IsSplitFormatZero(song);
+  const int trackCount = formatZero ? 1 : std::min<int>(song.NumTracks, kMaxTracks);
+  const std::vector<std::vector<TimedItem>> items = TrackItems(song, trackCount);
   AppendTag(out, "MThd");
   writeBigEndian(out, 6, 4);
   // A format-0 header over more than one chunk would make every reader drop all but the first.
@@ -280,12 +305,11 @@ SmfBytes BuildSmfImage(const TSMF& song) {
     // The names the reader gives the channel tracks, in their order; instrument names are its own.
     for (const std::string& name : song.Format0TrackNames) writeMetaText(out, name, 0, 0x03);
     writeMetaText(out, song.Copyright, 0, 0x02);
-    WriteMerged(song.Format0Copy, conductor, out, running, lastTick);
+    WriteMerged(song.Format0Copy, items[0], out, running, lastTick);
     EndTrack(out, lengthPos);
     return out;
   }
-  const std::vector<TimedItem> none;
-  for (int n = 1; n <= song.NumTracks && n <= kMaxTracks; ++n) {
+  for (int n = 1; n <= trackCount; ++n) {
     const R_ONE_TRACK& track = song.Tracks[n];
     BeginTrack(out, lengthPos);
     uint8_t running = 0;
@@ -293,7 +317,7 @@ SmfBytes BuildSmfImage(const TSMF& song) {
     writeMetaText(out, track.TrackName, 0, 0x03);
     writeMetaText(out, track.InstrName, 0, 0x04);
     writeMetaText(out, song.Copyright, 0, 0x02);
-    WriteMerged(track, n == 1 ? conductor : none, out, running, lastTick);
+    WriteMerged(track, items[static_cast<size_t>(n - 1)], out, running, lastTick);
     EndTrack(out, lengthPos);
   }
   return out;

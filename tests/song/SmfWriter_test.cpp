@@ -416,6 +416,32 @@ TEST(SmfWriterRoundTrip, KaraokeLyricsTagsAndMarkersReadTheSameFromTheCopy) {
   EXPECT_EQ(BuildSmfImage(copy), copyImage);
 }
 
+// What the reader keeps in an order or a form no standard file has comes back the same: time
+// signatures listed track by track (a later track's earlier one behind them), and a tempo that
+// took four bytes.
+TEST(SmfWriterRoundTrip, TimeSignaturesOfSeveralTracksAndAFourByteTempoReadTheSame) {
+  MessageRecorder recorder;
+  test::TrackBuilder one;
+  one.TimeSig(960, 3, 2).Meta(0, 0x51, std::string("\x01\x00\x00\x00", 4)).NoteOn(0, 0, 60, 90).EndOfTrack();
+  test::TrackBuilder two;
+  two.TimeSig(0, 6, 3).TimeSig(480, 2, 2).NoteOff(1000, 0, 60).EndOfTrack();
+  const Bytes image = test::SmfBuilder(1, 480).AddTrack(one).AddTrack(two).Build();
+  TSMF original;
+  ASSERT_EQ(original.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "sigs.mid"), 0);
+  ASSERT_EQ(original.TimeSigList.NumMIDImessages, 3u);
+  ASSERT_EQ(original.TempoList.TempoFirst()[1].Tempo, 0x01000000u);
+  const SmfBytes copyImage = BuildSmfImage(original);
+  TSMF copy;
+  ASSERT_EQ(copy.ReadImage(copyImage.data(), static_cast<uint32_t>(copyImage.size()), "copy.mid"), 0);
+  ASSERT_EQ(copy.TimeSigList.NumMIDImessages, 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(copy.TimeSigList.FirstEvent[i].AbsTicks, original.TimeSigList.FirstEvent[i].AbsTicks) << i;
+    EXPECT_EQ(copy.TimeSigList.FirstEvent[i].TimeSig, original.TimeSigList.FirstEvent[i].TimeSig) << i;
+  }
+  EXPECT_EQ(copy.TempoList.TempoFirst()[1].Tempo, 0x01000000u);
+  EXPECT_EQ(copy.TotalTime, original.TotalTime);
+}
+
 // The output block starts at twice the loaded file's size; a song holding far more than that
 // (here: a FileLength of 1) must come out whole.
 TEST(SmfWriterRoundTrip, OutputLargerThanTheInitialBlock) {
