@@ -115,6 +115,31 @@ TEST_F(CliRenderTest, WhatCanBeKnownBeforeTheStartIsRefusedWithStatusTwoAndLeave
   EXPECT_TRUE(Has(Render("'" + longSong + "' '" + dir + "/long.wav'").output, "flac"));
 }
 
+// Ctrl-C during a render: status 130, and neither the sound file nor its temporary is left.
+TEST_F(CliRenderTest, AnInterruptedRenderLeavesNoFile) {
+  // An hour of notes takes seconds to render: long enough to be interrupted in the middle.
+  TrackBuilder track;
+  for (int i = 0; i < 7200; ++i) track.NoteOn(0, 0, 60 + i % 12, 90).NoteOff(480, 0, 60 + i % 12);
+  const std::string song = WriteTempFile(SmfBuilder(1, 480).AddTrack(track.EndOfTrack()).Build(), "hour.mid");
+  const std::string out = dir + "/hour.flac";
+  const std::string command = std::string(ZELBRIN_CLI) + " render '" + song + "' '" + out + "' --soundfont " +
+                              kFont + " 2>/dev/null & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $?";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  pclose(pipe);
+  EXPECT_EQ(std::atoi(line), 130);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(CliRenderHelp, GivesEveryExitStatus) {
+  const CliRun help = Cli("render --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* status : {"0 rendered", "1 a render failed", "2 nothing rendered", "128 + the signal"})
+    EXPECT_TRUE(Has(help.output, status)) << status << "\n" << help.output;
+}
+
 TEST_F(CliRenderTest, AFolderOfSongsRendersIntoAFolderAndAFailedSongGivesStatusOne) {
   const std::string songs = dir + "/songs";
   fs::create_directories(songs + "/zwei");
