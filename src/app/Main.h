@@ -80,6 +80,8 @@ class TMainForm : public QMainWindow {
   void MenuOpenFileClick();
   /// "Als Audio exportieren": stops playback and renders the song as it would play into a sound file.
   void ExportAudioClick();
+  /// "Speichern unter" (as it is) and "Speichern mit Änderungen" (as it plays now): a MIDI copy.
+  void SaveCopyClick(bool withChanges);
   /// Dropped file names (bytes); run once the window is idle.
   void FormDropFiles(const std::vector<std::string>& fileNames);
   void ResetSongDisplay();

@@ -14,6 +14,7 @@
 #include "cli/SongOptions.h"
 #include "engine/AppliedChoices.h"
 #include "song/LoadLog.h"
+#include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SmfWriter.h"
 
@@ -58,7 +59,7 @@ int RunWrite(const WriteOptions& options) {
   }
   if (options.apply) {
     if (!ApplyTrackChoices(*song, options.choices)) return 2;
-    ApplyPlaybackChoices(*song);
+    ApplyPlaybackChoices(*song, TempoPercent.load(), AnySolo.load());
   }
   const int error = WriteSmfImageFile(*song, out);
   if (error != 0) {

@@ -5,7 +5,6 @@
 
 #include "engine/DueEvents.h"
 #include "song/PlaySpeed.h"
-#include "song/PlaybackState.h"
 #include "song/TickTime.h"
 
 namespace zelbrin {
@@ -47,9 +46,8 @@ void Rewrite(R_ONE_TRACK& store, int8_t transpose, Keep&& keep) {
 
 }  // namespace
 
-void ApplyPlaybackChoices(TSMF& song) {
+void ApplyPlaybackChoices(TSMF& song, uint32_t tempoPercent, bool anySolo) {
   const int8_t transpose = song.Transpose.load();
-  const bool anySolo = AnySolo.load();
   auto audible = [&](int n) {
     const R_ONE_TRACK& track = song.Tracks[n];
     return (!track.Mute.load() && !anySolo) || track.Solo.load();
@@ -62,7 +60,7 @@ void ApplyPlaybackChoices(TSMF& song) {
   if (song.MIDIfileFormat == 0 && song.NumTracks == 16)
     Rewrite(song.Format0Copy, transpose, [&](uint32_t message) { return audible(int(message & 0x0F) + 1); });
 
-  const uint32_t percent = ClampedTempo(TempoPercent.load());
+  const uint32_t percent = ClampedTempo(tempoPercent);
   R_TEMPO* entry = song.TempoList.TempoFirst();
   const uint32_t capacity = song.TempoList.MemSize / sizeof(R_TEMPO);
   for (uint32_t i = 0; entry != nullptr && i < capacity && entry[i].Tempo != 0; ++i) {
@@ -77,8 +75,6 @@ void ApplyPlaybackChoices(TSMF& song) {
     song.Tracks[n].Mute.store(false);
     song.Tracks[n].Solo.store(false);
   }
-  AnySolo.store(false);
-  TempoPercent.store(100);
 }
 
 }  // namespace zelbrin
