@@ -1,4 +1,5 @@
-// The Standard MIDI File writer: the loaded song back to "Test.mid".
+// The Standard MIDI File writer: the loaded song as a file that the reader reads back as the
+// same song; TSMF::WriteFile saves it as "Test.mid".
 #include "song/SmfWriter.h"
 
 #include <sys/stat.h>
