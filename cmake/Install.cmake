@@ -85,7 +85,7 @@ zelbrin-cli reads, checks, plays and renders MIDI files without a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Qt, ALSA and FluidSynth come from the linked libraries; the platform plugins and a General MIDI
+# Qt, ALSA, FluidSynth and libsndfile come from the linked libraries; the platform plugins and a General MIDI
 # sound font are loaded at run time, so they are named here: the smallest GM font as the
 # dependency, the fuller one as a recommendation.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

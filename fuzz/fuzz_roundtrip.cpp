@@ -1,5 +1,6 @@
 // Read, write, read again: whatever the reader kept of arbitrary bytes must come back the same
-// from the writer's file (every track's channel events, and the SysEx messages by tick).
+// from the writer's file (every track's channel events and names, the SysEx messages by tick,
+// the tempo map, time signatures, every text chain and the karaoke tags).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +20,26 @@ namespace {
 
 using zelbrin::TSMF;
 
+using TimedTexts = std::vector<std::pair<uint32_t, std::string>>;
+
 struct Content {
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> events;  // per track: ticks, message
+  std::vector<std::string> names;                                  // per track
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sysEx;    // by tick, stable
+  std::vector<std::pair<uint32_t, uint32_t>> tempos;               // ticks, microseconds per quarter
+  std::vector<std::pair<uint32_t, uint32_t>> timeSignatures;
+  std::vector<TimedTexts> chains;  // texts, lyrics, markers, cue points
+  std::vector<std::string> tags;
+  std::string copyright;
   bool operator==(const Content&) const = default;
 };
+
+TimedTexts Chain(zelbrin::R_TEXT_NODE* node) {
+  TimedTexts texts;
+  zelbrin::TTextList::FindFirst(node);
+  for (; node != nullptr; node = node->Next) texts.emplace_back(node->AbsTicks, node->Text);
+  return texts;
+}
 
 Content Collect(const TSMF& song) {
   Content c;
@@ -32,7 +48,41 @@ Content Collect(const TSMF& song) {
     auto& events = c.events.emplace_back();
     for (uint32_t i = 0; i < track.NumMIDImessages; ++i)
       events.emplace_back(track.FirstEvent[i].AbsTicks, track.FirstEvent[i].Message);
+    // Not the instrument name: the reader derives it from the program where the file names
+    // none, and not for a track that a damaged file cuts short.
+    c.names.push_back(track.TrackName);
   }
+  const zelbrin::R_TEMPO* tempo = song.TempoList.TempoFirst();
+  // The map ends at its first zero tempo, as the timing pass reads it.
+  const uint32_t capacity = song.TempoList.MemSize / sizeof(zelbrin::R_TEMPO);
+  for (uint32_t i = 0; tempo != nullptr && i < capacity && tempo[i].Tempo != 0; ++i)
+    c.tempos.emplace_back(tempo[i].AbsTicks, tempo[i].Tempo);
+  for (uint32_t i = 0; song.TimeSigList.FirstEvent != nullptr && i < song.TimeSigList.NumMIDImessages; ++i)
+    c.timeSignatures.emplace_back(song.TimeSigList.FirstEvent[i].AbsTicks,
+                                  song.TimeSigList.FirstEvent[i].TimeSig);
+  // A format-0 file with more than one chunk lists its time signatures chunk by chunk; written
+  // into its one track they come in tick order, where equal neighbours are one.
+  if (song.MIDIfileFormat == 0) {
+    std::stable_sort(c.timeSignatures.begin(), c.timeSignatures.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    c.timeSignatures.erase(std::unique(c.timeSignatures.begin(), c.timeSignatures.end(),
+                                       [](const auto& a, const auto& b) { return a.second == b.second; }),
+                           c.timeSignatures.end());
+  }
+  const zelbrin::TTextList& texts = song.MyTextList;
+  const zelbrin::TKaraokeFileTags& tags = texts.KaraokeTags;
+  // Karaoke lyrics are rebuilt by the reader (tags moved out, a title in front, breaks for line
+  // marks); what it makes of arbitrary bytes there need not be what any file can say. Real
+  // karaoke files are compared whole by the command tests.
+  const bool karaoke = !tags.KTag.empty() || !tags.VTag.empty() || !tags.LTag.empty() || !tags.TTag.empty() ||
+                       !tags.ITags.empty() || !tags.WTags.empty();
+  for (zelbrin::R_TEXT_NODE* chain : {texts.TextChain, texts.LyricChain, texts.MarkerChain, texts.CueChain})
+    c.chains.push_back(karaoke && chain == texts.LyricChain ? TimedTexts{} : Chain(chain));
+  c.tags = {tags.KTag, tags.VTag, tags.LTag, tags.TTag};
+  c.tags.insert(c.tags.end(), tags.ITags.begin(), tags.ITags.end());
+  c.tags.push_back("W");
+  c.tags.insert(c.tags.end(), tags.WTags.begin(), tags.WTags.end());
+  c.copyright = song.Copyright;
   zelbrin::R_SYSEX_NODE* node = song.MySysExList.SysExChain;
   zelbrin::TSysExList::FindFirst(node);
   for (; node != nullptr; node = node->Next)
@@ -40,6 +90,21 @@ Content Collect(const TSMF& song) {
   std::stable_sort(c.sysEx.begin(), c.sysEx.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   return c;
+}
+
+// What differs first, for the report of a failing input.
+const char* FirstDifference(const Content& a, const Content& b) {
+  if (a.events != b.events) return "channel events";
+  if (a.names != b.names) return "track names";
+  if (a.sysEx != b.sysEx) return "SysEx messages";
+  if (a.tempos != b.tempos) return "tempo map";
+  if (a.timeSignatures != b.timeSignatures) return "time signatures";
+  const char* chains[] = {"texts", "lyrics", "markers", "cue points"};
+  for (size_t i = 0; i < a.chains.size() && i < b.chains.size(); ++i)
+    if (a.chains[i] != b.chains[i]) return chains[i];
+  if (a.tags != b.tags) return "karaoke tags";
+  if (a.copyright != b.copyright) return "copyright";
+  return "nothing";
 }
 
 }  // namespace
@@ -64,8 +129,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelbrin::StressTestRunning = true;
   const int result = copy->ReadImage(image.data(), static_cast<uint32_t>(image.size()), "copy.mid");
   // The writer's file is a clean standard file: it reads without a fault.
-  if (result != zelbrin::kSmfOk || !(Collect(*copy) == Collect(*original))) {
-    std::fprintf(stderr, "round trip differs: result %d\n", result);
+  Content before = Collect(*original);
+  Content after = Collect(*copy);
+  // Without a tempo map the reader gave up before its timing pass (a damaged file), and left
+  // names and texts unfinished too; its channel events and SysEx messages are still compared.
+  if (before.tempos.empty()) {
+    for (Content* c : {&before, &after}) {
+      Content kept;
+      kept.events = std::move(c->events);
+      kept.sysEx = std::move(c->sysEx);
+      *c = std::move(kept);
+    }
+  }
+  if (result != zelbrin::kSmfOk || !(after == before)) {
+    std::fprintf(stderr, "round trip differs: result %d, %s\n", result, FirstDifference(before, after));
     std::abort();
   }
   zelbrin::LoadLog.clear();

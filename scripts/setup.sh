@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick dbus-daemon
   libcli11-dev nlohmann-json3-dev
+  libsndfile1-dev sox libsox-fmt-mp3 flac opus-tools
   librsvg2-bin desktop-file-utils appstream lintian libglib2.0-bin shared-mime-info
 )
 

@@ -164,6 +164,10 @@ void TMainForm::BuildMenu() {
   MenuOpen = file->addAction(QStringLiteral("&Öffnen"), this, &TMainForm::MenuOpenFileClick);
   MenuSave = file->addAction(QStringLiteral("Speichern"));
   MenuSave->setEnabled(false);
+  file->addAction(QStringLiteral("Speichern unter…"), this, [this] { SaveCopyClick(false); });
+  file->addAction(QStringLiteral("Speichern mit Änderungen…"), this, [this] { SaveCopyClick(true); });
+  MenuExportAudio =
+      file->addAction(QStringLiteral("Als Audio exportieren…"), this, &TMainForm::ExportAudioClick);
   file->addSeparator();
   file->addAction(QStringLiteral("Beenden"), this, [this] { close(); });
   QMenu* edit = bar->addMenu(QStringLiteral("Bearbeiten"));

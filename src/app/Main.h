@@ -78,6 +78,10 @@ class TMainForm : public QMainWindow {
   /// File names are bytes, as the system gives them; they are converted only to be shown.
   int32_t LoadFile(const std::string& name);
   void MenuOpenFileClick();
+  /// "Als Audio exportieren": stops playback and renders the song as it would play into a sound file.
+  void ExportAudioClick();
+  /// "Speichern unter" (as it is) and "Speichern mit Änderungen" (as it plays now): a MIDI copy.
+  void SaveCopyClick(bool withChanges);
   /// Dropped file names (bytes); run once the window is idle.
   void FormDropFiles(const std::vector<std::string>& fileNames);
   void ResetSongDisplay();
@@ -211,6 +215,7 @@ class TMainForm : public QMainWindow {
   QTimer* Timer1 = nullptr;
   QAction* MenuOpen = nullptr;
   QAction* MenuSave = nullptr;
+  QAction* MenuExportAudio = nullptr;
   QAction* MenuInfo = nullptr;
   QAction* MenuPlaylist = nullptr;
   QAction* StressTestMenuItem = nullptr;

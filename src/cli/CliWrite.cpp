@@ -1,4 +1,5 @@
-// zelbrin-cli write FILE OUT.mid: the song read from FILE, written again by the writer.
+// zelbrin-cli write FILE OUT.mid: the song read from FILE, written again by the writer, with
+// --apply as the player would play it.
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
@@ -10,7 +11,10 @@
 #include <utility>
 
 #include "cli/Commands.h"
+#include "cli/SongOptions.h"
+#include "engine/AppliedChoices.h"
 #include "song/LoadLog.h"
+#include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SmfWriter.h"
 
@@ -18,7 +22,16 @@ namespace zelbrin::cli {
 
 namespace {
 
-int RunWrite(const std::string& in, const std::string& out) {
+struct WriteOptions {
+  std::string in;
+  std::string out;
+  bool apply = false;
+  TrackChoices choices;
+};
+
+int RunWrite(const WriteOptions& options) {
+  const std::string& in = options.in;
+  const std::string& out = options.out;
   struct stat source {};
   if (stat(in.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) {
     const int error = errno;
@@ -44,6 +57,10 @@ int RunWrite(const std::string& in, const std::string& out) {
     std::fprintf(stderr, "zelbrin-cli: %s: nothing to write (reader result %d)\n", in.c_str(), result);
     return 2;
   }
+  if (options.apply) {
+    if (!ApplyTrackChoices(*song, options.choices)) return 2;
+    ApplyPlaybackChoices(*song, TempoPercent.load(), AnySolo.load());
+  }
   const int error = WriteSmfImageFile(*song, out);
   if (error != 0) {
     std::fprintf(stderr, "zelbrin-cli: cannot write %s: %s\n", out.c_str(), std::strerror(error));
@@ -56,12 +73,18 @@ int RunWrite(const std::string& in, const std::string& out) {
 }  // namespace
 
 void AddWriteCommand(CLI::App& app, int& status) {
-  auto files = std::make_shared<std::pair<std::string, std::string>>();
-  CLI::App* write =
-      app.add_subcommand("write", "read a MIDI file and write the song again as a clean standard file");
-  write->add_option("FILE", files->first, "the file to read")->required();
-  write->add_option("OUT", files->second, "the .mid file to write")->required();
-  write->callback([files, &status] { status = RunWrite(files->first, files->second); });
+  auto options = std::make_shared<WriteOptions>();
+  CLI::App* write = app.add_subcommand(
+      "write", "read a MIDI file and write the song again as a clean standard file that keeps all it holds");
+  write->add_option("FILE", options->in, "the file to read")->required();
+  write->add_option("OUT", options->out, "the .mid file to write")->required();
+  CLI::Option* apply = write->add_flag("--apply", options->apply,
+                                       "put the transposition, tempo, mutes and solos below into the copy");
+  AddTrackChoiceOptions(*write, options->choices);
+  // Without --apply they would be taken and silently not used.
+  for (const char* name : {"--transpose", "--tempo", "--mute", "--solo"})
+    write->get_option(name)->needs(apply);
+  write->callback([options, &status] { status = RunWrite(*options); });
 }
 
 }  // namespace zelbrin::cli

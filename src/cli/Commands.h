@@ -12,13 +12,14 @@ namespace zelbrin::cli {
 void AddInfoCommand(CLI::App& app, int& status);
 /// stress DIR [--report FILE]: reads every MIDI file below a folder and writes the report.
 void AddStressCommand(CLI::App& app, int& status);
-/// write FILE OUT.mid: reads a MIDI file and writes the song again through the writer.
+/// write FILE OUT.mid [--apply ...]: reads a MIDI file and writes the song again through the writer.
 void AddWriteCommand(CLI::App& app, int& status);
 /// ports: lists the MIDI output ports with their capability lines, and the input ports.
 void AddPortsCommand(CLI::App& app, int& status);
 /// play FILE [options]: plays a MIDI file on an output port until the song ends or Ctrl-C.
 void AddPlayCommand(CLI::App& app, int& status);
-/// render FILE OUT.wav [options]: renders a MIDI file through the built-in synth into a WAV file.
+/// render FILE OUT [options]: renders a MIDI file, or a folder of them, through the built-in synth
+/// into sound files (WAV, FLAC, Ogg Vorbis, Opus, MP3).
 void AddRenderCommand(CLI::App& app, int& status);
 
 /// Shows the song's messages on standard error, one line per message, without waiting.

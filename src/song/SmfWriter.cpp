@@ -1,4 +1,5 @@
-// The Standard MIDI File writer: the loaded song back to "Test.mid".
+// The Standard MIDI File writer: the loaded song as a file that the reader reads back as the
+// same song; TSMF::WriteFile saves it as "Test.mid".
 #include "song/SmfWriter.h"
 
 #include <sys/stat.h>
@@ -46,97 +47,237 @@ uint32_t BridgeGap(SmfBytes& out, uint32_t delta, uint8_t& running) {
   return delta;
 }
 
-int WriteSysEx(SmfBytes& out, const R_SYSEX_NODE& node, uint32_t delta) {
-  // F0 F7 alone would be read back as nothing; it is not written either.
-  if (node.Data == nullptr || node.Size < 3) return 0;
-  const size_t before = out.size();
-  writeVarLength(out, delta);
-  out.push_back(0xF0);
-  writeVarLength(out, node.Size - 1);
-  out.insert(out.end(), node.Data + 1, node.Data + node.Size);
-  return static_cast<int>(out.size() - before);
+// A meta event or SysEx message of a track: the bytes behind its delta time.
+struct TimedItem {
+  uint32_t tick;
+  SmfBytes body;
+};
+
+void AddMeta(std::vector<TimedItem>& items, uint32_t tick, uint8_t type, const uint8_t* data, size_t size) {
+  SmfBytes body{0xFF, type};
+  writeVarLength(body, static_cast<uint32_t>(std::min<size_t>(size, kMaxVarLength)));
+  body.insert(body.end(), data, data + std::min<size_t>(size, kMaxVarLength));
+  items.push_back({tick, std::move(body)});
 }
 
-// Track 1 carries every lyric, text and SysEx message of the song, merged by tick. Running
-// status and the last tick only move when something was actually written, so a text that is
-// left out ("-") never shifts the timing of what follows.
-void WriteTrackOneItems(const TSMF& song, SmfBytes& out, uint8_t& running, uint32_t& lastTick) {
-  const R_ONE_TRACK& track = song.Tracks[1];
+void AddText(std::vector<TimedItem>& items, uint32_t tick, uint8_t type, const std::string& text) {
+  // The reader keeps no empty text; a "-" is a syllable of its own here, unlike a name.
+  if (text.empty()) return;
+  AddMeta(items, tick, type, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void AddChain(std::vector<TimedItem>& items, R_TEXT_NODE* node, uint8_t type) {
+  TTextList::FindFirst(node);
+  for (; node != nullptr; node = node->Next) AddText(items, node->AbsTicks, type, node->Text);
+}
+
+void AddTempoMap(std::vector<TimedItem>& items, const R_ONE_TRACK& map) {
+  const R_TEMPO* entry = map.TempoFirst();
+  const uint32_t capacity = map.MemSize / sizeof(R_TEMPO);
+  for (uint32_t i = 0; entry != nullptr && i < capacity && entry[i].Tempo != 0; ++i) {
+    const uint32_t tempo = entry[i].Tempo;
+    const uint8_t data[4] = {static_cast<uint8_t>(tempo >> 24), static_cast<uint8_t>(tempo >> 16),
+                             static_cast<uint8_t>(tempo >> 8), static_cast<uint8_t>(tempo)};
+    // Three bytes as the standard has it; a file whose tempo took four (the reader takes any
+    // length) gets its four back rather than another tempo.
+    const size_t bytes = tempo > 0xFFFFFF ? 4 : 3;
+    AddMeta(items, entry[i].AbsTicks, 0x51, data + 4 - bytes, bytes);
+  }
+}
+
+// The reader lists time signatures track after track, so the list starts again at a lower tick
+// where a track's come after another's; each such run goes into a track of its own, in order,
+// which the reader lists in the same order again. Runs beyond the last track join it.
+void AddTimeSignatures(std::vector<std::vector<TimedItem>>& tracks, const R_ONE_TRACK& list) {
+  // A 4/4 entry is all zero but for its numerator, so the count decides, not a zero entry.
+  const uint32_t limit = list.FirstEvent == nullptr ? 0 : list.MemSize / sizeof(R_MIDI_EVENT);
+  size_t run = 0;
+  for (uint32_t i = 0; i < std::min(list.NumMIDImessages, limit); ++i) {
+    const R_MIDI_EVENT& entry = list.FirstEvent[i];
+    if (i > 0 && entry.AbsTicks < list.FirstEvent[i - 1].AbsTicks && run + 1 < tracks.size()) ++run;
+    const uint32_t sig = entry.TimeSig;
+    const uint8_t data[4] = {static_cast<uint8_t>(sig), static_cast<uint8_t>(sig >> 8),
+                             static_cast<uint8_t>(sig >> 16), static_cast<uint8_t>(sig >> 24)};
+    AddMeta(tracks[run], entry.AbsTicks, 0x58, data, sizeof data);
+  }
+}
+
+void AddSysEx(std::vector<TimedItem>& items, const TSysExList& list) {
+  R_SYSEX_NODE* node = list.SysExChain;
+  TSysExList::FindFirst(node);
+  for (; node != nullptr; node = node->Next) {
+    // F0 F7 alone would be read back as nothing; it is not written either.
+    if (node->Data == nullptr || node->Size < 3) continue;
+    SmfBytes body{0xF0};
+    writeVarLength(body, node->Size - 1);
+    body.insert(body.end(), node->Data + 1, node->Data + node->Size);
+    items.push_back({node->AbsTicks, std::move(body)});
+  }
+}
+
+bool HasKarExtension(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".kar";
+}
+
+bool IsBreak(const R_TEXT_NODE* node) {
+  return node != nullptr && node->Text == "\r";
+}
+
+// The title lines of TTag, which the reader joined with " - ".
+std::vector<std::string> TitleLines(const std::string& joined) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (!joined.empty()) {
+    const size_t next = joined.find(" - @T", start);
+    lines.push_back(joined.substr(start, next == std::string::npos ? std::string::npos : next - start));
+    if (next == std::string::npos) break;
+    start = next + 3;
+  }
+  return lines;
+}
+
+// The reader opens karaoke lyrics with the title and an empty line; the first node behind them.
+R_TEXT_NODE* BehindKaraokeOpening(R_TEXT_NODE* node, const std::vector<std::string>& titleLines) {
+  std::string title;
+  for (const std::string& line : titleLines) title += (title.empty() ? "" : " - ") + line.substr(2);
+  if (node != nullptr && !title.empty() && node->AbsTicks == 0 && node->Text == title) node = node->Next;
+  for (int i = 0; i < 2 && IsBreak(node) && node->AbsTicks == 0; ++i) node = node->Next;
+  return node;
+}
+
+// Whether the reader took the lyrics from karaoke text events: it then moved the tags out and
+// opened the lyrics with the title and an empty line.
+bool IsKaraokeSong(const TTextList& texts) {
+  const TKaraokeFileTags& tags = texts.KaraokeTags;
+  return !tags.KTag.empty() || !tags.VTag.empty() || !tags.LTag.empty() || !tags.TTag.empty() ||
+         !tags.ITags.empty() || !tags.WTags.empty();
+}
+
+// Karaoke lyrics go back as the text events they came from: the tag lines first, then the
+// syllables, a line break before a syllable as the '/' mark that the reader turns into it.
+void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
+  const TKaraokeFileTags& tags = texts.KaraokeTags;
+  const std::vector<std::string> titleLines = TitleLines(tags.TTag);
+  for (const std::string* tag : {&tags.KTag, &tags.VTag, &tags.LTag}) AddText(items, 0, 0x01, *tag);
+  for (const std::string& line : titleLines) AddText(items, 0, 0x01, line);
+  for (const std::string& tag : tags.ITags) AddText(items, 0, 0x01, tag);
+  for (const std::string& tag : tags.WTags) AddText(items, 0, 0x01, tag);
+
+  R_TEXT_NODE* node = texts.LyricChain;
+  TTextList::FindFirst(node);
+  node = BehindKaraokeOpening(node, titleLines);
+  // The first syllable opens a line too: without a mark line a file with no karaoke mark would
+  // not be taken for karaoke, and the reader drops the break in front of it with the tags.
+  const R_TEXT_NODE* previous = nullptr;
+  if (node != nullptr && !IsBreak(node)) {
+    AddText(items, node->AbsTicks, 0x01, "/" + node->Text);
+    previous = node;
+    node = node->Next;
+  }
+  for (; node != nullptr; node = node->Next) {
+    R_TEXT_NODE* next = node->Next;
+    // The reader puts the break of a '/' mark at the tick of the syllable before it.
+    if (IsBreak(node) && previous != nullptr && node->AbsTicks == previous->AbsTicks && next != nullptr &&
+        !next->Text.empty() && !IsBreak(next)) {
+      AddText(items, next->AbsTicks, 0x01, "/" + next->Text);
+      previous = next;
+      node = next;
+      continue;
+    }
+    AddText(items, node->AbsTicks, 0x01, node->Text);
+    previous = node;
+    // The reader ends every @-line with a break of its own; it would add a second one.
+    if (!node->Text.empty() && node->Text[0] == '@' && IsBreak(next) && next->AbsTicks == node->AbsTicks) {
+      previous = next;
+      node = next;
+    }
+  }
+}
+
+// Everything of the song that is not a channel event, for each of trackCount tracks: the first
+// gets the tempo map, texts of every kind and the SysEx messages; time signatures go where the
+// reader's list says. Each track's items are in tick order (equal ticks keep the order they were
+// added in, which keeps each chain's own order).
+std::vector<std::vector<TimedItem>> TrackItems(const TSMF& song, int trackCount) {
+  std::vector<std::vector<TimedItem>> tracks(static_cast<size_t>(std::max(trackCount, 1)));
+  std::vector<TimedItem>& items = tracks[0];
+  AddTempoMap(items, song.TempoList);
+  AddTimeSignatures(tracks, song.TimeSigList);
+  const TTextList& texts = song.MyTextList;
+  R_TEXT_NODE* firstLyric = texts.LyricChain;
+  TTextList::FindFirst(firstLyric);
+  // A .kar file without tags: the reader still opened the lyrics with an empty line.
+  if (IsKaraokeSong(texts) ||
+      (HasKarExtension(song.FileName) && IsBreak(firstLyric) && firstLyric->AbsTicks == 0)) {
+    // The reader swapped the chains: what it keeps as texts were the lyric events.
+    AddKaraokeLyrics(items, texts);
+    AddChain(items, texts.TextChain, 0x05);
+  } else {
+    AddChain(items, texts.TextChain, 0x01);
+    AddChain(items, texts.LyricChain, 0x05);
+  }
+  AddChain(items, texts.MarkerChain, 0x06);
+  AddChain(items, texts.CueChain, 0x07);
+  AddSysEx(items, song.MySysExList);
+  for (std::vector<TimedItem>& track : tracks)
+    std::stable_sort(track.begin(), track.end(),
+                     [](const TimedItem& a, const TimedItem& b) { return a.tick < b.tick; });
+  return tracks;
+}
+
+// The channel events of track merged with items; at one tick the items go first, so that a
+// tempo, a time signature or a SysEx set-up reaches a player before the notes it belongs to.
+// Running status and the last tick only move when something was actually written.
+void WriteMerged(const R_ONE_TRACK& track, const std::vector<TimedItem>& items, SmfBytes& out,
+                 uint8_t& running, uint32_t& lastTick) {
   const uint32_t eventCount = WritableEventCount(track);
   uint32_t eventIndex = 0;
-  R_TEXT_NODE* lyric = song.MyTextList.LyricChain;
-  TTextList::FindFirst(lyric);
-  R_TEXT_NODE* text = song.MyTextList.TextChain;
-  TTextList::FindFirst(text);
-
-  // The SysEx chain is in file order (track by track), not in tick order; merging it as it
-  // stands would put a later track's early message behind track 1's last item, so it is
-  // merged in tick order instead (stable: equal ticks keep file order).
-  std::vector<const R_SYSEX_NODE*> sysEx;
-  sysEx.reserve(song.MySysExList.NumSysExMessages());
-  R_SYSEX_NODE* node = song.MySysExList.SysExChain;
-  TSysExList::FindFirst(node);
-  for (; node != nullptr; node = node->Next) sysEx.push_back(node);
-  std::stable_sort(sysEx.begin(), sysEx.end(),
-                   [](const R_SYSEX_NODE* a, const R_SYSEX_NODE* b) { return a->AbsTicks < b->AbsTicks; });
-  size_t sysExIndex = 0;
-
-  enum class Source { kNone, kEvent, kLyric, kText, kSysEx };
-  for (;;) {
-    Source source = Source::kNone;
-    uint32_t tick = 0;
-    // Strictly smaller wins, so on equal ticks the order of these checks decides.
-    auto consider = [&](bool available, uint32_t candidate, Source which) {
-      if (available && (source == Source::kNone || candidate < tick)) {
-        source = which;
-        tick = candidate;
-      }
-    };
-    consider(eventIndex < eventCount, eventIndex < eventCount ? track.FirstEvent[eventIndex].AbsTicks : 0,
-             Source::kEvent);
-    consider(lyric != nullptr, lyric ? lyric->AbsTicks : 0, Source::kLyric);
-    consider(text != nullptr, text ? text->AbsTicks : 0, Source::kText);
-    consider(sysExIndex < sysEx.size(), sysExIndex < sysEx.size() ? sysEx[sysExIndex]->AbsTicks : 0,
-             Source::kSysEx);
-    if (source == Source::kNone || tick < lastTick) break;
-
+  size_t itemIndex = 0;
+  while (eventIndex < eventCount || itemIndex < items.size()) {
+    const bool item =
+        itemIndex < items.size() &&
+        (eventIndex >= eventCount || items[itemIndex].tick <= track.FirstEvent[eventIndex].AbsTicks);
+    const uint32_t tick = item ? items[itemIndex].tick : track.FirstEvent[eventIndex].AbsTicks;
+    if (tick < lastTick) {
+      // Out of order only in a song not set up by the reader; nothing is written backwards.
+      item ? ++itemIndex : ++eventIndex;
+      continue;
+    }
     const uint32_t gap = tick - lastTick;
     const uint32_t delta = BridgeGap(out, gap, running);
     if (delta != gap) lastTick = tick - delta;
-    int written = 0;
-    switch (source) {
-      case Source::kEvent:
-        written = writeMIDIevent(out, track.FirstEvent[eventIndex++].Message, running, delta);
-        break;
-      case Source::kLyric:
-        written = writeMetaText(out, lyric->Text, delta, 0x05);
-        lyric = lyric->Next;
-        break;
-      case Source::kText:
-        written = writeMetaText(out, text->Text, delta, 0x01);
-        text = text->Next;
-        break;
-      case Source::kSysEx:
-        written = WriteSysEx(out, *sysEx[sysExIndex++], delta);
-        break;
-      case Source::kNone:
-        break;
+    if (item) {
+      writeVarLength(out, delta);
+      const SmfBytes& body = items[itemIndex++].body;
+      out.insert(out.end(), body.begin(), body.end());
+      running = 0;
+      lastTick = tick;
+    } else if (writeMIDIevent(out, track.FirstEvent[eventIndex++].Message, running, delta) > 0) {
+      lastTick = tick;
     }
-    if (written == 0) continue;
-    lastTick = tick;
-    if (source != Source::kEvent) running = 0;
   }
 }
 
-void WriteTrackEvents(const R_ONE_TRACK& track, SmfBytes& out, uint8_t& running, uint32_t& lastTick) {
-  const uint32_t eventCount = WritableEventCount(track);
-  for (uint32_t i = 0; i < eventCount; ++i) {
-    const R_MIDI_EVENT& event = track.FirstEvent[i];
-    const uint32_t gap = event.AbsTicks - lastTick;
-    const uint32_t delta = BridgeGap(out, gap, running);
-    if (delta != gap) lastTick = event.AbsTicks - delta;
-    if (writeMIDIevent(out, event.Message, running, delta) > 0) lastTick = event.AbsTicks;
-  }
+// The song as the reader kept a format-0 file: one track with every channel's events, which
+// the reader splits again the same way.
+bool IsSplitFormatZero(const TSMF& song) {
+  return song.MIDIfileFormat == 0 && song.NumTracks > 1 && song.Format0Copy.FirstEvent != nullptr;
+}
+
+void BeginTrack(SmfBytes& out, size_t& lengthPos) {
+  AppendTag(out, "MTrk");
+  lengthPos = out.size();
+  writeBigEndian(out, 0, 4);
+}
+
+void EndTrack(SmfBytes& out, size_t lengthPos) {
+  writeVarLength(out, kEndOfTrackDelta);
+  out.insert(out.end(), {0xFF, 0x2F, 0x00});
+  const uint32_t length = static_cast<uint32_t>(out.size() - lengthPos - 4);
+  for (int i = 0; i < 4; ++i) out[lengthPos + i] = static_cast<uint8_t>(length >> (8 * (3 - i)));
 }
 
 }  // namespace
@@ -144,34 +285,41 @@ void WriteTrackEvents(const R_ONE_TRACK& track, SmfBytes& out, uint8_t& running,
 SmfBytes BuildSmfImage(const TSMF& song) {
   SmfBytes out;
   out.reserve(static_cast<size_t>(song.FileLength) * 2);
+  const bool formatZero = IsSplitFormatZero(song);
+  const int trackCount = formatZero ? 1 : std::min<int>(song.NumTracks, kMaxTracks);
+  const std::vector<std::vector<TimedItem>> items = TrackItems(song, trackCount);
   AppendTag(out, "MThd");
   writeBigEndian(out, 6, 4);
-  // The song of a format-0 file has been split into 16 tracks; a format-0 header over 16 chunks
-  // would make every reader drop all but the first of them.
-  const uint16_t format = song.NumTracks > 1 && song.MIDIfileFormat == 0 ? 1 : song.MIDIfileFormat;
+  // A format-0 header over more than one chunk would make every reader drop all but the first.
+  const uint16_t format = formatZero                                       ? 0
+                          : song.NumTracks > 1 && song.MIDIfileFormat == 0 ? 1
+                                                                           : song.MIDIfileFormat;
   writeBigEndian(out, format & 0xFF, 2);
-  writeBigEndian(out, song.NumTracks & 0xFF, 2);
+  writeBigEndian(out, formatZero ? 1 : song.NumTracks & 0xFF, 2);
   writeBigEndian(out, song.Division, 2);
 
-  for (int n = 1; n <= song.NumTracks && n <= kMaxTracks; ++n) {
+  size_t lengthPos = 0;
+  if (formatZero) {
+    BeginTrack(out, lengthPos);
+    uint8_t running = 0;
+    uint32_t lastTick = 0;
+    // The names the reader gives the channel tracks, in their order; instrument names are its own.
+    for (const std::string& name : song.Format0TrackNames) writeMetaText(out, name, 0, 0x03);
+    writeMetaText(out, song.Copyright, 0, 0x02);
+    WriteMerged(song.Format0Copy, items[0], out, running, lastTick);
+    EndTrack(out, lengthPos);
+    return out;
+  }
+  for (int n = 1; n <= trackCount; ++n) {
     const R_ONE_TRACK& track = song.Tracks[n];
-    AppendTag(out, "MTrk");
-    const size_t lengthPos = out.size();
-    writeBigEndian(out, 0, 4);
+    BeginTrack(out, lengthPos);
     uint8_t running = 0;
     uint32_t lastTick = 0;
     writeMetaText(out, track.TrackName, 0, 0x03);
     writeMetaText(out, track.InstrName, 0, 0x04);
     writeMetaText(out, song.Copyright, 0, 0x02);
-    if (n == 1) {
-      WriteTrackOneItems(song, out, running, lastTick);
-    } else {
-      WriteTrackEvents(track, out, running, lastTick);
-    }
-    writeVarLength(out, kEndOfTrackDelta);
-    out.insert(out.end(), {0xFF, 0x2F, 0x00});
-    const uint32_t length = static_cast<uint32_t>(out.size() - lengthPos - 4);
-    for (int i = 0; i < 4; ++i) out[lengthPos + i] = static_cast<uint8_t>(length >> (8 * (3 - i)));
+    WriteMerged(track, items[static_cast<size_t>(n - 1)], out, running, lastTick);
+    EndTrack(out, lengthPos);
   }
   return out;
 }

@@ -27,7 +27,9 @@ int writeMIDIevent(SmfBytes& out, uint32_t message, uint8_t& runningStatus, uint
 /// Returns the number of bytes written.
 int writeMetaText(SmfBytes& out, const std::string& text, uint32_t delta, uint8_t type);
 
-/// The song as the writer writes it: header and one track chunk per track.
+/// The song as the writer writes it: header and one track chunk per track (one for a song the
+/// reader split from a format-0 file), the first carrying the tempo map, texts, karaoke tags and
+/// SysEx messages; the reader reads it back as the same song.
 SmfBytes BuildSmfImage(const TSMF& song);
 
 /// Writes BuildSmfImage(song) to path through a temporary file beside it that is renamed over

@@ -1,6 +1,5 @@
 // The commands of zelbrin-cli, run as a user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -8,34 +7,19 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/CliRun.h"
 #include "song/ReadWriteSMF.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string output;  // standard output and error
-};
-
-// Runs zelbrin-cli with arguments, in folder when one is given; errors is where standard error goes.
-CliRun Cli(const std::string& arguments, const std::string& folder = {}, const std::string& errors = "&1") {
-  const std::string cd = folder.empty() ? std::string() : "cd '" + folder + "' && ";
-  const std::string command = cd + std::string(ZELBRIN_CLI) + " " + arguments + " 2>" + errors;
-  FILE* pipe = popen(command.c_str(), "r");
-  CliRun run{-1, {}};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using test::Cli;
+using test::CliRun;
+using test::Has;
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test::ReadFileBytes(path);
 }
 
 TEST(CliWrite, WritesACleanFileAndNeverOverwritesItsInput) {
@@ -72,10 +56,6 @@ TEST(CliInfo, NamesWhatIsWrongWithThePath) {
   const CliRun missing = Cli("info '" + dir + "/gone.mid'");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.output.find("No such file or directory"), std::string::npos) << missing.output;
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {

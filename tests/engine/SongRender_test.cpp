@@ -2,9 +2,12 @@
 #include "engine/SongRender.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -60,6 +63,9 @@ Wav ReadWav(const std::string& path) {
   return wav;
 }
 
+// The font the levels and onsets below were taken with; another font sounds otherwise.
+constexpr char kPinnedFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
 class SongRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,29 +73,40 @@ class SongRenderTest : public ::testing::Test {
     ASSERT_GE(song->LoadSong(std::string(ZELBRIN_SOURCE_DIR) + "/examples/alle-meine-entchen.kar"), 0);
     ASSERT_EQ(song->NumTracks, 5);
     CurrentSong.store(song.get());
-    synth = CreateOfflineSynthSystem();
-    if (synth->OutOpen(port, 0) != MMSYSERR_NOERROR) GTEST_SKIP() << "no General MIDI sound font installed";
+    if (access(kPinnedFont, R_OK) != 0)
+      GTEST_SKIP() << "no " << kPinnedFont << " (Debian's timgm6mb-soundfont)";
+    BuiltInSynthOptions options;
+    options.audio = false;
+    options.soundFonts = {kPinnedFont};
+    synth = std::make_unique<BuiltInSynthSystem>(options);
+    ASSERT_EQ(synth->OutOpen(port, 0), MMSYSERR_NOERROR) << synth->OutOpenError(0);
+    dir = MakeTempDir();
+    out = dir + "/render.wav";
   }
   void TearDown() override {
     CurrentSong.store(nullptr);
     AnySolo.store(false);
     TempoPercent.store(100);
     std::remove(out.c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
   }
 
   // Each render on a fresh synth, so that no sound of the last one rings on.
   Wav Render() {
     EXPECT_EQ(synth->OutClose(port), MMSYSERR_NOERROR);
     EXPECT_EQ(synth->OutOpen(port, 0), MMSYSERR_NOERROR);
-    const RenderResult result = RenderSong(*song, *synth, port, out);
+    const RenderResult result = RenderSong(*song, *synth, port, out, AudioFormat::kWav);
     EXPECT_TRUE(result.ok) << result.error;
+    last = result;
     return ReadWav(out);
   }
 
   std::unique_ptr<TSMF> song;
   std::unique_ptr<BuiltInSynthSystem> synth;
   MidiHandle port = 0;
-  std::string out = ::testing::TempDir() + "zelbrin-render.wav";
+  std::string dir;
+  std::string out;
+  RenderResult last;
 };
 
 // One bar of hi-hat (track 5) plays alone before the melody: 4 beats at 100 per minute.
@@ -100,16 +117,23 @@ TEST_F(SongRenderTest, TheSongSoundsForItsLengthAndTheCountInIsTheDrumsAlone) {
   EXPECT_EQ(wav.channels, 2);
   EXPECT_EQ(wav.bits, 16);
   EXPECT_EQ(wav.rate, 44100u);
-  // The song ends with its last event; one timer period is the render's grain.
-  EXPECT_NEAR(wav.Seconds(), song->TotalTime / 1000.0, 0.0031);
+  // The song ends with its last event (one timer period is the render's grain); the release
+  // rings on until it is silent, and that is all the tail holds.
+  EXPECT_NEAR(last.playMs / 1000.0, song->TotalTime / 1000.0, 0.0031);
+  EXPECT_EQ(last.frames, wav.samples.size() / 2);
+  EXPECT_GT(wav.Seconds(), last.playMs / 1000.0 + 0.05) << "the last notes' release is kept";
+  EXPECT_LT(wav.Seconds(), last.playMs / 1000.0 + kRenderTailMaxMs / 1000.0);
+  EXPECT_GT(wav.Peak(last.playMs / 1000.0, last.playMs / 1000.0 + 0.05), 1e-3) << "the tail sounds";
+  EXPECT_LT(wav.Peak(wav.Seconds() - 0.02, wav.Seconds()), 1e-4) << "the file ends in silence";
   EXPECT_GT(wav.Peak(0.0, kCountInEnd - 0.1), 0.01) << "the count-in sounds";
   EXPECT_GT(wav.Peak(kCountInEnd + 0.1, kCountInEnd + 2.0), 0.01) << "the song sounds";
   EXPECT_GT(wav.Peak(wav.Seconds() / 2, wav.Seconds() / 2 + 2.0), 0.01) << "the middle sounds";
 
   // With the drums muted, the count-in is silent and the rest still sounds.
   song->Tracks[5].Mute.store(true);
+  const int64_t playMs = last.playMs;
   const Wav muted = Render();
-  EXPECT_EQ(muted.samples.size(), wav.samples.size());
+  EXPECT_EQ(last.playMs, playMs);
   EXPECT_LT(muted.Peak(0.0, kCountInEnd - 0.05), 1e-4);
   EXPECT_GT(muted.Peak(kCountInEnd + 0.1, kCountInEnd + 2.0), 0.01);
 }
@@ -123,15 +147,53 @@ TEST_F(SongRenderTest, SoloAndTransposeFollowThePlaybackRules) {
   EXPECT_GT(solo.Peak(kCountInEnd + 0.1, kCountInEnd + 2.0), 0.01);
   song->Transpose.store(12);
   const Wav up = Render();
-  ASSERT_EQ(up.samples.size(), solo.samples.size());
   EXPECT_NE(up.samples, solo.samples);
 }
 
 TEST_F(SongRenderTest, AnUnwritableTargetFailsAndLeavesNothing) {
   out = "/nonexistent-folder/x.wav";
-  const RenderResult result = RenderSong(*song, *synth, port, out);
+  const RenderResult result = RenderSong(*song, *synth, port, out, AudioFormat::kWav);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
+}
+
+// A note the song never ends would ring forever: the tail stops after its longest time.
+TEST_F(SongRenderTest, AHeldNoteRingsForTheLongestTailAndNoLonger) {
+  TrackBuilder organ;
+  organ.Program(0, 0, 19).NoteOn(0, 0, 60, 100).EndOfTrack(480);
+  const Bytes image = SmfBuilder(1, 480).AddTrack(organ).Build();
+  song = std::make_unique<TSMF>();
+  ASSERT_EQ(song->ReadImage(image.data(), static_cast<uint32_t>(image.size()), "held.mid"), 0);
+  CurrentSong.store(song.get());
+  const Wav wav = Render();
+  EXPECT_NEAR(wav.Seconds(), last.playMs / 1000.0 + kRenderTailMaxMs / 1000.0, 0.03);
+  EXPECT_GT(wav.Peak(wav.Seconds() - 0.1, wav.Seconds()), 0.01) << "still sounding at the cut";
+}
+
+// A cancelled render leaves neither the file nor its temporary beside it.
+TEST_F(SongRenderTest, ACancelledRenderLeavesNoFile) {
+  std::atomic<bool> cancel{false};
+  const RenderResult result = RenderSong(
+      *song, *synth, port, out, AudioFormat::kFlac,
+      [&](int64_t ms) {
+        if (ms > 1000) cancel = true;
+      },
+      &cancel);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "interrupted");
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST(SongRenderLimits, AWavFileRefusesASongTooLongBeforeTheStartAndSaysHowLong) {
+  TSMF song;
+  song.TotalTime = 7 * 3600 * 1000 + 2 * 60 * 1000;  // 7:02 hours
+  const std::string message = RenderTooLong(song, AudioFormat::kWav, 44100, 100);
+  EXPECT_NE(message.find("7 h 02 min"), std::string::npos) << message;
+  EXPECT_NE(message.find("6 h 45 min"), std::string::npos) << message;
+  // At twice the tempo it plays half as long, and fits.
+  EXPECT_EQ(RenderTooLong(song, AudioFormat::kWav, 44100, 200), "");
+  for (AudioFormat other : {AudioFormat::kFlac, AudioFormat::kOgg, AudioFormat::kOpus, AudioFormat::kMp3})
+    EXPECT_EQ(RenderTooLong(song, other, 48000, 100), "");
 }
 
 // Side-stick hits after a tempo change between two milliseconds (50.5 ms), at 450.5, 850.5 and
@@ -147,14 +209,8 @@ void LoadHitSong(std::unique_ptr<TSMF>& song) {
     last = tick + 10;
   }
   const Bytes image = SmfBuilder(1, 480).AddTrack(conductor).AddTrack(drums.EndOfTrack()).Build();
-  const std::string mid = ::testing::TempDir() + "zelbrin-hits.mid";
-  {
-    std::ofstream file(mid, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
   song = std::make_unique<TSMF>();
-  ASSERT_EQ(song->LoadSong(mid), 0);
-  std::remove(mid.c_str());
+  ASSERT_EQ(song->ReadImage(image.data(), static_cast<uint32_t>(image.size()), "hits.mid"), 0);
   CurrentSong.store(song.get());
 }
 
@@ -172,7 +228,8 @@ TEST_F(SongRenderTest, EachHitStartsAtTheBlockNearestItsExactTimeAtEveryTempo) {
     TempoPercent.store(100);
     ASSERT_EQ(wav.rate, 44100u);
     // The render's grain is one timer period of play time, the song's length a rounded ms.
-    EXPECT_NEAR(wav.Seconds(), song->TotalTime / 1000.0 * 100 / percent, 0.0031 + 0.0005 * 100 / percent);
+    EXPECT_NEAR(last.playMs / 1000.0, song->TotalTime / 1000.0 * 100 / percent,
+                0.0031 + 0.0005 * 100 / percent);
     for (uint32_t tick : kHitTicks) {
       const double exactMs = (50.5 + (tick - 49)) * 100 / percent;
       const auto frame = static_cast<int64_t>(std::llround(exactMs * 44.1));

@@ -1,5 +1,7 @@
 // Where the synth looks for sound fonts, which audio drivers it tries, and that none of them
 // takes the program's signals.
+#include "platform/SoundFonts.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -12,7 +14,7 @@
 
 #include "platform/AudioDrivers.h"
 #include "platform/BuiltInSynth.h"
-#include "platform/SoundFonts.h"
+#include "support/SmfBuilder.h"
 
 namespace zelbrin {
 namespace {
@@ -35,8 +37,7 @@ class ScopedEnv {
 };
 
 TEST(SoundFonts, SettingThenEnvironmentThenSystemThenHomeFolders) {
-  const fs::path home = fs::path(::testing::TempDir()) / "zelbrin-fonts-home";
-  fs::remove_all(home);
+  const fs::path home = test::MakeTempDir();
   fs::create_directories(home / ".local/share/soundfonts");
   for (const char* name : {"b.sf2", "a.SF2", "notes.txt"})
     std::ofstream(home / ".local/share/soundfonts" / name) << "x";
@@ -66,10 +67,11 @@ TEST(SoundFonts, SettingThenEnvironmentThenSystemThenHomeFolders) {
 }
 
 TEST(SoundFonts, AFontThatFailsToLoadPassesToTheNext) {
-  const std::string broken = ::testing::TempDir() + "zelbrin-broken.sf2";
-  std::ofstream(broken) << "RIFF, but no sound font";
   const std::vector<std::string> real = SoundFontCandidates("");
   if (real.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  const std::string folder = test::MakeTempDir();
+  const std::string broken = folder + "/broken.sf2";
+  std::ofstream(broken) << "RIFF, but no sound font";
   BuiltInSynthOptions options;
   options.audio = false;
   options.soundFonts = {broken, real.front()};
@@ -78,6 +80,7 @@ TEST(SoundFonts, AFontThatFailsToLoadPassesToTheNext) {
   ASSERT_EQ(synth.OutOpen(handle, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(synth.SoundFont(), real.front());
   synth.OutClose(handle);
+  fs::remove_all(folder);
 }
 
 TEST(SoundFonts, AFailedOpenSaysWhereItLookedAndWhatEachDriverSaid) {
@@ -100,8 +103,7 @@ TEST(SoundFonts, AFailedOpenSaysWhereItLookedAndWhatEachDriverSaid) {
 
 TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaAndJack) {
   const std::vector<std::string> all = {"alsa", "jack", "pulseaudio", "pipewire", "sdl2", "oss", "file"};
-  const fs::path run = fs::path(::testing::TempDir()) / "zelbrin-run";
-  fs::remove_all(run);
+  const fs::path run = test::MakeTempDir();
   fs::create_directories(run / "pulse");
   ScopedEnv runtime("XDG_RUNTIME_DIR", run.string());
   ScopedEnv forced("ZELBRIN_AUDIO_DRIVER", "");

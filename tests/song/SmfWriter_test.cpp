@@ -64,6 +64,9 @@ Bytes Text(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
 
+// The tempo event of the map a song starts with: 120 BPM at tick 0.
+const Bytes kDefaultTempo = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+
 void AddEvent(R_ONE_TRACK& track, uint32_t ticks, uint32_t message) {
   if (track.NumMIDImessages * 12 + kTrackHeadroom >= track.MemSize) iGrowTrack(track);
   *track.WritePos++ = R_MIDI_EVENT{ticks, 0, {message}};
@@ -172,6 +175,7 @@ TEST(SmfWriter, HeaderAndTrackChunkStart) {
                              Text("Piano"),
                              {0x00, 0xFF, 0x02, 0x03},
                              Text("abc"),
+                             kDefaultTempo,
                              {0x64, 0xFF, 0x2F, 0x00}});
   const Bytes expected = Concat({Text("MThd"),
                                  {0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0},
@@ -201,6 +205,7 @@ TEST(SmfWriter, DashNamesAreLeftOutAndCopyrightGoesIntoEveryTrack) {
                                         Text("Organ"),
                                         {0x00, 0xFF, 0x02, 0x03},
                                         Text("(c)"),
+                                        kDefaultTempo,
                                         {0x64, 0xFF, 0x2F, 0x00}}));
   EXPECT_EQ(TrackBody(file, 2), Concat({{0x00, 0xFF, 0x03, 0x04},
                                         Text("Bass"),
@@ -218,7 +223,7 @@ TEST(SmfWriter, RunningStatusAroundLyricsAndEndOfTrack) {
   AddEvent(one, 0, 0x00643C90);
   AddEvent(one, 10, 0x00643E90);  // running status
   AddEvent(one, 20, 0x00644090);  // repeated: the lyric at 15 came between
-  AddEvent(one, 30, 0x00004090);  // the "-" text at 25 is not written: status stays left out
+  AddEvent(one, 30, 0x00004090);  // a "-" syllable at 25 is written and needs the status again
   CloseTrack(one);
   song.MyTextList.AddLyric("La", 15);
   song.MyTextList.AddText("-", 25);
@@ -230,8 +235,9 @@ TEST(SmfWriter, RunningStatusAroundLyricsAndEndOfTrack) {
   ASSERT_EQ(song.WriteFile(""), 0);
   const Bytes file = ReadAll("Test.mid");
   EXPECT_EQ(TrackBody(file, 1),
-            (Bytes{0x00, 0x90, 0x3C, 0x64, 0x0A, 0x3E, 0x64, 0x05, 0xFF, 0x05, 0x02, 'L',
-                   'a',  0x05, 0x90, 0x40, 0x64, 0x0A, 0x40, 0x00, 0x64, 0xFF, 0x2F, 0x00}));
+            Concat({kDefaultTempo, {0x00, 0x90, 0x3C, 0x64, 0x0A, 0x3E, 0x64, 0x05, 0xFF, 0x05,
+                                    0x02, 'L',  'a',  0x05, 0x90, 0x40, 0x64, 0x05, 0xFF, 0x01,
+                                    0x01, '-',  0x05, 0x90, 0x40, 0x00, 0x64, 0xFF, 0x2F, 0x00}}));
   // Track 2 names: none; the end of track lies 100 ticks after the last event, not after tick 0.
   EXPECT_EQ(TrackBody(file, 2), (Bytes{0x64, 0xB0, 0x7F, 0x00, 0x00, 0x0A, 0x00, 0x64, 0xFF, 0x2F, 0x00}));
 }
@@ -347,7 +353,7 @@ TEST(SmfWriterRoundTrip, FormatOneKeepsEventsTextsAndSysEx) {
   EXPECT_EQ(copy.sysEx, original.sysEx);
 }
 
-TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatOne) {
+TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatZeroAgain) {
   InTempDir dir;
   MessageRecorder recorder;
   test::TrackBuilder track;
@@ -365,7 +371,75 @@ TEST(SmfWriterRoundTrip, SplitFormatZeroSongIsWrittenAsFormatOne) {
   const auto [original, copy] = RoundTrip(image);
   ASSERT_EQ(original.events.size(), 16u);
   EXPECT_EQ(copy.events, original.events);
-  EXPECT_EQ(ReadAll("Test.mid")[9], 1);  // format byte
+  EXPECT_EQ(copy.names, original.names);
+  const Bytes file = ReadAll("Test.mid");
+  EXPECT_EQ(file[9], 0);   // format
+  EXPECT_EQ(file[11], 1);  // one track chunk, which the reader splits again
+}
+
+// Karaoke lyrics come back from the copy as the reader made them: the tags, the title line in
+// front, the breaks of '/' and '\\' marks, the breaks it put into an over-long line, and a "-".
+TEST(SmfWriterRoundTrip, KaraokeLyricsTagsAndMarkersReadTheSameFromTheCopy) {
+  InTempDir dir;
+  MessageRecorder recorder;
+  test::TrackBuilder words;
+  words.Text(0, "@TEin Lied").Text(0, "@TZweiter Titel").Text(0, "@IVolkslied");
+  words.Text(480, "\\Al").Text(120, "le ").Text(120, "mei").Text(120, "-").Text(120, "ne ");
+  words.Text(120, "/Ent").Text(120, "chen ");
+  for (int i = 0; i < 20; ++i) words.Text(60, "lang ");  // 100 columns: no break of its own
+  words.Meta(0, 0x06, "Refrain").Meta(30, 0x07, "Einsatz").EndOfTrack();
+  test::TrackBuilder conductor;
+  conductor.Tempo(0, 600000).TimeSig(0, 3, 2).Tempo(960, 500000).TimeSig(0, 6, 3).EndOfTrack();
+  const Bytes image = test::SmfBuilder(1, 480).AddTrack(conductor).AddTrack(words).Build();
+
+  TSMF original;
+  ASSERT_EQ(original.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "lied.mid"), 0);
+  ASSERT_EQ(original.MyTextList.KaraokeTags.TTag, "@TEin Lied - @TZweiter Titel");
+  const SmfBytes copyImage = BuildSmfImage(original);
+  TSMF copy;
+  ASSERT_EQ(copy.ReadImage(copyImage.data(), static_cast<uint32_t>(copyImage.size()), "kopie.mid"), 0);
+  const TKaraokeFileTags& tags = copy.MyTextList.KaraokeTags;
+  EXPECT_EQ(tags.TTag, original.MyTextList.KaraokeTags.TTag);
+  EXPECT_EQ(tags.ITags, original.MyTextList.KaraokeTags.ITags);
+  EXPECT_TRUE(tags.KTag.empty());
+  const auto lyrics = ChainItems(original.MyTextList.LyricChain);
+  EXPECT_EQ(ChainItems(copy.MyTextList.LyricChain), lyrics);
+  EXPECT_GT(std::count(lyrics.begin(), lyrics.end(), std::pair<uint32_t, std::string>{840, "-"}), 0);
+  EXPECT_EQ(ChainItems(copy.MyTextList.MarkerChain), ChainItems(original.MyTextList.MarkerChain));
+  EXPECT_EQ(ChainItems(copy.MyTextList.CueChain), ChainItems(original.MyTextList.CueChain));
+  EXPECT_EQ(copy.TimeSigList.NumMIDImessages, 2u);
+  EXPECT_EQ(copy.TimeSigList.FirstEvent[1].TimeSig & 0xFFFF, 0x0306u);
+  EXPECT_EQ(copy.TempoList.TempoFirst()[1].AbsTicks, 960u);
+  EXPECT_EQ(copy.TempoList.TempoFirst()[1].Tempo, 500000u);
+  EXPECT_EQ(copy.TotalTime, original.TotalTime);
+  // The copy of the copy is the copy.
+  EXPECT_EQ(BuildSmfImage(copy), copyImage);
+}
+
+// What the reader keeps in an order or a form no standard file has comes back the same: time
+// signatures listed track by track (a later track's earlier one behind them), and a tempo that
+// took four bytes.
+TEST(SmfWriterRoundTrip, TimeSignaturesOfSeveralTracksAndAFourByteTempoReadTheSame) {
+  MessageRecorder recorder;
+  test::TrackBuilder one;
+  one.TimeSig(960, 3, 2).Meta(0, 0x51, std::string("\x01\x00\x00\x00", 4)).NoteOn(0, 0, 60, 90).EndOfTrack();
+  test::TrackBuilder two;
+  two.TimeSig(0, 6, 3).TimeSig(480, 2, 2).NoteOff(1000, 0, 60).EndOfTrack();
+  const Bytes image = test::SmfBuilder(1, 480).AddTrack(one).AddTrack(two).Build();
+  TSMF original;
+  ASSERT_EQ(original.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "sigs.mid"), 0);
+  ASSERT_EQ(original.TimeSigList.NumMIDImessages, 3u);
+  ASSERT_EQ(original.TempoList.TempoFirst()[1].Tempo, 0x01000000u);
+  const SmfBytes copyImage = BuildSmfImage(original);
+  TSMF copy;
+  ASSERT_EQ(copy.ReadImage(copyImage.data(), static_cast<uint32_t>(copyImage.size()), "copy.mid"), 0);
+  ASSERT_EQ(copy.TimeSigList.NumMIDImessages, 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(copy.TimeSigList.FirstEvent[i].AbsTicks, original.TimeSigList.FirstEvent[i].AbsTicks) << i;
+    EXPECT_EQ(copy.TimeSigList.FirstEvent[i].TimeSig, original.TimeSigList.FirstEvent[i].TimeSig) << i;
+  }
+  EXPECT_EQ(copy.TempoList.TempoFirst()[1].Tempo, 0x01000000u);
+  EXPECT_EQ(copy.TotalTime, original.TotalTime);
 }
 
 // The output block starts at twice the loaded file's size; a song holding far more than that

@@ -508,7 +508,8 @@ TEST_F(LateKernelTimer, APauseLosesNothingTheKernelStillHeld) {
   TrackBuilder track;
   track.Tempo(0, 500000);
   for (int i = 0; i < kNotes; ++i)
-    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100).NoteOff(2, 0, static_cast<uint8_t>(i % 100));
+    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100)
+        .NoteOff(2, 0, static_cast<uint8_t>(i % 100));
   track.EndOfTrack();
   Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-late-timer.mid"));
 
@@ -567,7 +568,8 @@ TEST_F(RealSequencer, ThruForcesTheChannelAndMidiThroughDoesNotLoop) {
 }
 
 TEST_F(RealSequencer, AClientThatQuitsIsNoticedAndFoundByNameWhenItComesBack) {
-  const std::string log1 = "/tmp/vm-aseqdump-1.txt", log2 = "/tmp/vm-aseqdump-2.txt";
+  const std::string logs = test::MakeTempDir();
+  const std::string log1 = logs + "/aseqdump-1.txt", log2 = logs + "/aseqdump-2.txt";
   const pid_t first = Spawn({"aseqdump"}, log1);
   int32_t device = -1;
   ASSERT_TRUE(FollowPortsUntil([&] {
