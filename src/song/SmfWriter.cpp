@@ -147,10 +147,13 @@ SmfBytes BuildSmfImage(const TSMF& song) {
   AppendTag(out, "MThd");
   writeBigEndian(out, 6, 4);
   // The song of a format-0 file has been split into 16 tracks; a format-0 header over 16 chunks
-  // would make every reader drop all but the first of them.
-  const uint16_t format = song.NumTracks > 1 && song.MIDIfileFormat == 0 ? 1 : song.MIDIfileFormat;
+  // would make every reader drop all but the first of them. The sequences of a format-2 file
+  // stand one after another in the song, as format 1 keeps them.
+  const uint16_t format = (song.NumTracks > 1 && song.MIDIfileFormat == 0) || song.MIDIfileFormat == 2
+                              ? 1
+                              : song.MIDIfileFormat;
   writeBigEndian(out, format & 0xFF, 2);
-  writeBigEndian(out, song.NumTracks & 0xFF, 2);
+  writeBigEndian(out, song.NumTracks, 2);
   writeBigEndian(out, song.Division, 2);
 
   for (int n = 1; n <= song.NumTracks && n <= kMaxTracks; ++n) {

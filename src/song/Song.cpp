@@ -23,7 +23,7 @@ void TSMF::Clear() {
   MyTextList.DestroyAllChains();
   const int code = MySysExList.DestroyChain();
   if (code != 0) ShowMessage("Error while  MySysExList.DestroyChain\rError Code = " + std::to_string(code));
-  for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+  for (int n = 1; n <= NumTracks && n <= Tracks.Count(); ++n) iFreeTrack(Tracks[n]);
   iFreeTrack(Format0Copy);
   iFreeTrack(TempoList);
   TempoStarts.clear();
@@ -78,22 +78,37 @@ void TSMF::SetPlayPosition(uint32_t ms) {
 }
 
 void TSMF::iTrimStores() {
-  for (int n = 1; n <= kMaxTracks; ++n) iTrimTrack(Tracks[n]);
+  for (int n = 1; n <= Tracks.Count(); ++n) {
+    // The first group's blocks stay for the next song, as most songs have that many tracks; the
+    // blocks of a rare song of thousands of tracks go back once a smaller one replaces it.
+    if (n > TTrackArray::kGroupSize && n > NumTracks) {
+      iReleaseTrack(Tracks[n]);
+    } else {
+      iTrimTrack(Tracks[n]);
+    }
+  }
   iTrimTrack(TempoList);
   iTrimTrack(TimeSigList);
   iTrimTrack(Format0Copy);
 }
 
 void TSMF::iReleaseStores() {
-  for (int n = 1; n <= kMaxTracks; ++n) iReleaseTrack(Tracks[n]);
+  for (int n = 1; n <= Tracks.Count(); ++n) iReleaseTrack(Tracks[n]);
   iReleaseTrack(TempoList);
   iReleaseTrack(TimeSigList);
   iReleaseTrack(Format0Copy);
 }
 
 int TSMF::iInitTracks() {
+  const int result = iInitLists();
+  for (int n = 1; result == 0 && n <= NumTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
+  return result;
+}
+
+int TSMF::iInitLists() {
   if (NumTracks == 0) return kSmfNoTracks;
-  for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
+  // Without room for every store the song keeps the tracks there is room for.
+  if (!Tracks.Reserve(NumTracks)) NumTracks = static_cast<uint16_t>(Tracks.Count());
   iInitTempoList(TempoList, kTempoStoreBytes);
   iInitTrack(TimeSigList, kTimeSigStoreBytes);
   Copyright.clear();

@@ -235,9 +235,7 @@ std::string StressFailureReason(int result, const std::string& path) {
     case kSmfEmptyImage:
       return "File Error:  the file is empty (0 bytes)";
     case kSmfFormatRefused:
-      return "File Error:  MIDI file format 2 is not read";
-    case kSmfTooManyTracks:
-      return "File Error:  more than 255 tracks";
+      return "File Error:  the MIDI file format is none of 0, 1 and 2";
     case kStressException:
       return "Exception while the file was loaded";
     default:

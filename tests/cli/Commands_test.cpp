@@ -106,7 +106,7 @@ TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {
       {"play --loop", "FILE is required", "Usage: zelbrin-cli play"},
       {"render a.mid", "OUT is required", "Usage: zelbrin-cli render"},
       {"render a.mid b.wav --rate 22050", "22050", "Usage: zelbrin-cli render"},
-      {"render a.mid b.wav --mute 300", "not 300", "Usage: zelbrin-cli render"},
+      {"render a.mid b.wav --mute 65536", "not 65536", "Usage: zelbrin-cli render"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);
