@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QUrl>
 
+#include "song/FileNames.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin {
@@ -30,6 +32,21 @@ bool IsExistingFile(const std::string& name) {
 bool IsExistingFolder(const std::string& name) {
   struct stat info {};
   return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString DialogPatterns(std::initializer_list<const char*> extensions) {
+  QStringList patterns;
+  for (const char* extension : extensions) {
+    const QString lower = QStringLiteral("*") + QString::fromLatin1(extension).toLower();
+    patterns << lower << lower.toUpper();
+  }
+  return patterns.join(QLatin1Char(' '));
+}
+
+QString MidiDialogPatterns() {
+  QStringList patterns;
+  for (const char* extension : kMidiFileExtensions) patterns << DialogPatterns({extension});
+  return patterns.join(QLatin1Char(' '));
 }
 
 }  // namespace zelbrin

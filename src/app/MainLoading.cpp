@@ -23,11 +23,6 @@
 
 namespace zelbrin {
 
-bool IsMidiFileName(const std::string& name) {
-  const std::string ext = UpperAscii(FileExtension(name));
-  return ext == ".MID" || ext == ".KAR" || ext == ".RMI";
-}
-
 int32_t TMainForm::LoadFile(const std::string& name) {
   // Never entered twice: outside work waits (Busy), so only a fault could get here.
   if (loading > 0) return -1;
@@ -118,9 +113,10 @@ void TMainForm::MenuOpenFileClick() {
   SetPlayButtonState(false);
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)),
-      QStringLiteral("alle MIDI-Dateien (*.MID *.mid *.KAR *.kar *.RMI *.rmi);;"
-                     "MIDI-Standart-Datei (*.MID *.mid);;Karaoke-Datei (*.KAR *.kar);;"
-                     "RIFF-MIDI-Datei (*.RMI *.rmi)"));
+      QStringLiteral("alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
+                     "RIFF-MIDI-Datei (%4)")
+          .arg(MidiDialogPatterns(), DialogPatterns({".mid", ".midi", ".smf"}), DialogPatterns({".kar"}),
+               DialogPatterns({".rmi"})));
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);

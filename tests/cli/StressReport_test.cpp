@@ -94,7 +94,8 @@ TEST(StressReport, SaveWritesTheText) {
 TEST(StressReport, AcceptedMidiFileNames) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"/a/song.mid", true},     {"/a/SONG.KAR", true},     {"x.Rmi", true},         {"/a/b.mid", true},
-      {"/a/.mid", false},        {"/a/a.mi", false},        {"/a/song.midi", false}, {"/a/song.txt", false},
+      {"/a/.mid", false},        {"/a/a.mi", false},        {"/a/song.midi", true},  {"/a/song.txt", false},
+      {"/a/b.SMF", true},        {"/a/b.midi2", false},
       {"/a.mid/song", false},    {"/a/\xC3\xA4.mid", true},  // five characters, six bytes
       {"/a/\xC3\xA4.mi", false},
   };
