@@ -145,6 +145,10 @@ class TSMF {
   /// iInitTracks without the track stores: the reader gives each track its store as it reads it,
   /// so that a header that declares thousands of tracks the file lacks costs nothing.
   int iInitLists();
+  /// Makes stores 1..n exist; false when out of memory.
+  bool iReserveStores(int n);
+  /// The highest track whose store may hold a block that iTrimStores has not seen.
+  int storesUsed_ = 0;
   /// Frees the stores from + 1 up to `to`, so that no store beyond NumTracks holds storage.
   void iFreeTracksAbove(int from, int to);
   /// The tempo map from the tempo changes of every track, in tick order.

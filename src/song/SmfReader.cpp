@@ -182,6 +182,12 @@ int TSMF::iReadSong() {
       while (!tempoChanges_.empty() && tempoChanges_.back().AbsTicks >= sequenceStart_) tempoChanges_.pop_back();
       tempoChanges_.push_back({sequenceStart_, kDefaultTempo, static_cast<uint16_t>(i)});
     }
+    if (!iReserveStores(i)) {
+      LoadLog.push_back("Program Error - Heap:  no more memory available for Track " + std::to_string(i));
+      NumTracks = static_cast<uint16_t>(i - 1);
+      result = kSmfTrackException;
+      break;
+    }
     const int r = iReadTrack(aPByte, i);
     result = r;
     if (r != 0) {

@@ -1,4 +1,5 @@
 // Song lifetime, cursors and store set-up.
+#include <algorithm>
 #include <utility>
 
 #include "platform/MsClock.h"
@@ -78,7 +79,9 @@ void TSMF::SetPlayPosition(uint32_t ms) {
 }
 
 void TSMF::iTrimStores() {
-  for (int n = 1; n <= Tracks.Count(); ++n) {
+  const int last = std::min(Tracks.Count(), std::max(storesUsed_, TTrackArray::kGroupSize));
+  for (int n = 1; n <= last; ++n) {
+    if (Tracks[n].Block == nullptr) continue;
     // The first group's blocks stay for the next song, as most songs have that many tracks; the
     // blocks of a rare song of thousands of tracks go back once a smaller one replaces it.
     if (n > TTrackArray::kGroupSize && n > NumTracks) {
@@ -87,6 +90,7 @@ void TSMF::iTrimStores() {
       iTrimTrack(Tracks[n]);
     }
   }
+  storesUsed_ = NumTracks;
   iTrimTrack(TempoList);
   iTrimTrack(TimeSigList);
   iTrimTrack(Format0Copy);
@@ -101,14 +105,20 @@ void TSMF::iReleaseStores() {
 
 int TSMF::iInitTracks() {
   const int result = iInitLists();
-  for (int n = 1; result == 0 && n <= NumTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
-  return result;
+  if (result != 0) return result;
+  // Without room for every store the song keeps the tracks there is room for.
+  if (!iReserveStores(NumTracks)) NumTracks = static_cast<uint16_t>(Tracks.Count());
+  for (int n = 1; n <= NumTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
+  return 0;
+}
+
+bool TSMF::iReserveStores(int n) {
+  storesUsed_ = std::max(storesUsed_, n);
+  return Tracks.Reserve(n);
 }
 
 int TSMF::iInitLists() {
   if (NumTracks == 0) return kSmfNoTracks;
-  // Without room for every store the song keeps the tracks there is room for.
-  if (!Tracks.Reserve(NumTracks)) NumTracks = static_cast<uint16_t>(Tracks.Count());
   iInitTempoList(TempoList, kTempoStoreBytes);
   iInitTrack(TimeSigList, kTimeSigStoreBytes);
   Copyright.clear();

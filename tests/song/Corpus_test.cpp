@@ -28,7 +28,7 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
 
 const std::set<int> kResultCodes = {
     kSmfOk,           kSmfOpenFailed,       kSmfEmptyImage,     kSmfNoHeader,      kSmfWrongHeaderLength,
-    kSmfNoTracks,     kSmfNoTrackChunk,     kSmfTrackException, kSmfUnexpectedEof, kSmfIllegalMeta,
+    kSmfNoTracks,     kSmfZeroDivision,     kSmfNoTrackChunk,   kSmfTrackException, kSmfUnexpectedEof, kSmfIllegalMeta,
     kSmfForeignTempo, kSmfSecondInstrument, kSmfFormatRefused,  kSmfTooManyTracks};
 
 using Corpus = ReaderTest;
