@@ -179,7 +179,8 @@ int TSMF::iReadSong() {
       // ended and at the default tempo until it sets its own; a tempo change at the very end of
       // the one before would otherwise stand in for it.
       sequenceStart_ = trackEndTick_;
-      while (!tempoChanges_.empty() && tempoChanges_.back().AbsTicks >= sequenceStart_) tempoChanges_.pop_back();
+      while (!tempoChanges_.empty() && tempoChanges_.back().AbsTicks >= sequenceStart_)
+        tempoChanges_.pop_back();
       tempoChanges_.push_back({sequenceStart_, kDefaultTempo, static_cast<uint16_t>(i)});
     }
     if (!iReserveStores(i)) {

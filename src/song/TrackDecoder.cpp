@@ -234,8 +234,9 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
       return iUnexpectedEof(aPByte, N);
     }
     if (StressTestRunning) {
-      LoadLog.push_back("ReadWriteSMF - Track " + std::to_string(N) + (cut ? " cut short" : " without end of track") +
-                        ": it ends with its chunk at " + iFilePosText(chunkEnd));
+      LoadLog.push_back("ReadWriteSMF - Track " + std::to_string(N) +
+                        (cut ? " cut short" : " without end of track") + ": it ends with its chunk at " +
+                        iFilePosText(chunkEnd));
     }
     events.EndMarker(true);
     aPByte = chunkEnd;

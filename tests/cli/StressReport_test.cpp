@@ -248,7 +248,8 @@ TEST(StressRun, RecordsMessagesAndExceptionsAndEndsCleanly) {
   }
   EXPECT_TRUE(shown.empty());
   EXPECT_NE(text.find("Bad Error " + std::to_string(kSmfFormatRefused) + " on  LoadFile():  " + dir +
-                      "/format9.mid\r\n  MessageBox:  Program Error:  Can't process MIDI-FileFormat 9\r\n\r\n"),
+                      "/format9.mid\r\n  MessageBox:  Program Error:  Can't process MIDI-FileFormat 9"
+                      "\r\n\r\n"),
             std::string::npos);
   EXPECT_NE(
       text.find("Bad Error -1 on  LoadFile():  " + dir + "/.mid\r\n  MessageBox:  DEBUG Msg:  Load Error - " +

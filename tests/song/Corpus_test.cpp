@@ -28,8 +28,8 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
 
 const std::set<int> kResultCodes = {
     kSmfOk,           kSmfOpenFailed,       kSmfEmptyImage,     kSmfNoHeader,      kSmfWrongHeaderLength,
-    kSmfNoTracks,     kSmfZeroDivision,     kSmfNoTrackChunk,   kSmfTrackException, kSmfUnexpectedEof, kSmfIllegalMeta,
-    kSmfForeignTempo, kSmfSecondInstrument, kSmfFormatRefused,  kSmfTooManyTracks};
+    kSmfNoTracks,     kSmfZeroDivision,     kSmfNoTrackChunk,   kSmfTrackException, kSmfUnexpectedEof,
+    kSmfIllegalMeta,  kSmfForeignTempo,     kSmfSecondInstrument, kSmfFormatRefused, kSmfTooManyTracks};
 
 using Corpus = ReaderTest;
 

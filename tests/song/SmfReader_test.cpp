@@ -137,7 +137,8 @@ TEST_F(SmfReader, ResultCodes) {
       EXPECT_EQ(LoadLog[0], c.firstLogLine);
     }
     // No store beyond the tracks kept, and no tempo map for a song that has no tracks.
-    for (int n = c.numTracks + 1; n <= song->Tracks.Count(); ++n) EXPECT_EQ(song->Tracks[n].FirstEvent, nullptr) << n;
+    for (int n = c.numTracks + 1; n <= song->Tracks.Count(); ++n)
+      EXPECT_EQ(song->Tracks[n].FirstEvent, nullptr) << n;
     if (c.numTracks == 0) {
       EXPECT_EQ(song->TempoList.FirstEvent, nullptr);
     }

@@ -27,15 +27,18 @@ TEST_F(TrackChunks, ChunkLengthEndsATrackWithoutEndOfTrack) {
     SCOPED_TRACE(n);
     const uint32_t channel = static_cast<uint32_t>(n - 1);
     const uint32_t note = (59u + static_cast<uint32_t>(n)) << 8;
-    EXPECT_EQ(Events(n), (std::vector<Event>{{0, (0x90 | channel) | note | 90u << 16}, {240, (0x80 | channel) | note}}));
+    EXPECT_EQ(Events(n),
+              (std::vector<Event>{{0, (0x90 | channel) | note | 90u << 16}, {240, (0x80 | channel) | note}}));
     EXPECT_TRUE(HasEndMarker(n));
   }
-  EXPECT_EQ(LoadLog.front(), "ReadWriteSMF - Track 1 without end of track: it ends with its chunk at $0000001F");
+  EXPECT_EQ(LoadLog.front(),
+            "ReadWriteSMF - Track 1 without end of track: it ends with its chunk at $0000001F");
 }
 
 // Whatever stands behind the end of track inside the chunk is passed over, however long.
 TEST_F(TrackChunks, BytesAfterEndOfTrackInsideTheChunkAreSkipped) {
-  const Bytes tail{0x00, 0xFF, 0x01, 0x0E, 'w', 'r', 'i', 't', 't', 'e', 'n', ' ', 'b', 'y', ' ', 'a', 'n', 'y'};
+  const Bytes tail{0x00, 0xFF, 0x01, 0x0E, 'w', 'r', 'i', 't', 't',
+                   'e',  'n',  ' ',  'b',  'y', ' ', 'a', 'n', 'y'};
   ASSERT_EQ(Read(SmfBuilder(1, 480)
                      .AddTrack(NoteAt(0, 60).EndOfTrack().Raw(tail))
                      .AddTrack(NoteAt(1, 62).EndOfTrack())
@@ -44,7 +47,9 @@ TEST_F(TrackChunks, BytesAfterEndOfTrackInsideTheChunkAreSkipped) {
   ASSERT_EQ(song->NumTracks, 2);
   EXPECT_EQ(Events(2), (std::vector<Event>{{0, 0x5A3E91}, {240, 0x3E81}}));
   EXPECT_TRUE(Texts(song->MyTextList.TextChain).empty());
-  EXPECT_EQ(LoadLog, (std::vector<std::string>{"ReadWriteSMF - 18 bytes after the end of Track 1 at $00000023 skipped"}));
+  EXPECT_EQ(
+      LoadLog,
+      (std::vector<std::string>{"ReadWriteSMF - 18 bytes after the end of Track 1 at $00000023 skipped"}));
 }
 
 // A length that leads nowhere is not trusted: the track ends at its end-of-track event and the
@@ -119,9 +124,18 @@ TEST_F(TrackChunks, DeclaredTracksTheFileLacks) {
 // The sequences of a format-2 file play one after another, each at its own tempo.
 TEST_F(TrackChunks, FormatTwoPlaysTheSequencesOneAfterAnother) {
   // Sequence 1 at 60 BPM, 960 ticks long (2 s); sequence 2 sets no tempo: 120 BPM again.
-  const TrackBuilder first =
-      TrackBuilder().Tempo(0, 1000000).TrackName(0, "Intro").NoteOn(0, 0, 60, 90).NoteOff(480, 0, 60).EndOfTrack(480);
-  const TrackBuilder second = TrackBuilder().TrackName(0, "Verse").TimeSig(0, 3, 2).NoteOn(0, 1, 62, 90).NoteOff(480, 1, 62).EndOfTrack();
+  const TrackBuilder first = TrackBuilder()
+                                 .Tempo(0, 1000000)
+                                 .TrackName(0, "Intro")
+                                 .NoteOn(0, 0, 60, 90)
+                                 .NoteOff(480, 0, 60)
+                                 .EndOfTrack(480);
+  const TrackBuilder second = TrackBuilder()
+                                  .TrackName(0, "Verse")
+                                  .TimeSig(0, 3, 2)
+                                  .NoteOn(0, 1, 62, 90)
+                                  .NoteOff(480, 1, 62)
+                                  .EndOfTrack();
   ASSERT_EQ(ReadTracks({first, second}, 2), kSmfOk);
   EXPECT_TRUE(messages.empty());
   ASSERT_EQ(song->NumTracks, 2);
