@@ -206,8 +206,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   ByteFinder zeros(0x00, last);
   // Both output back-ends refuse a data byte above 127, and a writer would turn it into a status
   // byte; the nearest value a data byte can hold is kept instead.
-  const auto dataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
-    if (value < 0x80) return value;
+  const auto highDataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
     if (!highDataLogged && StressTestRunning) {
       LoadLog.push_back("ReadWriteSMF - data byte $" + HexText(value, 2) + " above 127 in Track " +
                         std::to_string(N) + " at " + iFilePosText(at) +
@@ -216,8 +215,12 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     highDataLogged = true;
     return 0x7F;
   };
-  const uint8_t* eventStart = p;
-  const auto endOfFile = [&] {
+  // Apart, so that the common case stays inline in the event loop.
+  const auto dataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
+    return value < 0x80 ? value : highDataByte(value, at);
+  };
+  // cut: the data ran out inside an event, not in front of one.
+  const auto endOfFile = [&](bool cut = true) {
     trackEndTick_ = tick;
     if (chunkEnd == nullptr) {
       events.Flush();
@@ -227,7 +230,6 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     // An event cut short by the end of the file is what it always was; a chunk that ends
     // without an end-of-track event, or cuts an event that the next chunk follows, ends the
     // track and the reading goes on with that chunk.
-    const bool cut = eventStart != chunkEnd;
     if (cut && chunkEnd == fileLast + 1) {
       events.Flush();
       aPByte = p;
@@ -244,7 +246,8 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   };
 
   for (;;) {
-    eventStart = p;
+    const uint8_t* const eventStart = p;
+    if (p > last) return endOfFile(false);
     uint32_t delta = 0;
     if (!readVarLength(p, last, delta) || p > last) return endOfFile();
     // A tick that wrapped around would put later events before earlier ones; a track that long
