@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <initializer_list>
 #include <QUrl>
 
 #include "song/FileNames.h"
@@ -34,6 +35,9 @@ bool IsExistingFolder(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// "*.mid *.MID" for ".mid": the dialog's patterns heed letter case.
 QString DialogPatterns(std::initializer_list<const char*> extensions) {
   QStringList patterns;
   for (const char* extension : extensions) {
@@ -43,10 +47,15 @@ QString DialogPatterns(std::initializer_list<const char*> extensions) {
   return patterns.join(QLatin1Char(' '));
 }
 
-QString MidiDialogPatterns() {
-  QStringList patterns;
-  for (const char* extension : kMidiFileExtensions) patterns << DialogPatterns({extension});
-  return patterns.join(QLatin1Char(' '));
+}  // namespace
+
+QString MidiFileDialogFilter() {
+  QStringList every;
+  for (const char* extension : kMidiFileExtensions) every << DialogPatterns({extension});
+  return QStringLiteral("alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
+                        "RIFF-MIDI-Datei (%4)")
+      .arg(every.join(QLatin1Char(' ')), DialogPatterns({".mid", ".midi", ".smf"}), DialogPatterns({".kar"}),
+           DialogPatterns({".rmi"}));
 }
 
 }  // namespace zelbrin

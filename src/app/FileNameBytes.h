@@ -3,7 +3,6 @@
 // The window keeps them as bytes from wherever they come to open() and converts them only to
 // show them.
 #include <QString>
-#include <initializer_list>
 #include <string>
 
 class QUrl;
@@ -20,10 +19,7 @@ std::string LocalFileBytes(const QUrl& url);
 bool IsExistingFile(const std::string& name);
 /// True when name is an existing folder.
 bool IsExistingFolder(const std::string& name);
-/// The patterns of a file dialog's filter for the given extensions (".mid"), in lower and upper
-/// case: "*.mid *.MID".
-QString DialogPatterns(std::initializer_list<const char*> extensions);
-/// DialogPatterns for every extension a MIDI file may have.
-QString MidiDialogPatterns();
+/// The filter of the open dialogs: every MIDI file, then each kind of MIDI file.
+QString MidiFileDialogFilter();
 
 }  // namespace zelbrin

@@ -113,10 +113,7 @@ void TMainForm::MenuOpenFileClick() {
   SetPlayButtonState(false);
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)),
-      QStringLiteral("alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
-                     "RIFF-MIDI-Datei (%4)")
-          .arg(MidiDialogPatterns(), DialogPatterns({".mid", ".midi", ".smf"}), DialogPatterns({".kar"}),
-               DialogPatterns({".rmi"})));
+      MidiFileDialogFilter());
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);

@@ -119,10 +119,7 @@ void TPlaylistForm::FillGrid() {
 void TPlaylistForm::Button1Click() {
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-      QStringLiteral("alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
-                     "RIFF-MIDI-Datei (%4)")
-          .arg(MidiDialogPatterns(), DialogPatterns({".mid", ".midi", ".smf"}), DialogPatterns({".kar"}),
-               DialogPatterns({".rmi"})));
+      MidiFileDialogFilter());
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   if (!AddChosenFile(name)) return;
