@@ -262,22 +262,23 @@ int TSMF::iReadHeader(const uint8_t*& aPByte) {
   const uint32_t length = left >= 8 ? uint32_t{aPByte[4]} << 24 | uint32_t{aPByte[5]} << 16 |
                                           uint32_t{aPByte[6]} << 8 | aPByte[7]
                                     : 0;
-  if (left < kHeaderBytes || length < 6 || length > left - 8) {
+  if (left < kHeaderBytes || length < 6) {
     // A header cut short by the end of the file reports the bytes it really has.
-    const uint64_t shown = (left >= kHeaderBytes && length < 6) ? length : (left > 8 ? left - 8 : 0);
+    const uint64_t shown = left >= kHeaderBytes ? length : (left > 8 ? left - 8 : 0);
     LoadLog.push_back("ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n" +
                       std::to_string(shown));
     return kSmfWrongHeaderLength;
   }
   const uint8_t* const fields = aPByte + 8;
-  aPByte = fields + length;
+  const uint8_t* const known = fields + 6;
+  aPByte = known;
   if (length > 6) {
     // Later versions of the standard may lengthen the header, and a reader passes over what it
-    // does not know; but a length field that is simply wrong has the first track right behind
-    // the six known bytes.
-    const uint8_t* const known = fields + 6;
-    const bool trackBehindKnown = StartsWith(known, last, "MTrk");
-    if (trackBehindKnown && !StartsWith(aPByte, last, "MTrk")) aPByte = known;
+    // does not know; but a length field that is simply wrong, running past the file or past the
+    // first track that stands right behind the six known bytes, is not followed.
+    const bool wrong = length - 6 > BytesLeft(known, last) ||
+                       (StartsWith(known, last, "MTrk") && !StartsWith(fields + length, last, "MTrk"));
+    if (!wrong) aPByte = fields + length;
     LoadLog.push_back("ReadWriteSMF - header length " + std::to_string(length) + ": " +
                       std::to_string(aPByte - known) + " header bytes after the division skipped");
   }

@@ -222,15 +222,10 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   // cut: the data ran out inside an event, not in front of one.
   const auto endOfFile = [&](bool cut = true) {
     trackEndTick_ = tick;
-    if (chunkEnd == nullptr) {
-      events.Flush();
-      aPByte = p;
-      return iUnexpectedEof(aPByte, N);
-    }
     // An event cut short by the end of the file is what it always was; a chunk that ends
     // without an end-of-track event, or cuts an event that the next chunk follows, ends the
     // track and the reading goes on with that chunk.
-    if (cut && chunkEnd == fileLast + 1) {
+    if (chunkEnd == nullptr || (cut && chunkEnd == fileLast + 1)) {
       events.Flush();
       aPByte = p;
       return iUnexpectedEof(aPByte, N);

@@ -2,6 +2,7 @@
 // count, and the sequences of a format-2 file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,14 +156,20 @@ TEST_F(TrackChunks, FormatTwoPlaysTheSequencesOneAfterAnother) {
   EXPECT_EQ(Events(1)[0].ticks, 0u);
 }
 
-// A header length field that says 7 where six bytes follow: the first track stands right
-// behind the known fields, and is found there.
+// A header length field that is simply wrong, with the first track right behind the six known
+// bytes: the track is found there, whether the length points into it or past the file.
 TEST_F(TrackChunks, WrongHeaderLengthWithTheTrackBehindTheSixKnownBytes) {
-  Bytes file = SmfBuilder(1, 480).AddTrack(NoteAt(0, 60).EndOfTrack()).Build();
-  file[7] = 7;
-  ASSERT_EQ(Read(file), kSmfOk);
-  EXPECT_EQ(Events(1).size(), 2u);
-  EXPECT_EQ(LoadLog.front(), "ReadWriteSMF - header length 7: 0 header bytes after the division skipped");
+  for (const uint32_t length : {7u, 0x106u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(length);
+    LoadLog.clear();
+    Bytes file = SmfBuilder(1, 480).AddTrack(NoteAt(0, 60).EndOfTrack()).Build();
+    const Bytes field = BigEndian(length, 4);
+    std::copy(field.begin(), field.end(), file.begin() + 4);
+    ASSERT_EQ(Read(file), kSmfOk);
+    EXPECT_EQ(Events(1).size(), 2u);
+    EXPECT_EQ(LoadLog.front(), "ReadWriteSMF - header length " + std::to_string(length) +
+                                   ": 0 header bytes after the division skipped");
+  }
 }
 
 }  // namespace
