@@ -124,7 +124,8 @@ TEST_F(TrackChunks, DeclaredTracksTheFileLacks) {
 
 // The sequences of a format-2 file play one after another, each at its own tempo.
 TEST_F(TrackChunks, FormatTwoPlaysTheSequencesOneAfterAnother) {
-  // Sequence 1 at 60 BPM, 960 ticks long (2 s); sequence 2 sets no tempo: 120 BPM again.
+  // Sequence 1 at 60 BPM, 960 ticks long (2 s); sequence 2 sets no tempo: 120 BPM again, and a
+  // tempo change at its very end that must not reach into sequence 3, which sets 240 BPM.
   const TrackBuilder first = TrackBuilder()
                                  .Tempo(0, 1000000)
                                  .TrackName(0, "Intro")
@@ -136,10 +137,12 @@ TEST_F(TrackChunks, FormatTwoPlaysTheSequencesOneAfterAnother) {
                                   .TimeSig(0, 3, 2)
                                   .NoteOn(0, 1, 62, 90)
                                   .NoteOff(480, 1, 62)
+                                  .Tempo(0, 2000000)
                                   .EndOfTrack();
-  ASSERT_EQ(ReadTracks({first, second}, 2), kSmfOk);
+  const TrackBuilder third = TrackBuilder().Tempo(0, 250000).NoteOn(0, 2, 64, 90).NoteOff(480, 2, 64).EndOfTrack();
+  ASSERT_EQ(ReadTracks({first, second, third}, 2), kSmfOk);
   EXPECT_TRUE(messages.empty());
-  ASSERT_EQ(song->NumTracks, 2);
+  ASSERT_EQ(song->NumTracks, 3);
   EXPECT_EQ(song->MIDIfileFormat, 2);
   EXPECT_EQ(song->Tracks[1].TrackName, "Intro");
   EXPECT_EQ(song->Tracks[2].TrackName, "Verse");
@@ -147,7 +150,10 @@ TEST_F(TrackChunks, FormatTwoPlaysTheSequencesOneAfterAnother) {
   EXPECT_EQ(song->Tracks[1].FirstEvent[1].AbsTime, 1000u);
   EXPECT_EQ(song->Tracks[2].FirstEvent[0].AbsTime, 2000u);
   EXPECT_EQ(song->Tracks[2].FirstEvent[1].AbsTime, 2500u);
-  EXPECT_EQ(song->TotalTime, 2500u);
+  EXPECT_EQ(Events(3), (std::vector<Event>{{1440, 0x5A4092}, {1920, 0x4082}}));
+  EXPECT_EQ(song->Tracks[3].FirstEvent[0].AbsTime, 2500u);
+  EXPECT_EQ(song->Tracks[3].FirstEvent[1].AbsTime, 2750u);
+  EXPECT_EQ(song->TotalTime, 2750u);
   ASSERT_EQ(song->TimeSigList.NumMIDImessages, 1u);
   EXPECT_EQ(song->TimeSigList.FirstEvent[0].AbsTicks, 960u);
 
