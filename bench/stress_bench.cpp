@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "song/FileNames.h"
 #include "song/FindFiles.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
@@ -24,7 +25,7 @@ void BM_StressRun(benchmark::State& state) {
   for (auto _ : state) {
     zelbrin::StressTestRunning = true;
     std::vector<std::string> list;
-    zelbrin::FindFiles(list, folder, ".mid.kar.rmi");
+    zelbrin::FindFiles(list, folder, zelbrin::MidiFileExtensionList());
     zelbrin::TStressReport report;
     if (!report.StartTempFile(folder + "/report.tmp")) {
       state.SkipWithError("no temporary report");

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT32_MAX) return 0;
-  auto song = std::make_unique<zelbrin::TSMF>();
+  // One song for every run, as the player reads every file into the same song: a fresh one
+  // would zero-fill its stores anew each time, which was most of a run's time.
+  static const auto song = std::make_unique<zelbrin::TSMF>();
   // After the song: creating it clears the flag. With it set, every diagnostic is built.
   zelbrin::StressTestRunning = true;
   zelbrin::LoadLog.clear();

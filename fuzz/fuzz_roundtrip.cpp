@@ -117,18 +117,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > UINT32_MAX) return 0;
-  auto original = std::make_unique<TSMF>();
+  // The two songs serve every run, as the player reads every file into the same song.
+  static const auto original = std::make_unique<TSMF>();
+  static const auto copy = std::make_unique<TSMF>();
   zelbrin::StressTestRunning = true;
   zelbrin::LoadLog.clear();
   const std::string name = (data[size - 1] & 1) != 0 ? "fuzz.rmi" : "fuzz.mid";
+  original->Clear();
   original->ReadImage(data, static_cast<uint32_t>(size), name);
   if (original->NumTracks == 0) return 0;
 
   const zelbrin::SmfBytes image = zelbrin::BuildSmfImage(*original);
-  auto copy = std::make_unique<TSMF>();
-  zelbrin::StressTestRunning = true;
+  copy->Clear();
   const int result = copy->ReadImage(image.data(), static_cast<uint32_t>(image.size()), "copy.mid");
-  // The writer's file is a clean standard file: it reads without a fault.
+  // The writer's file is a clean standard file: it reads without a fault, but for a division of
+  // 0, which the writer keeps as it was read.
+  const int expected = original->Division == 0 ? zelbrin::kSmfZeroDivision : zelbrin::kSmfOk;
   Content before = Collect(*original);
   Content after = Collect(*copy);
   // Without a tempo map the reader gave up before its timing pass (a damaged file), and left
@@ -141,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       *c = std::move(kept);
     }
   }
-  if (result != zelbrin::kSmfOk || !(after == before)) {
+  if (result != expected || !(after == before)) {
     std::fprintf(stderr, "round trip differs: result %d, %s\n", result, FirstDifference(before, after));
     std::abort();
   }

@@ -8,6 +8,9 @@
 #   tests/song/fixtures   every input that fuzzing ever found failing, kept as a regression fixture
 # New inputs collect in build-fuzz/fuzz-corpus-TARGET, failing ones in build-fuzz/fuzz-artifacts:
 # copy each of those into tests/song/fixtures once the fault is mended.
+# Inputs are at most 64 KiB (ZELBRIN_FUZZ_MAX_LEN): libFuzzer would otherwise take the size of
+# the largest seed, and a run over a megabyte is a hundred times slower while reaching no code
+# that a smaller input cannot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -18,6 +21,7 @@ if [ "${1:-}" = reader ] || [ "${1:-}" = roundtrip ]; then
 fi
 RUN_SECONDS=${1:-600}
 BUILD=${ZELBRIN_FUZZ_BUILD:-$ROOT/build-fuzz}
+MAX_LEN=${ZELBRIN_FUZZ_MAX_LEN:-65536}
 
 SEEDS=()
 for dir in "$ROOT/../shared/corpus" "$ROOT/tests/song/fixtures"; do
@@ -37,5 +41,5 @@ CORPUS="$BUILD/fuzz-corpus-$TARGET"
 ARTIFACTS="$BUILD/fuzz-artifacts"
 mkdir -p "$CORPUS" "$ARTIFACTS"
 exec "$BUILD/fuzz/fuzz_$TARGET" "$CORPUS" "${SEEDS[@]}" \
-  -max_total_time="$RUN_SECONDS" -timeout=5 -rss_limit_mb=2048 \
+  -max_total_time="$RUN_SECONDS" -max_len="$MAX_LEN" -timeout=5 -rss_limit_mb=2048 \
   -artifact_prefix="$ARTIFACTS/$TARGET-" -print_final_stats=1 "${@:2}"

@@ -65,8 +65,7 @@ TCommLineOptions ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (result.Help || !fileSeen || value.size() <= 4) return result;
-  const std::string tail = UpperAscii(value.substr(value.size() - 4));
-  if (tail == ".MID" || tail == ".KAR" || tail == ".RMI") result.Args.FileName = value;
+  if (IsMidiFileName(value)) result.Args.FileName = value;
   return result;
 }
 

@@ -19,8 +19,8 @@ struct TCommLineOptions {
   TCommLineArgs Args;
 };
 
-/// The option reader: -f FILE / --file=FILE (a .mid, .kar or .rmi name longer than 4 characters),
-/// -?, -h, --help. The last occurrence of an option counts.
+/// The option reader: -f FILE / --file=FILE (a MIDI file name, IsMidiFileName, longer than 4
+/// characters), -?, -h, --help. The last occurrence of an option counts.
 TCommLineOptions ParseOptions(const std::vector<std::string>& args);
 
 /// The help text for -?, -h and --help.

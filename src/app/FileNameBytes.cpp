@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QStringList>
+#include <initializer_list>
 #include <QUrl>
 
+#include "song/FileNames.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin {
@@ -30,6 +33,29 @@ bool IsExistingFile(const std::string& name) {
 bool IsExistingFolder(const std::string& name) {
   struct stat info {};
   return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+// "*.mid *.MID" for ".mid": the dialog's patterns heed letter case.
+QString DialogPatterns(std::initializer_list<const char*> extensions) {
+  QStringList patterns;
+  for (const char* extension : extensions) {
+    const QString lower = QStringLiteral("*") + QString::fromLatin1(extension).toLower();
+    patterns << lower << lower.toUpper();
+  }
+  return patterns.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString MidiFileDialogFilter() {
+  QStringList every;
+  for (const char* extension : kMidiFileExtensions) every << DialogPatterns({extension});
+  return QStringLiteral("alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
+                        "RIFF-MIDI-Datei (%4)")
+      .arg(every.join(QLatin1Char(' ')), DialogPatterns({".mid", ".midi", ".smf"}), DialogPatterns({".kar"}),
+           DialogPatterns({".rmi"}));
 }
 
 }  // namespace zelbrin

@@ -19,5 +19,7 @@ std::string LocalFileBytes(const QUrl& url);
 bool IsExistingFile(const std::string& name);
 /// True when name is an existing folder.
 bool IsExistingFolder(const std::string& name);
+/// The filter of the open dialogs: every MIDI file, then each kind of MIDI file.
+QString MidiFileDialogFilter();
 
 }  // namespace zelbrin

@@ -29,6 +29,7 @@
 #include "display/LyricLines.h"
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
+#include "song/FileNames.h"
 
 namespace zelbrin {
 
@@ -329,8 +330,6 @@ class TMainForm : public QMainWindow {
 uint32_t SeekTime(int x, int width, uint32_t total);
 /// Beats per minute heard for a tempo entry (us per quarter, its rounded BPM) played at percent.
 uint32_t PlayedBpm(uint32_t tempo, uint32_t bpm, uint32_t percent);
-/// True for names ending in .mid, .kar or .rmi in any letter case.
-bool IsMidiFileName(const std::string& name);
 
 /// A message of the program as a message box shows it (its "\r\n" and "\r" become line breaks).
 QString ShownMessageText(const std::string& text);

@@ -23,11 +23,6 @@
 
 namespace zelbrin {
 
-bool IsMidiFileName(const std::string& name) {
-  const std::string ext = UpperAscii(FileExtension(name));
-  return ext == ".MID" || ext == ".KAR" || ext == ".RMI";
-}
-
 int32_t TMainForm::LoadFile(const std::string& name) {
   // Never entered twice: outside work waits (Busy), so only a fault could get here.
   if (loading > 0) return -1;
@@ -118,9 +113,7 @@ void TMainForm::MenuOpenFileClick() {
   SetPlayButtonState(false);
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)),
-      QStringLiteral("alle MIDI-Dateien (*.MID *.mid *.KAR *.kar *.RMI *.rmi);;"
-                     "MIDI-Standart-Datei (*.MID *.mid);;Karaoke-Datei (*.KAR *.kar);;"
-                     "RIFF-MIDI-Datei (*.RMI *.rmi)"));
+      MidiFileDialogFilter());
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);

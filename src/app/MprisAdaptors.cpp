@@ -188,7 +188,8 @@ void MprisPlayer::OpenUri(const QString& uri) {
   const std::string name = LocalFileBytes(url);
   if (!url.isLocalFile() || !IsMidiFileName(name)) {
     service.ReplyError(QDBusError::InvalidArgs,
-                       QStringLiteral("Not a file:// URI of a .mid, .kar or .rmi file: ") + uri);
+                       QStringLiteral("Not a file:// URI of a MIDI file (.mid, .midi, .kar, .rmi, .smf): ") +
+                           uri);
     return;
   }
   if (!QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).isFile()) {

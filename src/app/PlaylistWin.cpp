@@ -22,11 +22,6 @@
 
 namespace zelbrin {
 
-bool IsPlaylistFileName(const std::string& path) {
-  const std::string extension = UpperAscii(FileExtension(path));
-  return extension == ".MID" || extension == ".KAR";
-}
-
 TPlaylistForm::TPlaylistForm(std::vector<std::string>& playlist_, std::string& lastFolder_)
     : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
   resize(408, 300);
@@ -124,7 +119,7 @@ void TPlaylistForm::FillGrid() {
 void TPlaylistForm::Button1Click() {
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-      QStringLiteral("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
+      MidiFileDialogFilter());
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   if (!AddChosenFile(name)) return;
@@ -138,7 +133,7 @@ void TPlaylistForm::AppendRow(const std::string& path) {
 }
 
 bool TPlaylistForm::AddChosenFile(const std::string& path) {
-  if (!IsPlaylistFileName(path)) return false;
+  if (!IsMidiFileName(path)) return false;
   AppendRow(path);
   return true;
 }
@@ -148,7 +143,7 @@ int TPlaylistForm::AddDroppedFiles(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (IsExistingFolder(path)) {
       std::vector<std::string> found;
-      FindFiles(found, path, ".mid.kar");
+      FindFiles(found, path, MidiFileExtensionList());
       for (const std::string& file : found) AppendRow(file);
       added += static_cast<int>(found.size());
     } else if (IsExistingFile(path) && AddChosenFile(path)) {

@@ -28,10 +28,10 @@ class TPlaylistForm : public QWidget {
 
   /// Runs the open dialog and adds the chosen file.
   void Button1Click();
-  /// Appends path (bytes) when it names a .mid or .kar file; true when it was added.
+  /// Appends path (bytes) when it names a MIDI file (IsMidiFileName); true when it was added.
   bool AddChosenFile(const std::string& path);
-  /// Adds dropped files and the .mid and .kar files below dropped folders (bytes), in the given
-  /// order; returns how many entries were added.
+  /// Adds dropped files and the MIDI files below dropped folders (bytes), in the given order;
+  /// returns how many entries were added.
   int AddDroppedFiles(const std::vector<std::string>& paths);
   void PlaylistGridSelectCell(int aRow);
   void PopupMenu1Popup();
@@ -66,8 +66,5 @@ class TPlaylistForm : public QWidget {
 /// Creates the playlist window (no owner; visible at once) with the given caption.
 TPlaylistForm* ShowPlaylistWindow(std::vector<std::string>& playlist, std::string& lastFolder,
                                   const QString& caption);
-
-/// True when the extension of path, upper-cased, is .MID or .KAR.
-bool IsPlaylistFileName(const std::string& path);
 
 }  // namespace zelbrin

@@ -146,7 +146,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
   auto path = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
   CLI::App* info = app.add_subcommand("info", "read a MIDI file and show what the reader found");
-  info->add_option("FILE", *path, "the .mid, .kar or .rmi file")->required();
+  info->add_option("FILE", *path, "the MIDI file (.mid, .midi, .smf, .kar, .rmi)")->required();
   info->add_flag(
       "--json", *json,
       "print it as JSON: tracks, tempo map, time signatures, texts, lyrics with their times, karaoke "

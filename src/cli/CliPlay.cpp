@@ -56,7 +56,7 @@ struct PlayOptions {
 bool ParseMuteAt(const std::string& value, int& ms, int& track) {
   const size_t colon = value.find(':');
   return colon != std::string::npos && ParseInt(value.substr(0, colon).c_str(), 0, INT32_MAX, ms) &&
-         ParseInt(value.substr(colon + 1).c_str(), 1, 255, track);
+         ParseInt(value.substr(colon + 1).c_str(), 1, kMaxTracks, track);
 }
 
 std::string ResultCodeText(uint32_t code) {

@@ -43,7 +43,8 @@ void AddTrackList(CLI::App& command, const std::string& name, const std::string&
         std::vector<int> parsed;
         return ParseTrackList(text.c_str(), parsed)
                    ? std::string()
-                   : "takes track numbers from 1 to 255 such as 2,3, not " + text;
+                   : "takes track numbers from 1 to " + std::to_string(kMaxTracks) + " such as 2,3, not " +
+                         text;
       },
       "");
   command.add_option(name, what)

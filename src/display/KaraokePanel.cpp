@@ -146,6 +146,8 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
     // The song keeps the "-" for empty names: the other windows show it from now on.
     if (track.TrackName.empty()) track.TrackName = "-";
     if (track.InstrName.empty()) track.InstrName = "-";
+    // Rows below the panel are not drawn: a song may have thousands of tracks.
+    if (y - LH > height()) continue;
     painter.setPen(QColor(0, 0, 255));
     DrawAt(painter, 10, y, QString::number(i));
     painter.setPen(black);

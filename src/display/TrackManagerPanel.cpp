@@ -80,8 +80,9 @@ void TTrackManagerPanel::BuildClipPanels(QWidget* clipParent) {
   FreeClipPanels();
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr || clipParent == nullptr) return;
-  ClipPanels.reserve(song->NumTracks);
-  for (int i = 1; i <= song->NumTracks; ++i) {
+  const int rows = std::min<int>(song->NumTracks, kMaxRows);
+  ClipPanels.reserve(static_cast<size_t>(rows));
+  for (int i = 1; i <= rows; ++i) {
     auto* panel = new TTrackClipPanel(clipParent);
     panel->Track = &song->Tracks[i];
     panel->setGeometry(0, (i - 1) * kRowHeight + height(), clipParent->width() - 3, kRowHeight);
@@ -95,8 +96,9 @@ void TTrackManagerPanel::BuildInfoPanels(QWidget* infoParent) {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr || infoParent == nullptr) return;
   const int panelWidth = ScaleS(280, ScreenPPI(this));
-  InfoPanels.reserve(song->NumTracks);
-  for (int i = 1; i <= song->NumTracks; ++i) {
+  const int rows = std::min<int>(song->NumTracks, kMaxRows);
+  InfoPanels.reserve(static_cast<size_t>(rows));
+  for (int i = 1; i <= rows; ++i) {
     const R_ONE_TRACK& track = song->Tracks[i];
     auto* panel = new TTrackInfoPanel(infoParent);
     panel->setGeometry(0, (i - 1) * kRowHeight + height(), panelWidth, kRowHeight);

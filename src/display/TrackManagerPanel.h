@@ -43,6 +43,10 @@ class TTrackManagerPanel : public TSizeablePanel {
   /// Event type of the self-posted recolouring request (the solo buttons post it).
   static constexpr QEvent::Type kUpdateClipColorsEvent = static_cast<QEvent::Type>(QEvent::User + 2400);
   static constexpr int kRowHeight = 40;
+  /// Rows shown at most. A song may have up to 65535 tracks, and a row is a dozen widgets: tens
+  /// of thousands of rows would take the window minutes to lay out. Tracks behind the last row
+  /// play all the same.
+  static constexpr int kMaxRows = 1024;
 
   /// engine: where the solo and mute buttons silence the output (nullptr: the global Engine).
   TTrackManagerPanel(QWidget* infoParent, QWidget* clipParent, TMidiEngine* engine = nullptr);

@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "song/Messages.h"
 #include "song/SongTypes.h"
@@ -163,6 +166,21 @@ int iInitTempoList(R_ONE_TRACK& store, uint32_t bytes) {
   store.NumMIDImessages = 1;
   store.SetTempoWritePos(first + 1);
   return 0;
+}
+
+}  // namespace zelbrin
+
+namespace zelbrin {
+
+bool TTrackArray::Reserve(int n) {
+  if (n > kMaxTracks) n = kMaxTracks;
+  while (Count() < n) {
+    std::unique_ptr<R_ONE_TRACK[]> group(new (std::nothrow) R_ONE_TRACK[kGroupSize]);
+    if (!group) return false;
+    groupStores_[static_cast<size_t>(groups_)] = std::move(group);
+    ++groups_;
+  }
+  return true;
 }
 
 }  // namespace zelbrin

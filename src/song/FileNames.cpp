@@ -42,4 +42,18 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
+bool IsMidiFileName(const std::string& name) {
+  const std::string extension = UpperAscii(FileExtension(name));
+  for (const char* midi : kMidiFileExtensions) {
+    if (extension == UpperAscii(midi)) return true;
+  }
+  return false;
+}
+
+std::string MidiFileExtensionList() {
+  std::string list;
+  for (const char* midi : kMidiFileExtensions) list += midi;
+  return list;
+}
+
 }  // namespace zelbrin

@@ -16,4 +16,12 @@ std::string FileExtension(const std::string& name);
 /// ASCII letters in upper case, every other byte as it is.
 std::string UpperAscii(std::string s);
 
+/// The extensions of the files taken as MIDI files, in lower case with their dots: Standard
+/// MIDI Files, karaoke files and RIFF MIDI files.
+inline constexpr const char* kMidiFileExtensions[] = {".mid", ".midi", ".kar", ".rmi", ".smf"};
+/// True when the extension of name is one of kMidiFileExtensions, in any letter case.
+bool IsMidiFileName(const std::string& name);
+/// kMidiFileExtensions one after another, as FindFiles takes them: ".mid.midi.kar.rmi.smf".
+std::string MidiFileExtensionList();
+
 }  // namespace zelbrin

@@ -29,7 +29,7 @@ bool HasExtension(const std::string& name, const std::string& extension) {
 
 // Symbolic links may lead back into a folder already walked; each folder is entered once, known
 // by device and inode, so a link cycle cannot make the walk endless.
-void Walk(std::vector<std::string>& list, const std::string& folder, const std::string& extension,
+void Walk(std::vector<std::string>& list, const std::string& folder, const std::vector<std::string>& extensions,
           std::set<FolderId>& visited, std::vector<std::string>* skipped) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
@@ -48,12 +48,14 @@ void Walk(std::vector<std::string>& list, const std::string& folder, const std::
     if (stat(path.c_str(), &entryInfo) != 0) continue;
     if (S_ISDIR(entryInfo.st_mode)) {
       if (name[0] != '.') subfolders.push_back(path + '/');
-    } else if (S_ISREG(entryInfo.st_mode) && HasExtension(name, extension)) {
+    } else if (S_ISREG(entryInfo.st_mode) &&
+               std::any_of(extensions.begin(), extensions.end(),
+                           [&](const std::string& extension) { return HasExtension(name, extension); })) {
       list.push_back(path);
     }
   }
   closedir(dir);
-  for (const std::string& subfolder : subfolders) Walk(list, subfolder, extension, visited, skipped);
+  for (const std::string& subfolder : subfolders) Walk(list, subfolder, extensions, visited, skipped);
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -72,7 +74,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 void FindFilesInFolder(std::vector<std::string>& list, const std::string& folder,
                        const std::string& extension, std::vector<std::string>* skipped) {
   std::set<FolderId> visited;
-  Walk(list, folder, extension, visited, skipped);
+  Walk(list, folder, {extension}, visited, skipped);
 }
 
 int32_t FindFiles(std::vector<std::string>& list, std::string path, const std::string& extensions,
@@ -88,9 +90,9 @@ int32_t FindFiles(std::vector<std::string>& list, std::string path, const std::s
     start = end + 1;
   }
   if (path.back() != '/') path += '/';
-  // Each extension walks the tree again; a folder that cannot be read is named once.
-  for (size_t i = 0; i < single.size(); ++i)
-    FindFilesInFolder(list, path, single[i], i == 0 ? skipped : nullptr);
+  // One walk for all extensions: a tree of many folders costs as much to walk as to read.
+  std::set<FolderId> visited;
+  Walk(list, path, single, visited, skipped);
   std::sort(list.begin(), list.end(), LessIgnoringCase);
   return static_cast<int32_t>(list.size());
 }

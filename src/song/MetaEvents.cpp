@@ -44,7 +44,7 @@ void AddTimeSignature(R_ONE_TRACK& list, uint32_t tick, uint32_t timeSig) {
 }  // namespace
 
 bool TSMF::iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text, bool& eof) {
-  const uint8_t* const last = FileImageLast;
+  const uint8_t* const last = trackLast_ != nullptr ? trackLast_ : FileImageLast;
   text.clear();
   eof = false;
   uint32_t len = 0;
@@ -71,8 +71,8 @@ bool TSMF::iReadMetaText(const uint8_t*& aPByte, uint8_t type, std::string& text
 }
 
 int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t type) {
-  const uint8_t* const last = FileImageLast;
-  R_ONE_TRACK* track = (N >= 1 && N <= kMaxTracks) ? &Tracks[N] : nullptr;
+  const uint8_t* const last = trackLast_ != nullptr ? trackLast_ : FileImageLast;
+  R_ONE_TRACK* track = (N >= 1 && N <= Tracks.Count()) ? &Tracks[N] : nullptr;
   const auto skip = [&]() {
     uint32_t len = 0;
     if (!readVarLength(aPByte, last, len)) return false;
@@ -129,11 +129,8 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
       if (!text.empty()) {
         if (MIDIfileFormat == 0) {
           Format0TrackNames.push_back(text);
-        } else if (MIDIfileFormat == 1) {
-          if (track != nullptr)
-            track->TrackName = track->TrackName.empty() ? text : track->TrackName + " " + text;
-        } else {
-          ShowMessage("reading MIDI-FileFormat 2 is not implemented");
+        } else if (track != nullptr) {
+          track->TrackName = track->TrackName.empty() ? text : track->TrackName + " " + text;
         }
       }
       return 0;

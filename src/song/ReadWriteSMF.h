@@ -25,14 +25,15 @@ enum SmfResult : int {
   kSmfNoHeader = -1021,
   kSmfWrongHeaderLength = -1022,
   kSmfNoTracks = 1010,
+  kSmfZeroDivision = 1011,  // the header's division is 0: the tracks are read, every time is 0
   kSmfNoTrackChunk = -1000,
   kSmfTrackException = -1111,
   kSmfUnexpectedEof = 1001,
   kSmfIllegalMeta = 1030,
   kSmfForeignTempo = 1002,      // no longer given: every track's tempo changes are used
   kSmfSecondInstrument = 1042,  // no longer given: escape events no longer end a track
-  kSmfFormatRefused = -1023,    // format 2 and above: no track is read
-  kSmfTooManyTracks = -1024,    // more than 255 tracks declared: no track is read
+  kSmfFormatRefused = -1023,    // a format above 2: no track is read
+  kSmfTooManyTracks = -1024,    // no longer given: every track the header declares is read
 };
 
 class TSMF {
@@ -76,6 +77,8 @@ class TSMF {
   void SetPlayPosition(uint32_t ms);
   /// Writes the song as "Test.mid" in the current directory; 0 or -1.
   int WriteFile(const std::string& name);
+  /// Gives tracks 1..NumTracks, the tempo map and the time-signature list their storage; 1010
+  /// when there are no tracks.
   int iInitTracks();
 
   // ---- reader (ReadWriteSMF reader and track decoder) ----
@@ -106,6 +109,14 @@ class TSMF {
     uint16_t Track;
   };
   std::vector<TempoChange> tempoChanges_;
+  /// Tick at which the track being read starts: 0, or in a format-2 file the end of the
+  /// sequence before.
+  uint32_t sequenceStart_ = 0;
+  /// Tick at which the track last read ended.
+  uint32_t trackEndTick_ = 0;
+  /// The last byte the track being read may take: its chunk's, or the image's when the chunk
+  /// length cannot be trusted.
+  const uint8_t* trackLast_ = nullptr;
   /// Texts read but not yet in MyTextList's chains.
   struct {
     TTextBatch Text;
@@ -131,6 +142,13 @@ class TSMF {
   void iSplitFormat0();
   /// Karaoke detection and lyric heuristics; L, R, T are the counts taken before.
   void iFindLyrics(int L, int R, int T);
+  /// iInitTracks without the track stores: the reader gives each track its store as it reads it,
+  /// so that a header that declares thousands of tracks the file lacks costs nothing.
+  int iInitLists();
+  /// Makes stores 1..n exist; false when out of memory.
+  bool iReserveStores(int n);
+  /// The highest track whose store may hold a block that iTrimStores has not seen.
+  int storesUsed_ = 0;
   /// Frees the stores from + 1 up to `to`, so that no store beyond NumTracks holds storage.
   void iFreeTracksAbove(int from, int to);
   /// The tempo map from the tempo changes of every track, in tick order.

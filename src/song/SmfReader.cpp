@@ -26,6 +26,8 @@ namespace {
 constexpr uint64_t kHeaderBytes = 14;
 // How far "MThd" may stand behind the start of a RIFF-wrapped file.
 constexpr int kMaxRiffSkip = 40;
+// Microseconds per quarter note where no tempo is set.
+constexpr uint32_t kDefaultTempo = 500000;
 // Entries iFindProgChange looks at.
 constexpr uint32_t kProgChangeWindow = 20;
 // The highest program number that can name a drum kit.
@@ -162,13 +164,31 @@ int TSMF::ReadImage(const uint8_t* image, uint32_t length, const std::string& na
 
 int TSMF::iReadSong() {
   const uint8_t* aPByte = FileImage;
-  int result = iReadHeader(aPByte);
-  if (result != 0) return result;
+  const int header = iReadHeader(aPByte);
+  // A header warning still lets the tracks be read; it is the result unless a track has one.
+  if (header != 0 && header != kSmfZeroDivision) return header;
+  int result = 0;
 
   Format0TrackNames.clear();
   tempoChanges_.clear();
   const int declaredTracks = NumTracks;
+  sequenceStart_ = 0;
   for (int i = 1; i <= NumTracks; ++i) {
+    if (MIDIfileFormat == 2 && i >= 2) {
+      // The sequences of a format-2 file play one after another, each from where the one before
+      // ended and at the default tempo until it sets its own; a tempo change at the very end of
+      // the one before would otherwise stand in for it.
+      sequenceStart_ = trackEndTick_;
+      while (!tempoChanges_.empty() && tempoChanges_.back().AbsTicks >= sequenceStart_)
+        tempoChanges_.pop_back();
+      tempoChanges_.push_back({sequenceStart_, kDefaultTempo, static_cast<uint16_t>(i)});
+    }
+    if (!iReserveStores(i)) {
+      LoadLog.push_back("Program Error - Heap:  no more memory available for Track " + std::to_string(i));
+      NumTracks = static_cast<uint16_t>(i - 1);
+      result = kSmfTrackException;
+      break;
+    }
     const int r = iReadTrack(aPByte, i);
     result = r;
     if (r != 0) {
@@ -183,6 +203,7 @@ int TSMF::iReadSong() {
     }
     if (i >= 2) iNameInstrument(i);
   }
+  sequenceStart_ = 0;
   iFreeTracksAbove(NumTracks, declaredTracks);
   iLinkTexts();
   iBuildTempoMap();
@@ -216,7 +237,7 @@ int TSMF::iReadSong() {
 
   iCalcTotalTime();
   iCalcTotalTicks();
-  return result;
+  return result != 0 ? result : header;
 }
 
 int TSMF::iReadHeader(const uint8_t*& aPByte) {
@@ -238,37 +259,50 @@ int TSMF::iReadHeader(const uint8_t*& aPByte) {
   }
 
   const uint64_t left = BytesLeft(aPByte, last);
-  if (left < kHeaderBytes || aPByte[7] != 6) {
+  const uint32_t length = left >= 8 ? uint32_t{aPByte[4]} << 24 | uint32_t{aPByte[5]} << 16 |
+                                          uint32_t{aPByte[6]} << 8 | aPByte[7]
+                                    : 0;
+  if (left < kHeaderBytes || length < 6) {
     // A header cut short by the end of the file reports the bytes it really has.
-    const uint64_t length = (left >= 8 && aPByte[7] != 6) ? aPByte[7] : (left > 8 ? left - 8 : 0);
+    const uint64_t shown = left >= kHeaderBytes ? length : (left > 8 ? left - 8 : 0);
     LoadLog.push_back("ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n" +
-                      std::to_string(length));
+                      std::to_string(shown));
     return kSmfWrongHeaderLength;
   }
-  aPByte += 8;
-
+  const uint8_t* const fields = aPByte + 8;
+  const uint8_t* const known = fields + 6;
+  aPByte = known;
+  if (length > 6) {
+    // Later versions of the standard may lengthen the header, and a reader passes over what it
+    // does not know; but a length field that is simply wrong, running past the file or past the
+    // first track that stands right behind the six known bytes, is not followed.
+    const bool wrong = length - 6 > BytesLeft(known, last) ||
+                       (StartsWith(known, last, "MTrk") && !StartsWith(fields + length, last, "MTrk"));
+    if (!wrong) aPByte = fields + length;
+    LoadLog.push_back("ReadWriteSMF - header length " + std::to_string(length) + ": " +
+                      std::to_string(aPByte - known) + " header bytes after the division skipped");
+  }
+  const uint8_t* field = fields;
   uint32_t value = 0;
-  readBigEndian(aPByte, last, 2, value);
+  readBigEndian(field, last, 2, value);
   MIDIfileFormat = static_cast<uint16_t>(value);
-  if (MIDIfileFormat > 1) {
-    ShowMessage("Program Error:  Can't process MIDI-FileFormat 2");
+  if (MIDIfileFormat > 2) {
+    ShowMessage("Program Error:  Can't process MIDI-FileFormat " + std::to_string(MIDIfileFormat));
     NumTracks = 0;
     return kSmfFormatRefused;
   }
-  readBigEndian(aPByte, last, 2, value);
-  if (value > static_cast<uint32_t>(kMaxTracks)) {
-    ShowMessage("ERROR:  Too many MIDI-Tracks");
-    NumTracks = 0;
-    return kSmfTooManyTracks;
-  }
+  readBigEndian(field, last, 2, value);
   NumTracks = static_cast<uint16_t>(value);
-  const int result = iInitTracks();
-  readBigEndian(aPByte, last, 2, value);
+  int result = iInitLists();
+  readBigEndian(field, last, 2, value);
   Division = static_cast<uint16_t>(value);
   if ((Division & 0x8000) != 0) {
     ShowMessage(
         "ReadWriteSMF line 1709\r\nProgram Error:  Can't read DIVISION (DeltaTime) recorded in SMPTE "
         "format!");
+  } else if (Division == 0 && result == 0) {
+    LoadLog.push_back("ReadWriteSMF - File Error:  DIVISION 0 in the header: every event lies at 0 ms");
+    result = kSmfZeroDivision;
   }
   return result;
 }
@@ -303,7 +337,7 @@ void TSMF::iLinkTexts() {
 }
 
 void TSMF::iFreeTracksAbove(int from, int to) {
-  for (int n = from + 1; n <= to && n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+  for (int n = from + 1; n <= to && n <= Tracks.Count(); ++n) iFreeTrack(Tracks[n]);
 }
 
 }  // namespace zelbrin

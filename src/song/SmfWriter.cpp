@@ -291,11 +291,13 @@ SmfBytes BuildSmfImage(const TSMF& song) {
   AppendTag(out, "MThd");
   writeBigEndian(out, 6, 4);
   // A format-0 header over more than one chunk would make every reader drop all but the first.
-  const uint16_t format = formatZero                                       ? 0
-                          : song.NumTracks > 1 && song.MIDIfileFormat == 0 ? 1
-                                                                           : song.MIDIfileFormat;
+  // The sequences of a format-2 file stand one after another in the song, as format 1 keeps them.
+  const uint16_t format = formatZero ? 0
+                          : (song.NumTracks > 1 && song.MIDIfileFormat == 0) || song.MIDIfileFormat == 2
+                              ? 1
+                              : song.MIDIfileFormat;
   writeBigEndian(out, format & 0xFF, 2);
-  writeBigEndian(out, formatZero ? 1 : song.NumTracks & 0xFF, 2);
+  writeBigEndian(out, formatZero ? 1 : song.NumTracks, 2);
   writeBigEndian(out, song.Division, 2);
 
   size_t lengthPos = 0;

@@ -1,4 +1,5 @@
 // Song lifetime, cursors and store set-up.
+#include <algorithm>
 #include <utility>
 
 #include "platform/MsClock.h"
@@ -23,7 +24,7 @@ void TSMF::Clear() {
   MyTextList.DestroyAllChains();
   const int code = MySysExList.DestroyChain();
   if (code != 0) ShowMessage("Error while  MySysExList.DestroyChain\rError Code = " + std::to_string(code));
-  for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iFreeTrack(Tracks[n]);
+  for (int n = 1; n <= NumTracks && n <= Tracks.Count(); ++n) iFreeTrack(Tracks[n]);
   iFreeTrack(Format0Copy);
   iFreeTrack(TempoList);
   TempoStarts.clear();
@@ -78,22 +79,46 @@ void TSMF::SetPlayPosition(uint32_t ms) {
 }
 
 void TSMF::iTrimStores() {
-  for (int n = 1; n <= kMaxTracks; ++n) iTrimTrack(Tracks[n]);
+  const int last = std::min(Tracks.Count(), std::max(storesUsed_, TTrackArray::kGroupSize));
+  for (int n = 1; n <= last; ++n) {
+    if (Tracks[n].Block == nullptr) continue;
+    // The first group's blocks stay for the next song, as most songs have that many tracks; the
+    // blocks of a rare song of thousands of tracks go back once a smaller one replaces it.
+    if (n > TTrackArray::kGroupSize && n > NumTracks) {
+      iReleaseTrack(Tracks[n]);
+    } else {
+      iTrimTrack(Tracks[n]);
+    }
+  }
+  storesUsed_ = NumTracks;
   iTrimTrack(TempoList);
   iTrimTrack(TimeSigList);
   iTrimTrack(Format0Copy);
 }
 
 void TSMF::iReleaseStores() {
-  for (int n = 1; n <= kMaxTracks; ++n) iReleaseTrack(Tracks[n]);
+  for (int n = 1; n <= Tracks.Count(); ++n) iReleaseTrack(Tracks[n]);
   iReleaseTrack(TempoList);
   iReleaseTrack(TimeSigList);
   iReleaseTrack(Format0Copy);
 }
 
 int TSMF::iInitTracks() {
+  const int result = iInitLists();
+  if (result != 0) return result;
+  // Without room for every store the song keeps the tracks there is room for.
+  if (!iReserveStores(NumTracks)) NumTracks = static_cast<uint16_t>(Tracks.Count());
+  for (int n = 1; n <= NumTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
+  return 0;
+}
+
+bool TSMF::iReserveStores(int n) {
+  storesUsed_ = std::max(storesUsed_, n);
+  return Tracks.Reserve(n);
+}
+
+int TSMF::iInitLists() {
   if (NumTracks == 0) return kSmfNoTracks;
-  for (int n = 1; n <= NumTracks && n <= kMaxTracks; ++n) iInitTrack(Tracks[n], kTrackStoreBytes);
   iInitTempoList(TempoList, kTempoStoreBytes);
   iInitTrack(TimeSigList, kTimeSigStoreBytes);
   Copyright.clear();

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zelbrin {
@@ -39,7 +40,8 @@ constexpr uint32_t kTrackHeadroom = 1200;
 constexpr uint32_t kTrackStoreBytes = 4096;
 constexpr uint32_t kTempoStoreBytes = 65536;
 constexpr uint32_t kTimeSigStoreBytes = 4096;
-constexpr int kMaxTracks = 255;
+// The header counts tracks in 16 bits.
+constexpr int kMaxTracks = 65535;
 
 /// A zero-filled, growable array of entries: a track, the tempo map or the time-signature list.
 /// Tracks and the time-signature list hold R_MIDI_EVENT entries, the tempo map R_TEMPO entries;
@@ -76,14 +78,29 @@ inline bool StoreHolds(const R_ONE_TRACK& store, uint64_t entries, size_t entryS
   return store.FirstEvent != nullptr && entries * entrySize <= store.MemSize;
 }
 
-/// Tracks numbered 1..255.
+/// Tracks numbered 1..kMaxTracks, of which 1..Count() exist. Stores come in groups that never
+/// move once made, so a store's address, which the timer thread and the track rows hold, stays
+/// valid while more are added for a larger song.
 class TTrackArray {
  public:
-  R_ONE_TRACK& operator[](int n) { return tracks_[static_cast<size_t>(n - 1)]; }
-  const R_ONE_TRACK& operator[](int n) const { return tracks_[static_cast<size_t>(n - 1)]; }
+  static constexpr int kGroupSize = 256;
+
+  TTrackArray() { Reserve(kGroupSize); }
+  R_ONE_TRACK& operator[](int n) { return At(n); }
+  const R_ONE_TRACK& operator[](int n) const { return const_cast<TTrackArray*>(this)->At(n); }
+  /// The number of stores that exist; operator[] takes 1..Count().
+  int Count() const { return groups_ * kGroupSize; }
+  /// Makes stores 1..n exist (n up to kMaxTracks); false when out of memory.
+  bool Reserve(int n);
 
  private:
-  std::array<R_ONE_TRACK, kMaxTracks> tracks_;
+  R_ONE_TRACK& At(int n) {
+    const auto index = static_cast<size_t>(n - 1);
+    return groupStores_[index / kGroupSize][index % kGroupSize];
+  }
+  static constexpr int kGroups = (kMaxTracks + kGroupSize - 1) / kGroupSize;
+  std::array<std::unique_ptr<R_ONE_TRACK[]>, kGroups> groupStores_;
+  int groups_ = 0;
 };
 
 /// Store management. iInitTrack/iInitTempoList return 0, or -1 when the allocation fails.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "song/FileNames.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
@@ -23,11 +24,6 @@ namespace {
 
 const std::string kDashes(58, '-');
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -159,11 +155,7 @@ bool IsAcceptedMidiFileName(const std::string& name) {
   // Characters, not bytes: a name is UTF-8 here.
   size_t characters = 0;
   for (const char c : part) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (characters < 5) return false;
-  const size_t dot = part.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string extension = UpperCase(part.substr(dot));
-  return extension == ".MID" || extension == ".KAR" || extension == ".RMI";
+  return characters >= 5 && IsMidiFileName(part);
 }
 
 int StressLoadFile(const std::string& path, const StressLoadFunction& load, bool& exceptionRaised) {
@@ -235,9 +227,7 @@ std::string StressFailureReason(int result, const std::string& path) {
     case kSmfEmptyImage:
       return "File Error:  the file is empty (0 bytes)";
     case kSmfFormatRefused:
-      return "File Error:  MIDI file format 2 is not read";
-    case kSmfTooManyTracks:
-      return "File Error:  more than 255 tracks";
+      return "File Error:  the MIDI file format is none of 0, 1 and 2";
     case kStressException:
       return "Exception while the file was loaded";
     default:

@@ -92,8 +92,8 @@ std::string StressMessageLine(const std::string& text);
 /// Why a file with a negative result could not be read, for a result the reader logs nothing for.
 std::string StressFailureReason(int result, const std::string& path);
 
-/// True when the name part of name has at least 5 characters and its extension is .mid, .kar or
-/// .rmi in any letter case.
+/// True when the name part of name has at least 5 characters and names a MIDI file
+/// (IsMidiFileName).
 bool IsAcceptedMidiFileName(const std::string& name);
 
 }  // namespace zelbrin

@@ -1,6 +1,7 @@
 #include "song/StressRun.h"
 
 #include "platform/MsClock.h"
+#include "song/FileNames.h"
 #include "song/FindFiles.h"
 #include "song/LoadLog.h"
 
@@ -20,7 +21,7 @@ TStressRun::~TStressRun() {
 }
 
 void TStressRun::Begin(const std::string& folder) {
-  FindFiles(files_, folder, ".mid.kar.rmi", &skipped_);
+  FindFiles(files_, folder, MidiFileExtensionList(), &skipped_);
   report_.Begin(files_.size(), folder, StressReportDateTime(), skipped_);
 }
 

@@ -68,6 +68,17 @@ bool IsChunkIdAt(const uint8_t* p) {
   return true;
 }
 
+// Whether a chunk can end at `end`: the file ends there, or a track chunk or another chunk that
+// fits into the file begins there. Stray bytes are not allowed for: a length a few bytes short
+// would then cut the end of its track off.
+bool ChunkMayEndAt(const uint8_t* end, const uint8_t* last) {
+  const uint64_t left = BytesLeft(end, last);
+  if (left == 0 || IsTrackChunkAt(end, left, 0)) return true;
+  if (left < 8 || !IsChunkIdAt(end)) return false;
+  const uint32_t length = uint32_t{end[4]} << 24 | uint32_t{end[5]} << 16 | uint32_t{end[6]} << 8 | end[7];
+  return length <= left - 8;
+}
+
 }  // namespace
 
 int iStatusLength(uint8_t status) {
@@ -107,8 +118,9 @@ int TSMF::iReadTrack(const uint8_t*& aPByte, int N) {
       // Out of memory even for the line: the result code still tells.
     }
   }
+  trackLast_ = nullptr;
   // Whatever the decoder reserved and did not use goes back.
-  if (N >= 1 && N <= kMaxTracks) iFitTrack(Tracks[N], kTrackStoreBytes);
+  if (N >= 1 && N <= Tracks.Count()) iFitTrack(Tracks[N], kTrackStoreBytes);
   return result;
 }
 
@@ -125,16 +137,20 @@ int TSMF::iUnexpectedEof(const uint8_t*& aPByte, int N) {
 }
 
 int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
-  if (N < 1 || N > kMaxTracks || FileImage == nullptr) return kSmfNoTrackChunk;
-  const uint8_t* const last = FileImageLast;
+  if (N < 1 || N > Tracks.Count() || FileImage == nullptr) return kSmfNoTrackChunk;
+  const uint8_t* const fileLast = FileImageLast;
   R_ONE_TRACK& track = Tracks[N];
+  // Each track gets its store as it is read, so that tracks a file only declares cost nothing.
+  if (track.FirstEvent == nullptr || track.NumMIDImessages != 0 || track.WritePos != track.FirstEvent)
+    iInitTrack(track, kTrackStoreBytes);
   track.NumBytes = 0;
+  trackEndTick_ = sequenceStart_;
 
   const uint8_t* p = aPByte;
   // Chunks of other kinds may stand before or between the track chunks; a reader passes over
   // the ones it does not know.
   for (;;) {
-    const uint64_t left = BytesLeft(p, last);
+    const uint64_t left = BytesLeft(p, fileLast);
     if (IsTrackChunkAt(p, left, 0) || left < 8 || !IsChunkIdAt(p)) break;
     const uint32_t length = uint32_t{p[4]} << 24 | uint32_t{p[5]} << 16 | uint32_t{p[6]} << 8 | p[7];
     if (length > left - 8) break;
@@ -145,7 +161,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     }
     p += 8 + uint64_t{length};
   }
-  const uint64_t left = BytesLeft(p, last);
+  const uint64_t left = BytesLeft(p, fileLast);
   uint64_t skip = 0;
   while (skip <= kMaxChunkSkip && !IsTrackChunkAt(p, left, skip)) ++skip;
   if (skip > kMaxChunkSkip) {
@@ -157,20 +173,27 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   }
   p += skip + 4;
   uint32_t chunkLength = 0;
-  if (!readBigEndian(p, last, 4, chunkLength)) {
+  if (!readBigEndian(p, fileLast, 4, chunkLength)) {
     aPByte = p;
     return iUnexpectedEof(aPByte, N);
   }
   track.NumBytes = chunkLength;
+  // The chunk length says where the next chunk begins, and a track without an end-of-track
+  // event ends there; a length that leads nowhere is not trusted, and the track then ends at
+  // its end-of-track event, wherever that is.
+  const bool lengthHolds = chunkLength <= BytesLeft(p, fileLast) && ChunkMayEndAt(p + chunkLength, fileLast);
+  const uint8_t* const chunkEnd = lengthHolds ? p + chunkLength : nullptr;
+  const uint8_t* const last = lengthHolds ? chunkEnd - 1 : fileLast;
+  trackLast_ = last;
   // A note or controller under running status takes three bytes with its delta, so a third of
   // the chunk length holds a dense track at once and spares copying it as it grows; only the
   // rare two-byte events (program change, channel pressure) can outgrow it. A length running
-  // past the image counts only up to its end, and the decoder does not stop at the chunk's end,
-  // so a track longer than its length still grows as before.
-  iReserveTrack(track, std::min<uint64_t>(chunkLength, BytesLeft(p, last)) / 3 + 1);
+  // past the image counts only up to its end, and an untrusted length does not stop the
+  // decoder, so a track longer than its length still grows as before.
+  iReserveTrack(track, std::min<uint64_t>(chunkLength, BytesLeft(p, fileLast)) / 3 + 1);
 
   StoreAppender events(track);
-  uint32_t tick = 0;
+  uint32_t tick = sequenceStart_;
   uint8_t runningStatus = 0;
   int runningLength = 0;
   uint8_t lastKind = 0;
@@ -183,8 +206,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
   ByteFinder zeros(0x00, last);
   // Both output back-ends refuse a data byte above 127, and a writer would turn it into a status
   // byte; the nearest value a data byte can hold is kept instead.
-  const auto dataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
-    if (value < 0x80) return value;
+  const auto highDataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
     if (!highDataLogged && StressTestRunning) {
       LoadLog.push_back("ReadWriteSMF - data byte $" + HexText(value, 2) + " above 127 in Track " +
                         std::to_string(N) + " at " + iFilePosText(at) +
@@ -193,14 +215,34 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
     highDataLogged = true;
     return 0x7F;
   };
-  const auto endOfFile = [&] {
-    events.Flush();
-    aPByte = p;
-    return iUnexpectedEof(aPByte, N);
+  // Apart, so that the common case stays inline in the event loop.
+  const auto dataByte = [&](uint8_t value, const uint8_t* at) -> uint32_t {
+    return value < 0x80 ? value : highDataByte(value, at);
+  };
+  // cut: the data ran out inside an event, not in front of one.
+  const auto endOfFile = [&](bool cut = true) {
+    trackEndTick_ = tick;
+    // An event cut short by the end of the file is what it always was; a chunk that ends
+    // without an end-of-track event, or cuts an event that the next chunk follows, ends the
+    // track and the reading goes on with that chunk.
+    if (chunkEnd == nullptr || (cut && chunkEnd == fileLast + 1)) {
+      events.Flush();
+      aPByte = p;
+      return iUnexpectedEof(aPByte, N);
+    }
+    if (StressTestRunning) {
+      LoadLog.push_back("ReadWriteSMF - Track " + std::to_string(N) +
+                        (cut ? " cut short" : " without end of track") + ": it ends with its chunk at " +
+                        iFilePosText(chunkEnd));
+    }
+    events.EndMarker(true);
+    aPByte = chunkEnd;
+    return 0;
   };
 
   for (;;) {
     const uint8_t* const eventStart = p;
+    if (p > last) return endOfFile(false);
     uint32_t delta = 0;
     if (!readVarLength(p, last, delta) || p > last) return endOfFile();
     // A tick that wrapped around would put later events before earlier ones; a track that long
@@ -264,14 +306,15 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         uint32_t len = 0;
         if (!readVarLength(p, last, len)) return endOfFile();
         const uint8_t* const message = p;
+        const bool cut = len > BytesLeft(message, last);
         // The cursor moves by the declared length (never past the image); a message without an
         // F7 inside it is not kept, and the next event is read where the length says.
-        if (!MySysExList.AddSysEx(p, tick, len, last) && len >= 2 && StressTestRunning &&
-            BytesLeft(message, last) >= len) {
+        if (!MySysExList.AddSysEx(p, tick, len, last) && len >= 2 && StressTestRunning && !cut) {
           LoadLog.push_back("ReadWriteSMF - SysEx event of " + std::to_string(len) +
                             " bytes without F7 in Track " + std::to_string(N) + " at " +
                             iFilePosText(message) + " dropped");
         }
+        if (cut) return endOfFile();
         break;
       }
       case 0xF7: {
@@ -298,7 +341,18 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         if (available >= 2 && p[0] == 0x2F && p[1] == 0x00) {
           p += 2;
           events.EndMarker(true);
+          trackEndTick_ = tick;
           aPByte = p;
+          if (chunkEnd != nullptr && p != chunkEnd) {
+            // Bytes behind the end of track still belong to the chunk; the next one begins
+            // where its length says.
+            if (StressTestRunning) {
+              LoadLog.push_back("ReadWriteSMF - " + std::to_string(chunkEnd - p) +
+                                " bytes after the end of Track " + std::to_string(N) + " at " +
+                                iFilePosText(p) + " skipped");
+            }
+            aPByte = chunkEnd;
+          }
           return 0;
         }
         if (available == 0) return endOfFile();
@@ -317,6 +371,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
         const int r = iCheckMetaEvent(p, tick, N, type);
         if (r == kSmfUnexpectedEof) return endOfFile();
         if (r < 0 || r == kSmfIllegalMeta) {
+          trackEndTick_ = tick;
           aPByte = p;
           return r;
         }

@@ -6,7 +6,7 @@
 namespace zelbrin {
 
 /// Description of a packed short message (status | data1 << 8 | data2 << 16) listed for track
-/// 1..255; percussion names follow the track number, not the channel.
+/// 1..NumTracks; percussion names follow the track number, not the channel.
 std::string EventDescription(uint32_t message, int track);
 
 /// Description of controller number with value.

@@ -143,8 +143,8 @@ void TEventForm::FormShow() {
   PageControl->setCurrentIndex(0);
 }
 
-void TEventForm::FillEventList(uint8_t track) {
-  if (track == 0) return;
+void TEventForm::FillEventList(int track) {
+  if (track < 1 || track > song_.Tracks.Count()) return;
   const R_ONE_TRACK& store = song_.Tracks[track];
   if (store.FirstEvent == nullptr) {
     events_->Clear();
@@ -175,12 +175,12 @@ void TEventForm::FillTaktartList() {
 }
 
 void TEventForm::UpDown1Click() {
-  FillEventList(static_cast<uint8_t>(UpDown1->value()));
+  FillEventList(UpDown1->value());
 }
 
 void TEventForm::CheckGroupEventsItemClick() {
   events_->Clear();
-  FillEventList(static_cast<uint8_t>(UpDown1->value()));
+  FillEventList(UpDown1->value());
   EventGrid->setColumnWidth(6, kFilterColumnWidth);
 }
 

@@ -35,8 +35,8 @@ class TEventForm : public QWidget {
   explicit TEventForm(const TSMF& song, QWidget* parent = nullptr);
   ~TEventForm() override;
 
-  /// Lists the events of track 1..255.
-  void FillEventList(uint8_t track);
+  /// Lists the events of track 1..NumTracks.
+  void FillEventList(int track);
   void FillTempoList();
   void FillSysExList();
   void FillTaktartList();

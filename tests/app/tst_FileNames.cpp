@@ -2,12 +2,14 @@
 // entry point, the command line, a later start, a drop, the playlist and the stress test, and is
 // shown converted.
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "AppTestSupport.h"
 #include "app/BuildDate.h"
+#include "app/FileNameBytes.h"
 #include "app/Settings.h"
 #include "app/StresstestProgressWin.h"
 #include "song/Messages.h"
@@ -42,6 +44,15 @@ class TestFileNames : public QObject {
     QTest::newRow("UTF-8") << QByteArray("Lied_\xC3\xA4.mid") << QString("Lied_ä.mid");
     QTest::newRow("Latin-1 bytes") << QByteArray("Lied_\xE4.mid") << QString("Lied_ä.mid");
     QTest::newRow("mixed case") << QByteArray("LiEd.MiD") << QString("LiEd.MiD");
+    QTest::newRow(".midi") << QByteArray("Lied.midi") << QString("Lied.midi");
+    QTest::newRow(".smf") << QByteArray("Lied.SMF") << QString("Lied.SMF");
+  }
+
+  // The open dialogs offer every kind of MIDI file, in either letter case.
+  void DialogFilterOffersEveryMidiFile() {
+    const QString all = MidiFileDialogFilter().section(QStringLiteral(";;"), 0, 0);
+    for (const char* pattern : {"*.mid", "*.MID", "*.midi", "*.MIDI", "*.kar", "*.rmi", "*.smf", "*.SMF"})
+      QVERIFY2(all.split(QRegularExpression("[ ()]")).contains(pattern), qPrintable(all));
   }
   void EveryEntryPointLoadsTheBytes() {
     QFETCH(QByteArray, name);

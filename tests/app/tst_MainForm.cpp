@@ -211,14 +211,14 @@ class TestMainForm : public QObject {
     QCOMPARE(form->LoadFile(missing.toStdString()), -1);
     QCOMPARE(messages.back(), "ERROR - File not found\r\n\r\n" + missing.toStdString());
     const std::string song = ShortSong(dir->path());
-    for (const char* bad : {".mid", "song.midi", "a.txt"}) {
+    for (const char* bad : {".mid", "song.midi2", "a.txt"}) {
       const std::string name = dir->filePath(bad).toStdString();
       QFile::copy(QString::fromStdString(song), QString::fromStdString(name));
       QCOMPARE(form->LoadFile(name), -1);
       QCOMPARE(messages.back(), "DEBUG Msg:  Load Error - File name not valid\r\n\r\n" + name);
     }
     const size_t before = messages.size();
-    for (const char* good : {"a.mid", "SONG.MID", "x.Kar", "y.rmi"}) {
+    for (const char* good : {"a.mid", "SONG.MID", "x.Kar", "y.rmi", "z.midi", "w.SMF"}) {
       const std::string name = dir->filePath(good).toStdString();
       QFile::copy(QString::fromStdString(song), QString::fromStdString(name));
       QCOMPARE(form->LoadFile(name), 0);

@@ -149,8 +149,8 @@ class TestNestedLoops : public QObject {
     // Format 2 makes the reader show a box in the middle of the load.
     test::TrackBuilder t;
     t.NoteOn(0, 0, 60, 100).NoteOff(10, 0, 60).EndOfTrack();
-    const std::string format2 = test::WriteSongFile(dir->filePath("format2.mid").toStdString(),
-                                                    test::SmfBuilder(2, 480).AddTrack(t).Build());
+    const std::string format3 = test::WriteSongFile(dir->filePath("format3.mid").toStdString(),
+                                                    test::SmfBuilder(3, 480).AddTrack(t).Build());
     bool loadedInside = true;
     int boxes = 0;
     SetMessageHook([&](const std::string& text) {
@@ -166,7 +166,7 @@ class TestNestedLoops : public QObject {
       });
       ShowBox(text);
     });
-    QVERIFY(form->LoadFile(format2) < 0);
+    QVERIFY(form->LoadFile(format3) < 0);
     QVERIFY(!loadedInside);
     QTRY_COMPARE(Loaded(), good);
     QVERIFY(Playing.load());

@@ -111,12 +111,15 @@ class TestPlaylist : public QObject {
     QVERIFY(!win.PMup->isEnabled());
     QVERIFY(!win.PMdown->isEnabled());
     QVERIFY(!win.PMdelete->isEnabled());
-    // Only .mid and .kar, in any letter case, can be added.
-    QVERIFY(!win.AddChosenFile("/x/song.rmi"));
-    QVERIFY(!win.AddChosenFile("/x/song.midi"));
+    // Every kind of MIDI file, in any letter case, can be added, and nothing else.
+    QVERIFY(!win.AddChosenFile("/x/song.txt"));
+    QVERIFY(!win.AddChosenFile("/x/song.midi2"));
     QVERIFY(win.AddChosenFile("/x/SONG.KAR"));
-    QCOMPARE(list, std::vector<std::string>{"/x/SONG.KAR"});
-    QCOMPARE(win.RowCount(), 2);
+    QVERIFY(win.AddChosenFile("/x/song.midi"));
+    QVERIFY(win.AddChosenFile("/x/song.Rmi"));
+    QVERIFY(win.AddChosenFile("/x/song.smf"));
+    QCOMPARE(list, (std::vector<std::string>{"/x/SONG.KAR", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"}));
+    QCOMPARE(win.RowCount(), 5);
     QCOMPARE(win.RowText(1), QString("/x/SONG.KAR"));
   }
 
@@ -172,6 +175,8 @@ class TestPlaylist : public QObject {
     WriteSong(dir->filePath("drop/sub/c.kar"));
     WriteSong(dir->filePath("drop/.hidden/d.mid"));
     WriteSong(dir->filePath("drop/e.rmi"));
+    WriteSong(dir->filePath("drop/f.midi"));
+    WriteSong(dir->filePath("drop/g.SMF"));
     WriteSong(dir->filePath("loose.kar"));
     QFile(dir->filePath("notes.txt")).open(QIODevice::WriteOnly);
     std::vector<std::string> list;
@@ -188,8 +193,10 @@ class TestPlaylist : public QObject {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&win, &drop);
 
-    const QStringList expected{dir->filePath("drop/A.MID"), dir->filePath("drop/b.mid"),
-                               dir->filePath("drop/sub/c.kar"), dir->filePath("loose.kar")};
+    const QStringList expected{dir->filePath("drop/A.MID"),  dir->filePath("drop/b.mid"),
+                               dir->filePath("drop/e.rmi"),  dir->filePath("drop/f.midi"),
+                               dir->filePath("drop/g.SMF"),  dir->filePath("drop/sub/c.kar"),
+                               dir->filePath("loose.kar")};
     QCOMPARE(Texts(list), expected);
     QCOMPARE(GridTexts(win), expected);
   }

@@ -92,6 +92,8 @@ class TestStress : public QObject {
     WriteBytes(Songs() + "/.cache/hidden.mid", Song());
     WriteBytes(Songs() + "/notes.txt", {'x'});
     WriteBytes(Songs() + "/a.midi", Song());
+    WriteBytes(Songs() + "/e.smf", Song());
+    WriteBytes(Songs() + "/sub/f.midi2", Song());
   }
 
   // Presses OK once the run has finished.
@@ -151,12 +153,12 @@ class TestStress : public QObject {
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(raw.readAll().startsWith("\xEF\xBB\xBF" + QByteArray(58, '-') + "\r\n"));
     const QStringList lines = ReadLines(ReportPath("FileReport_Final_", 0));
-    QCOMPARE(lines[2], "Testing 6 MIDI Files in Path = " + Songs());
+    QCOMPARE(lines[2], "Testing 8 MIDI Files in Path = " + Songs());
     const QString text = lines.join('\n');
     QVERIFY(text.contains("Recoverable Error 1001 on LoadFile():  " + Songs() + "/broken.mid\n  "));
     QVERIFY(text.contains("Bad Error "));
     QVERIFY(text.contains(" on  LoadFile():  " + Songs() + "/text.mid\n  "));
-    for (const char* clean : {"/a.mid", "/B.MID", "/sub/c.kar", "/sub/deeper/d.Rmi"})
+    for (const char* clean : {"/a.mid", "/a.midi", "/B.MID", "/e.smf", "/sub/c.kar", "/sub/deeper/d.Rmi"})
       QVERIFY2(!text.contains(Songs() + clean), clean);
     QVERIFY(!text.contains("hidden"));
     QVERIFY(text.endsWith("0 Files caused an Exception in LoadFile()\nTime (min/sec) = 0:00\n"));
@@ -253,7 +255,7 @@ class TestStress : public QObject {
     form->RunStressTestOn(Songs().toStdString());
     QVERIFY(!form->StresstestForm);
     const QStringList lines = ReadLines(ReportPath("FileReport_Final_", 0));
-    QCOMPARE(lines[2], "Testing 6 MIDI Files in Path = " + Songs());
+    QCOMPARE(lines[2], "Testing 8 MIDI Files in Path = " + Songs());
     // Only a.mid, the first file, was read; it is clean.
     QCOMPARE(lines.mid(8, 2), (QStringList{"", QString(58, '-')}));
     QCOMPARE(QString::fromStdString(form->MidiEngine().Song.FileName), Songs() + "/a.mid");
@@ -266,7 +268,7 @@ class TestStress : public QObject {
     Open();
     QTimer stopper;
     connect(&stopper, &QTimer::timeout, this, [this] {
-      if (form->StresstestForm && form->StresstestForm->ProgressBarStresstest->value() == 2)
+      if (form->StresstestForm && form->StresstestForm->ProgressBarStresstest->value() == 3)
         QTest::mouseClick(form->StresstestForm->ButtonStop, Qt::LeftButton);
     });
     stopper.start(0);

@@ -86,7 +86,7 @@ TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {
       {"play --loop", "FILE is required", "Usage: zelbrin-cli play"},
       {"render a.mid", "OUT is required", "Usage: zelbrin-cli render"},
       {"render a.mid b.wav --rate 22050", "22050", "Usage: zelbrin-cli render"},
-      {"render a.mid b.wav --mute 300", "not 300", "Usage: zelbrin-cli render"},
+      {"render a.mid b.wav --mute 65536", "not 65536", "Usage: zelbrin-cli render"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);
@@ -120,6 +120,26 @@ TEST(CliUsage, DoubleDashEndsTheOptions) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   EXPECT_EQ(Cli("info -- -song.mid", dir).status, 0);
   EXPECT_EQ(Cli("info -song.mid", dir).status, 2);
+}
+
+// A format-2 file says so and lists every sequence, the second after the first.
+TEST(CliInfo, FormatTwoShowsEverySequence) {
+  test::TrackBuilder first;
+  first.TrackName(0, "Eins").NoteOn(0, 0, 60, 90).NoteOff(480, 0, 60).EndOfTrack();
+  test::TrackBuilder second;
+  second.TrackName(0, "Zwei").NoteOn(0, 1, 62, 90).NoteOff(480, 1, 62).EndOfTrack();
+  const std::string path =
+      test::WriteTempFile(test::SmfBuilder(2, 480).AddTrack(first).AddTrack(second).Build(), "zwei.mid");
+  const CliRun text = Cli("info '" + path + "'", {}, "/dev/null");
+  ASSERT_EQ(text.status, 0) << text.output;
+  EXPECT_TRUE(Has(text.output, "Format:       2\n")) << text.output;
+  const CliRun run = Cli("info --json '" + path + "'", {}, "/dev/null");
+  const nlohmann::json info = nlohmann::json::parse(run.output);
+  EXPECT_EQ(info["format"], 2);
+  ASSERT_EQ(info["tracks"].size(), 2u);
+  EXPECT_EQ(info["tracks"][1]["name"], "Zwei");
+  EXPECT_EQ(info["totalTimeMs"], 1000) << info.dump();
+  EXPECT_EQ(info["totalTicks"], 960) << info.dump();
 }
 
 TEST(CliInfo, JsonHasWhatTheReaderFound) {

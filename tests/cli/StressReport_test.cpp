@@ -94,7 +94,8 @@ TEST(StressReport, SaveWritesTheText) {
 TEST(StressReport, AcceptedMidiFileNames) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"/a/song.mid", true},     {"/a/SONG.KAR", true},     {"x.Rmi", true},         {"/a/b.mid", true},
-      {"/a/.mid", false},        {"/a/a.mi", false},        {"/a/song.midi", false}, {"/a/song.txt", false},
+      {"/a/.mid", false},        {"/a/a.mi", false},        {"/a/song.midi", true},  {"/a/song.txt", false},
+      {"/a/b.SMF", true},        {"/a/b.midi2", false},
       {"/a.mid/song", false},    {"/a/\xC3\xA4.mid", true},  // five characters, six bytes
       {"/a/\xC3\xA4.mi", false},
   };
@@ -168,7 +169,7 @@ TEST_F(StressLoad, EveryFailureAndSkippedFolderIsReported) {
   test::TrackBuilder track;
   track.NoteOn(0, 0, 60, 100).EndOfTrack();
   write("empty.mid", {});
-  write("format2.mid", test::SmfBuilder(2, 96).AddTrack(track).Build());
+  write("format3.mid", test::SmfBuilder(3, 96).AddTrack(track).Build());
   write("clean.mid", test::SmfBuilder(1, 96).AddTrack(track).Build());
   write("caf\xE9.mid", {});
   write("locked.mid", test::SmfBuilder(1, 96).AddTrack(track).Build());
@@ -193,8 +194,8 @@ TEST_F(StressLoad, EveryFailureAndSkippedFolderIsReported) {
                       "  File Error:  the file is empty (0 bytes)\r\n"),
             std::string::npos);
   EXPECT_NE(text.find("Bad Error -1023 on  LoadFile():  " + dir +
-                      "/format2.mid\r\n"
-                      "  File Error:  MIDI file format 2 is not read\r\n"),
+                      "/format3.mid\r\n"
+                      "  File Error:  the MIDI file format is none of 0, 1 and 2\r\n"),
             std::string::npos);
   EXPECT_NE(text.find(dir + "/caf\xC3\xA9.mid"), std::string::npos);
   if (!root) {
@@ -224,7 +225,7 @@ TEST(StressRun, RecordsMessagesAndExceptionsAndEndsCleanly) {
     std::ofstream(dir + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
-  write("toomany.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0x01, 0x2C, 0, 96});
+  write("format9.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 9, 0x01, 0x2C, 0, 96});
   write(".mid", {'M', 'T', 'h', 'd'});
   write("throws.mid", {'M', 'T', 'h', 'd'});
   auto song = std::make_unique<TSMF>();
@@ -246,8 +247,9 @@ TEST(StressRun, RecordsMessagesAndExceptionsAndEndsCleanly) {
     text = run.Report().Text();
   }
   EXPECT_TRUE(shown.empty());
-  EXPECT_NE(text.find("Bad Error " + std::to_string(kSmfTooManyTracks) + " on  LoadFile():  " + dir +
-                      "/toomany.mid\r\n  MessageBox:  ERROR:  Too many MIDI-Tracks\r\n\r\n"),
+  EXPECT_NE(text.find("Bad Error " + std::to_string(kSmfFormatRefused) + " on  LoadFile():  " + dir +
+                      "/format9.mid\r\n  MessageBox:  Program Error:  Can't process MIDI-FileFormat 9"
+                      "\r\n\r\n"),
             std::string::npos);
   EXPECT_NE(
       text.find("Bad Error -1 on  LoadFile():  " + dir + "/.mid\r\n  MessageBox:  DEBUG Msg:  Load Error - " +

@@ -53,6 +53,19 @@ class TrackViewTest : public QObject {
     QCOMPARE(view.manager->BarPanel->TopStrip->geometry(), QRect(0, 0, 598, 12));
   }
 
+  // Hundreds of tracks each get their row; past the most rows the view shows, the tracks
+  // still play but have none.
+  void rowsOfManyTracks() {
+    TSMF song;
+    FillSong(song, NumberedTracks(TTrackManagerPanel::kMaxRows + 6), 20000);
+    ViewWindow view;
+    view.manager->BuildTrackView(view.infoColumn, view.clipColumn);
+    QCOMPARE(view.manager->InfoPanels.size(), size_t{TTrackManagerPanel::kMaxRows});
+    QCOMPARE(view.manager->ClipPanels.size(), size_t{TTrackManagerPanel::kMaxRows});
+    QCOMPARE(view.manager->ClipPanels[380 - 1]->Track, &song.Tracks[380]);
+    QCOMPARE(view.manager->RowsHeight(), view.manager->height() + TTrackManagerPanel::kMaxRows * 40);
+  }
+
   void labelsAreFilledAtPaint() {
     TSMF song;
     std::vector<TrackPlan> tracks = {

@@ -28,8 +28,8 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
 
 const std::set<int> kResultCodes = {
     kSmfOk,           kSmfOpenFailed,       kSmfEmptyImage,     kSmfNoHeader,      kSmfWrongHeaderLength,
-    kSmfNoTracks,     kSmfNoTrackChunk,     kSmfTrackException, kSmfUnexpectedEof, kSmfIllegalMeta,
-    kSmfForeignTempo, kSmfSecondInstrument, kSmfFormatRefused,  kSmfTooManyTracks};
+    kSmfNoTracks,     kSmfZeroDivision,     kSmfNoTrackChunk,   kSmfTrackException, kSmfUnexpectedEof,
+    kSmfIllegalMeta,  kSmfForeignTempo,     kSmfSecondInstrument, kSmfFormatRefused, kSmfTooManyTracks};
 
 using Corpus = ReaderTest;
 
@@ -41,7 +41,7 @@ void ExpectSoundSong(const TSMF& song, const std::string& file) {
       EXPECT_NE(track.FirstEvent[i].Message, 0u) << file << " track " << t << " event " << i;
     }
   }
-  for (int t = song.NumTracks + 1; t <= kMaxTracks; ++t)
+  for (int t = song.NumTracks + 1; t <= song.Tracks.Count(); ++t)
     EXPECT_EQ(song.Tracks[t].FirstEvent, nullptr) << file;
 }
 
@@ -81,7 +81,7 @@ TEST_F(Corpus, KnownFiles) {
   };
   const std::vector<Case> cases = {
       {"test-empty-file.mid", kSmfEmptyImage},  {"test-not-a-midi-file.mid", kSmfNoHeader},
-      {"test-c-major-scale.mid", kSmfOk},       {"test-2-tracks-type-2.mid", kSmfFormatRefused},
+      {"test-c-major-scale.mid", kSmfOk},       {"test-2-tracks-type-2.mid", kSmfOk},
       {"test-illegal-message-all.mid", kSmfOk}, {"test-karaoke-kar.mid", kSmfOk},
   };
   for (const Case& c : cases) {

@@ -40,5 +40,15 @@ TEST(FileNames, FolderBaseAndExtension) {
   EXPECT_EQ(ChangeExtension("", "txt"), "");
 }
 
+// The one rule for what is taken as a MIDI file: the open dialogs, the playlist, drops, the
+// command line, the hand-over from a second instance and the stress test all ask it.
+TEST(FileNames, MidiFileNames) {
+  for (const char* yes : {"SONG.MID", "song.Kar", "x.rmi", "/a.b/c.mid", "song.midi", "SONG.SMF", "a.MiDi"})
+    EXPECT_TRUE(IsMidiFileName(yes)) << yes;
+  for (const char* no : {"song.midi2", "song", "/x.mid/readme", "mid", "song.mi", "song.smf.txt", ""})
+    EXPECT_FALSE(IsMidiFileName(no)) << no;
+  EXPECT_EQ(MidiFileExtensionList(), ".mid.midi.kar.rmi.smf");
+}
+
 }  // namespace
 }  // namespace zelbrin

@@ -50,12 +50,19 @@ TEST_F(SmfReader, ResultCodes) {
        0,
        {},
        "ReadWriteSMF line 1648 - File Error - wrong HEADERCHUNK:  \"MT\"\r  This is NOT a MIDI-File .."},
-      {"header length 7",
-       SmfBuilder(1, 96).HeaderLength(7).AddTrack(Notes()).Build(),
+      // A longer header is passed over; a shorter one cannot hold the fields.
+      {"header length 10",
+       SmfBuilder(1, 96).HeaderLength(10).AddTrack(Notes()).Build(),
+       kSmfOk,
+       1,
+       {},
+       "ReadWriteSMF - header length 10: 4 header bytes after the division skipped"},
+      {"header length 5",
+       SmfBuilder(1, 96).HeaderLength(5).AddTrack(Notes()).Build(),
        kSmfWrongHeaderLength,
        0,
        {},
-       "ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n7"},
+       "ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n5"},
       {"header cut short",
        Truncate(valid, 10),
        kSmfWrongHeaderLength,
@@ -63,18 +70,26 @@ TEST_F(SmfReader, ResultCodes) {
        {},
        "ReadWriteSMF line 1661\r\nFile Error:  wrong HeaderLength:\r\n\r\n2"},
       {"no tracks", SmfBuilder(1, 96).Build(), kSmfNoTracks, 0, {}, ""},
-      {"format 2",
-       SmfBuilder(2, 96).AddTrack(Notes()).Build(),
+      {"format 2", SmfBuilder(2, 96).AddTrack(Notes()).AddTrack(Notes()).Build(), kSmfOk, 2, {}, ""},
+      {"format 3",
+       SmfBuilder(3, 96).AddTrack(Notes()).Build(),
        kSmfFormatRefused,
        0,
-       {"Program Error:  Can't process MIDI-FileFormat 2"},
+       {"Program Error:  Can't process MIDI-FileFormat 3"},
        ""},
-      {"too many tracks",
-       SmfBuilder(1, 96).DeclaredTracks(256).AddTrack(Notes()).Build(),
-       kSmfTooManyTracks,
-       0,
-       {"ERROR:  Too many MIDI-Tracks"},
-       ""},
+      {"division 0",
+       SmfBuilder(1, 0).AddTrack(Notes()).AddTrack(Notes()).Build(),
+       kSmfZeroDivision,
+       2,
+       {},
+       "ReadWriteSMF - File Error:  DIVISION 0 in the header: every event lies at 0 ms"},
+      // A track's fault tells more than the header's.
+      {"division 0 and a missing track",
+       SmfBuilder(1, 0).DeclaredTracks(2).AddTrack(Notes()).Build(),
+       kSmfNoTrackChunk,
+       2,
+       {},
+       "ReadWriteSMF - File Error:  DIVISION 0 in the header: every event lies at 0 ms"},
       {"missing track",
        SmfBuilder(1, 96).DeclaredTracks(3).AddTrack(Notes()).Build(),
        kSmfNoTrackChunk,
@@ -114,7 +129,7 @@ TEST_F(SmfReader, ResultCodes) {
     EXPECT_EQ(Read(c.bytes), c.result);
     EXPECT_EQ(song->NumTracks, c.numTracks);
     EXPECT_EQ(messages, c.messages);
-    if (c.result == kSmfOk) {
+    if (c.result == kSmfOk || c.result == kSmfZeroDivision) {
       EXPECT_EQ(Events(c.numTracks).size(), Events(1).size());
     }
     if (!c.firstLogLine.empty()) {
@@ -122,7 +137,8 @@ TEST_F(SmfReader, ResultCodes) {
       EXPECT_EQ(LoadLog[0], c.firstLogLine);
     }
     // No store beyond the tracks kept, and no tempo map for a song that has no tracks.
-    for (int n = c.numTracks + 1; n <= kMaxTracks; ++n) EXPECT_EQ(song->Tracks[n].FirstEvent, nullptr) << n;
+    for (int n = c.numTracks + 1; n <= song->Tracks.Count(); ++n)
+      EXPECT_EQ(song->Tracks[n].FirstEvent, nullptr) << n;
     if (c.numTracks == 0) {
       EXPECT_EQ(song->TempoList.FirstEvent, nullptr);
     }
@@ -298,8 +314,8 @@ TEST_F(SmfReader, LargeTracksKeepEveryEventAcrossGrowth) {
 }
 
 // A store is sized from the chunk length before the track is read: larger than the track needs
-// when the length is right, too small when it is short (the decoder reads on past it). Either
-// way every event is kept and the store is zero behind the end marker.
+// when the length is right, too small when it is short (the decoder reads on past a length that
+// leads nowhere). Either way every event is kept and the store is zero behind the end marker.
 TEST_F(SmfReader, TrackStoreSizedFromChunkLengthKeepsEveryEvent) {
   constexpr int kEvents = 5000;
   TrackBuilder track;
@@ -316,7 +332,8 @@ TEST_F(SmfReader, TrackStoreSizedFromChunkLengthKeepsEveryEvent) {
         const Bytes declared = BigEndian(600, 4);  // 300 events' worth
         std::copy(declared.begin(), declared.end(), file.begin() + 18);
       }
-      ASSERT_EQ(Read(file), ended ? kSmfOk : kSmfUnexpectedEof);
+      // A right length ends a track without an end-of-track event where the file ends.
+      ASSERT_EQ(Read(file), ended || !shortLength ? kSmfOk : kSmfUnexpectedEof);
       const R_ONE_TRACK& store = song->Tracks[1];
       ASSERT_EQ(store.NumMIDImessages, static_cast<uint32_t>(kEvents)) << shortLength << ended;
       EXPECT_EQ(store.FirstEvent[kEvents - 1].AbsTicks, static_cast<uint32_t>(kEvents));

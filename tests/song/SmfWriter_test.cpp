@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "song/FileNames.h"
 #include "song/FindFiles.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
@@ -464,12 +465,13 @@ TEST(SmfWriterRoundTrip, OutputLargerThanTheInitialBlock) {
 }
 
 // Every file of the corpus and every regression fixture keeps, through the writer, the channel
-// events and SysEx messages that the reader found, and the written file reads without a fault.
+// events and SysEx messages that the reader found, and the written file reads without a fault
+// (a division of 0 is written as it was read, and read again with its warning).
 TEST(SmfWriterRoundTrip, CorpusAndFixturesKeepTheirEvents) {
   std::vector<std::string> files;
   std::vector<std::string> fixtures;
-  FindFiles(files, ZELBRIN_CORPUS_DIR, ".mid.kar.rmi");
-  FindFiles(fixtures, std::string(ZELBRIN_SOURCE_DIR) + "/tests/song/fixtures", ".mid.kar.rmi");
+  FindFiles(files, ZELBRIN_CORPUS_DIR, MidiFileExtensionList());
+  FindFiles(fixtures, std::string(ZELBRIN_SOURCE_DIR) + "/tests/song/fixtures", MidiFileExtensionList());
   ASSERT_FALSE(fixtures.empty());
   files.insert(files.end(), fixtures.begin(), fixtures.end());
   MessageRecorder recorder;
@@ -480,7 +482,9 @@ TEST(SmfWriterRoundTrip, CorpusAndFixturesKeepTheirEvents) {
     if (original.NumTracks == 0) continue;
     const SmfBytes image = BuildSmfImage(original);
     TSMF copy;
-    ASSERT_EQ(copy.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "copy.mid"), 0) << path;
+    ASSERT_EQ(copy.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "copy.mid"),
+              original.Division == 0 ? kSmfZeroDivision : kSmfOk)
+        << path;
     const ReadBack before = Collect(original);
     const ReadBack after = Collect(copy);
     EXPECT_EQ(after.events, before.events) << path;

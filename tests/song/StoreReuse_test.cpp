@@ -66,7 +66,7 @@ TEST_F(StoreReuse, BigThenSmallThenBigSongHoldWhatANewSongHolds) {
       }
       EXPECT_EQ(StoreBytes(song->TempoList), StoreBytes(fresh.TempoList));
       // Stores the song does not use keep at most a small block.
-      for (int n = song->NumTracks + 1; n <= kMaxTracks; ++n) {
+      for (int n = song->NumTracks + 1; n <= song->Tracks.Count(); ++n) {
         EXPECT_EQ(song->Tracks[n].FirstEvent, nullptr);
         EXPECT_LE(song->Tracks[n].BlockBytes, kStoreGrowStep) << n;
       }

@@ -337,25 +337,20 @@ TEST_F(TrackDecoder, TextRecoveryThatCannotMoveForwardFallsBackToTheDiagnostic) 
     raw.insert(raw.end(), note.begin(), note.end());
     return raw;
   };
-  const std::vector<std::pair<Bytes, int>> cases = {
+  const std::vector<std::pair<Bytes, std::vector<Event>>> cases = {
       // The zero byte found lies before the stray byte: following it would come back here.
-      {withNote({0x00, 0xFF, 0x01, 0x00, 0x00, 0x41}), 0},
+      {withNote({0x00, 0xFF, 0x01, 0x00, 0x00, 0x41}), {{0, 0x403C90}}},
       // Not a text event.
-      {withNote({0x00, 0xFF, 0x7F, 0x00, 0x00, 0x41}), 0},
-      // No zero byte up to the end of the file.
-      {{0x00, 0xFF, 0x01, 0x01, 0x41, 0x01, 0x41, 0x01, 0x41}, kSmfUnexpectedEof},
+      {withNote({0x00, 0xFF, 0x7F, 0x00, 0x00, 0x41}), {{0, 0x403C90}}},
+      // No zero byte up to the end of the chunk.
+      {{0x00, 0xFF, 0x01, 0x01, 0x41, 0x01, 0x41, 0x01, 0x41}, {}},
   };
-  for (const auto& [raw, result] : cases) {
+  for (const auto& [raw, events] : cases) {
     LoadLog.clear();
-    EXPECT_EQ(ReadTracks({TrackBuilder().Raw(raw)}), result);
+    EXPECT_EQ(ReadTracks({TrackBuilder().Raw(raw)}), 0);
     ASSERT_FALSE(LoadLog.empty());
     EXPECT_EQ(LoadLog[0].rfind("ReadWriteSMF line 2904 ", 0), 0u);
-    if (result == 0) {
-      EXPECT_EQ(Events(1), (std::vector<Event>{{0, 0x403C90}}));
-    }
-    if (result != 0) {
-      EXPECT_TRUE(Events(1).empty());
-    }
+    EXPECT_EQ(Events(1), events);
   }
 }
 

@@ -80,6 +80,7 @@ class EventWinTest : public QObject {
   void tempoSysExAndTimeSignatureGrids();
   void trackWithOnlyEndMarker();
   void everyEventOfABigTrackIsListed();
+  void tracksBeyond255AreListed();
   void gridClickOnlyBeeps();
   void openingRules();
   void damagedCountReadsNoFurtherThanTheStore();
@@ -291,6 +292,25 @@ void EventWinTest::everyEventOfABigTrackIsListed() {
   QCOMPARE(Cell(grid, 69999, 0), QString("70000"));
   QCOMPARE(Cell(grid, 69999, 7), QString("Note-Off 60"));
   grid->scrollToBottom();
+  QVERIFY(recorder.Messages.empty());
+}
+
+void EventWinTest::tracksBeyond255AreListed() {
+  SmfBuilder file(1, 480);
+  for (int n = 1; n <= 300; ++n) {
+    TrackBuilder track;
+    track.TrackName(0, "Spur " + std::to_string(n)).NoteOn(static_cast<uint32_t>(n), 0, 60, 90).EndOfTrack();
+    file.AddTrack(track);
+  }
+  auto song = SongFromBytes(file.Build());
+  MessageRecorder recorder;
+  TEventForm form(*song);
+  form.show();
+  QCOMPARE(form.UpDown1->maximum(), 300);
+  form.UpDown1->setValue(300);
+  QCOMPARE(form.LabelTrackNo->text(), QString("Spur Nr. 300"));
+  QCOMPARE(form.Label2->text(), QString("Spur 300"));
+  QCOMPARE(form.EventGrid->model()->rowCount(), 1);
   QVERIFY(recorder.Messages.empty());
 }
 
