@@ -263,7 +263,7 @@ int RunPlay(PlayOptions options) {
 void AddPlayCommand(CLI::App& app, int& status) {
   auto options = std::make_shared<PlayOptions>();
   CLI::App* play = app.add_subcommand("play", "play a MIDI file on an output port until it ends or Ctrl-C");
-  play->add_option("FILE", options->file, "the .mid, .kar or .rmi file")->required();
+  play->add_option("FILE", options->file, "the MIDI file (.mid, .midi, .kar, .rmi or .smf)")->required();
   play->add_option("--port", options->port,
                    "output port by number or name (default: a hardware port, else the built-in synth)");
   AddTrackChoiceOptions(*play, options->tracks);

@@ -21,6 +21,7 @@
 #include "cli/SongOptions.h"
 #include "engine/SongRender.h"
 #include "platform/BuiltInSynth.h"
+#include "song/FileNames.h"
 #include "song/FindFiles.h"
 #include "song/PlaybackState.h"
 #include "song/TickTime.h"
@@ -192,7 +193,7 @@ std::vector<std::pair<std::string, std::string>> FolderJobs(const std::string& f
                                                             const std::string& outFolder,
                                                             AudioFormat format) {
   std::vector<std::string> songs;
-  FindFiles(songs, folder, ".mid.kar.rmi");
+  FindFiles(songs, folder, MidiFileExtensionList());
   std::vector<std::pair<std::string, std::string>> jobs;
   for (const std::string& song : songs) {
     fs::path relative = fs::path(song).lexically_relative(folder);
@@ -210,7 +211,7 @@ int RenderFolder(const RenderOptions& options, AudioFormat format, int rate, boo
   }
   const auto jobs = FolderJobs(options.file, options.out, format);
   if (jobs.empty()) {
-    std::fprintf(stderr, "zelbrin-cli: no .mid, .kar or .rmi file below %s\n", options.file.c_str());
+    std::fprintf(stderr, "zelbrin-cli: no MIDI file (.mid, .midi, .kar, .rmi, .smf) below %s\n", options.file.c_str());
     return kRefused;
   }
   std::error_code error;
@@ -282,7 +283,7 @@ void AddRenderCommand(CLI::App& app, int& status) {
       "render",
       "play a MIDI file through the built-in synth into a sound file, faster than real time; a folder of "
       "songs into a folder of sound files");
-  render->add_option("FILE", options->file, "the .mid, .kar or .rmi file, or a folder of them")->required();
+  render->add_option("FILE", options->file, "the MIDI file (.mid, .midi, .kar, .rmi or .smf), or a folder of them")->required();
   render->add_option("OUT", options->out, "the sound file to write (.wav .flac .ogg .opus .mp3), or a folder")
       ->required();
   render->add_option("--format", options->format, "the sound format, instead of OUT's extension")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CliRun.h"
+#include "song/FileNames.h"
 #include "song/FindFiles.h"
 #include "song/ReadWriteSMF.h"
 #include "support/SmfBuilder.h"
@@ -30,10 +31,10 @@ nlohmann::json Contents(const std::string& path) {
 
 std::vector<std::string> ExampleAndCorpusFiles() {
   std::vector<std::string> files;
-  FindFiles(files, std::string(ZELBRIN_SOURCE_DIR) + "/examples", ".mid.kar.rmi");
+  FindFiles(files, std::string(ZELBRIN_SOURCE_DIR) + "/examples", MidiFileExtensionList());
   if (fs::is_directory(ZELBRIN_CORPUS_DIR)) {
     std::vector<std::string> corpus;
-    FindFiles(corpus, ZELBRIN_CORPUS_DIR, ".mid.kar.rmi");
+    FindFiles(corpus, ZELBRIN_CORPUS_DIR, MidiFileExtensionList());
     files.insert(files.end(), corpus.begin(), corpus.end());
   } else {
     std::printf("no corpus at %s: the examples alone are compared\n", ZELBRIN_CORPUS_DIR);
@@ -70,6 +71,9 @@ TEST(CliWrite, EveryExampleAndCorpusFileReadsTheSameFromItsCopy) {
       info->erase("result");
       info->erase("diagnostics");
     }
+    // The sequences of a format-2 file, played one after another, are written as the tracks of
+    // a format-1 file that starts each where the one before ended.
+    if (original["format"] == 2 && copied["format"] == 1) copied["format"] = 2;
     EXPECT_TRUE(copied == original) << nlohmann::json::diff(original, copied).dump(1);
     ASSERT_EQ(Cli("write '" + copy + "' '" + again + "'").status, 0);
     EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(copy));
