@@ -120,6 +120,22 @@ struct Output : Endpoint {
     std::atomic<int64_t> endQueueNs{0};
   };
   std::array<HandedLong, 8> handedLongs;
+  // A SysEx whose pieces did not all find room in the kernel's pool: handed over again, it goes
+  // on at the piece that failed, and nothing else is taken before its last piece. Written by the
+  // sender only; a drop or an anchor forgets it.
+  struct LongInProgress {
+    uintptr_t tag = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    uint32_t nextPiece = 0;  // 0: none in progress
+    int64_t songNs = 0;
+    int64_t lastPieceAt = 0;  // queue time the last piece queued goes out at
+  };
+  LongInProgress longInProgress;
+  // While the kernel still sends a SysEx (until the queue time), the sound stands before its
+  // song time, and so does everything handed over after it, which waits for its end.
+  std::atomic<int64_t> holdSongNs{INT64_MAX};
+  std::atomic<int64_t> holdUntil{INT64_MIN};
   mutable std::atomic<int64_t> lastScheduledAt{0};  // queue time of the latest event handed over
   // Queue time of the last drop that left what was due in the queue; INT64_MIN when none since
   // the last hand-over.
@@ -260,7 +276,7 @@ class AlsaMidiSystem : public MidiSystem {
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
     // The kernel copies each piece, so the caller's bytes are free on return; the pieces after
     // the first wait on the queue for the wire, nobody sleeps for them.
-    return SendLong(*output, data, length, -1);
+    return SendLongNow(*output, data, length);
   }
 
   uint32_t OutReset(MidiHandle handle) override {
@@ -300,8 +316,7 @@ class AlsaMidiSystem : public MidiSystem {
     output->queueMinusMonotonic.store(queueMinusMonotonic, std::memory_order_relaxed);
     output->queueAtSongZero.store(monotonicNs + queueMinusMonotonic - songNs, std::memory_order_relaxed);
     output->mayMoveTimeline.store(true, std::memory_order_relaxed);
-    output->sysExUntil.store(0, std::memory_order_relaxed);
-    for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    ForgetLongs(*output);
     return MMSYSERR_NOERROR;
   }
 
@@ -310,7 +325,9 @@ class AlsaMidiSystem : public MidiSystem {
     if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
     snd_seq_event_t event;
     if (!PackedToSeqEvent(packed, event)) return MMSYSERR_INVALPARAM;
-    Schedule(*output, event, songNs);
+    // Nothing goes between the pieces of a SysEx: its status byte would cut it short.
+    if (output->longInProgress.nextPiece != 0) return MIDIERR_NOTREADY;
+    ScheduleAt(*output, event, QueueTimeOf(*output, songNs));
     return Send(*output, event, false);
   }
 
@@ -319,7 +336,7 @@ class AlsaMidiSystem : public MidiSystem {
     Output* output = FindOutput(handle);
     if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
-    const uint32_t code = SendLong(*output, data, length, songNs);
+    const uint32_t code = SendTimedLong(*output, data, length, songNs, tag);
     if (code == MMSYSERR_NOERROR && tag != 0) {
       auto& handed = output->handedLongs[output->nextHandedLong.fetch_add(1, std::memory_order_relaxed) %
                                          output->handedLongs.size()];
@@ -351,8 +368,12 @@ class AlsaMidiSystem : public MidiSystem {
           dropped->firstLongTag = tag;
         }
       }
+      // One whose pieces are not all queued yet is cut short whenever the drop comes; any
+      // handed over whole came before it.
+      const Output::LongInProgress& progress = output->longInProgress;
+      if (dropped->firstLongTag == 0 && progress.nextPiece != 0) dropped->firstLongTag = progress.tag;
     }
-    for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    ForgetLongs(*output);
     output->lastScheduledAt.store(0, std::memory_order_relaxed);
     const uint32_t result = DropScheduled(*output, from);
     output->afterDropAt.store(from, std::memory_order_relaxed);
@@ -372,6 +393,9 @@ class AlsaMidiSystem : public MidiSystem {
     if (queueMinusMonotonic == INT64_MIN) return false;
     clock.songNs = nowNs + queueMinusMonotonic - output->queueAtSongZero.load(std::memory_order_relaxed);
     clock.heardSongNs = clock.songNs;
+    // A SysEx still going out is not heard yet, nor what waits for its end.
+    if (nowNs + queueMinusMonotonic < output->holdUntil.load(std::memory_order_relaxed))
+      clock.heardSongNs = std::min(clock.songNs, output->holdSongNs.load(std::memory_order_relaxed) - 1);
     clock.steps = output->timelineMoves.load(std::memory_order_relaxed);
     clock.underruns = 0;
     return true;
@@ -623,42 +647,109 @@ class AlsaMidiSystem : public MidiSystem {
     output.timelineMoves.fetch_add(1, std::memory_order_relaxed);
   }
 
-  // Returns the queue time the event goes out at.
-  int64_t Schedule(Output& output, snd_seq_event_t& event, int64_t songNs) const {
+  // The queue time of song time songNs: after the SysEx still going out, never before the queue
+  // started.
+  int64_t QueueTimeOf(Output& output, int64_t songNs) const {
     MoveTimelineForFirstEvent(output, songNs);
-    int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
-    at = std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
+    const int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
+    return std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
+  }
+
+  void ScheduleAt(Output& output, snd_seq_event_t& event, int64_t at) const {
     const snd_seq_real_time_t time = RealTime(at);
     snd_seq_ev_schedule_real(&event, queue, 0, &time);
     // Handed over again: what is sent at once no longer waits for the queue.
     output.afterDropAt.store(INT64_MIN, std::memory_order_relaxed);
     if (at > output.lastScheduledAt.load(std::memory_order_relaxed))
       output.lastScheduledAt.store(at, std::memory_order_relaxed);
-    return at;
   }
 
-  // songNs < 0: the first piece at once, the others after it as the wire drains them.
-  uint32_t SendLong(Output& output, const uint8_t* data, uint32_t length, int64_t songNs) {
-    const bool paced = output.rawMidi;
-    const uint32_t chunks = SysExChunkCount(length);
+  // The queue's time from the anchor's measure, without a call into the kernel.
+  int64_t QueueNowOf(const Output& output) const {
+    const int64_t queueMinusMonotonic = output.queueMinusMonotonic.load(std::memory_order_relaxed);
+    return queueMinusMonotonic == INT64_MIN ? QueueNowNs() : MonotonicNanos() + queueMinusMonotonic;
+  }
+
+  // Queues the pieces of a SysEx from its song time on, those for a raw MIDI wire each once the
+  // one before has drained. Where the kernel's pool has no room for a piece, the message waits
+  // half-sent: handed over again, it goes on at that piece. Called by the sender only.
+  uint32_t SendTimedLong(Output& output, const uint8_t* data, uint32_t length, int64_t songNs,
+                         uintptr_t tag) {
     // Variable-length events go through one buffer of the client, so they take turns; short
     // messages are written in one piece and need no such lock.
+    std::lock_guard lock(longMutex);
+    Output::LongInProgress& progress = output.longInProgress;
+    if (progress.nextPiece != 0 && (progress.tag != tag || progress.data != data ||
+                                    progress.length != length || progress.songNs != songNs))
+      progress = {};
+    const uint32_t chunks = SysExChunkCount(length);
+    const int64_t pace = output.rawMidi ? kChunkPaceNs : 0;
+    for (uint32_t index = progress.nextPiece; index < chunks; ++index) {
+      snd_seq_event_t event;
+      SysExChunkEvent(data, length, index, event);
+      // A piece queued late goes out when queued: the next one keeps its distance from then.
+      const int64_t now = QueueNowOf(output);
+      const int64_t at = index == 0 ? std::max(QueueTimeOf(output, songNs), now)
+                                    : std::max(progress.lastPieceAt + pace, pace != 0 ? now : 0);
+      ScheduleAt(output, event, at);
+      const uint32_t code = Send(output, event, false);
+      if (code != MMSYSERR_NOERROR) {
+        if (code == MIDIERR_NOTREADY && index > 0) {
+          progress.nextPiece = index;
+          return code;
+        }
+        // Refused for good: what went of it is all that goes, and nothing overtakes that.
+        if (index > 0) output.sysExUntil.store(progress.lastPieceAt, std::memory_order_relaxed);
+        progress = {};
+        return code;
+      }
+      if (index == 0) {
+        progress = {tag, data, length, 0, songNs, at};
+        Hold(output, songNs, at + pace * (chunks - 1), now);
+      }
+      progress.lastPieceAt = at;
+    }
+    output.sysExUntil.store(progress.lastPieceAt, std::memory_order_relaxed);
+    Hold(output, songNs, progress.lastPieceAt, QueueNowOf(output));
+    progress = {};
+    return MMSYSERR_NOERROR;
+  }
+
+  // The sound stands before songNs until queue time until; a hold still running keeps its
+  // earlier song time.
+  static void Hold(Output& output, int64_t songNs, int64_t until, int64_t now) {
+    const bool running = now < output.holdUntil.load(std::memory_order_relaxed);
+    if (!running || songNs < output.holdSongNs.load(std::memory_order_relaxed))
+      output.holdSongNs.store(songNs, std::memory_order_relaxed);
+    output.holdUntil.store(std::max(until, output.holdUntil.load(std::memory_order_relaxed)),
+                           std::memory_order_relaxed);
+  }
+
+  // Nothing of the port's SysEx messages is queued any longer (a drop, or a new anchor).
+  static void ForgetLongs(Output& output) {
+    output.sysExUntil.store(0, std::memory_order_relaxed);
+    for (auto& handed : output.handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    output.longInProgress = {};
+    output.holdSongNs.store(INT64_MAX, std::memory_order_relaxed);
+    output.holdUntil.store(INT64_MIN, std::memory_order_relaxed);
+  }
+
+  // The first piece at once, the others after it as the wire drains them.
+  uint32_t SendLongNow(Output& output, const uint8_t* data, uint32_t length) {
+    const bool paced = output.rawMidi;
+    const uint32_t chunks = SysExChunkCount(length);
     std::lock_guard lock(longMutex);
     for (uint32_t index = 0; index < chunks; ++index) {
       snd_seq_event_t event;
       SysExChunkEvent(data, length, index, event);
       const int64_t delay = paced ? kChunkPaceNs * index : 0;
-      if (songNs >= 0) {
-        const int64_t at = Schedule(output, event, songNs + delay);
-        if (index + 1 == chunks) output.sysExUntil.store(at, std::memory_order_relaxed);
-      } else if (index > 0 && queue >= 0) {
-        snd_seq_real_time_t time{static_cast<unsigned>(delay / 1'000'000'000),
-                                 static_cast<unsigned>(delay % 1'000'000'000)};
+      if (index > 0 && queue >= 0) {
+        const snd_seq_real_time_t time = RealTime(delay);
         snd_seq_ev_schedule_real(&event, queue, 1, &time);
       } else if (index > 0 && paced) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(kChunkPaceNs));
       }
-      if (const uint32_t code = Send(output, event, songNs < 0 && index == 0)) return code;
+      if (const uint32_t code = Send(output, event, index == 0)) return code;
     }
     return MMSYSERR_NOERROR;
   }
@@ -666,7 +757,7 @@ class AlsaMidiSystem : public MidiSystem {
   // Removes the port's events due at or after queue time from; all of them for INT64_MIN.
   uint32_t DropScheduled(Output& output, int64_t from = INT64_MIN) {
     if (queue < 0) return MMSYSERR_NOERROR;
-    output.sysExUntil.store(0, std::memory_order_relaxed);
+    ForgetLongs(output);
     snd_seq_remove_events_t* remove;
     snd_seq_remove_events_alloca(&remove);
     snd_seq_remove_events_set_queue(remove, queue);

@@ -14,7 +14,9 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -191,8 +193,8 @@ class RealSequencer : public ::testing::Test {
     Playing.store(true);
   }
   // Waits for the song's end and for what it sent to arrive; false when it does not end.
-  static bool WaitForTheEnd() {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+  static bool WaitForTheEnd(std::chrono::seconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);
     return !Playing.load();
@@ -323,6 +325,58 @@ TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce
   const Bytes cut = raw.Take();
   EXPECT_LT(cut.size(), 8000u);
   EXPECT_EQ(Messages(cut).back(), (Bytes{0xBF, 0x78, 0x00}));  // the reset came last
+}
+
+// The notes of a song as they arrived: every note-on and note-off, keyed by key and kind.
+std::vector<Bytes> NotesOf(const std::vector<Bytes>& messages) {
+  std::vector<Bytes> notes;
+  for (const Bytes& m : messages)
+    if (m.size() == 3 && (m[0] & 0xE0) == 0x80) notes.push_back(m);
+  return notes;
+}
+
+// A SysEx larger than the kernel's pool holds is handed over in several goes: it arrives once
+// and whole, the notes after it wait for its end, and the song ends only once it has gone.
+TEST_F(RealSequencer, ASysExLargerThanThePoolArrivesWholeOnce) {
+  RawSide raw(1);
+  ASSERT_TRUE(raw.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-1"));
+  // 20 pieces of 3072 bytes: the pool of 2000 cells of 28 bytes takes 18 at a time. The wire
+  // takes 19 s for them.
+  Bytes body(19 * 3072 + 1000 - 1);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i % 127);
+  body.back() = 0xF7;
+  // 1 tick = 1 ms: a note at 0, the SysEx at 100 ms, then a note every 50 ms.
+  TrackBuilder track;
+  track.Tempo(0, 500000).NoteOn(0, 0, 60, 100).SysEx(100, body).NoteOff(50, 0, 60);
+  for (int i = 0; i < 8; ++i)
+    track.NoteOn(i == 0 ? 50 : 25, 0, static_cast<uint8_t>(62 + i), 90)
+        .NoteOff(25, 0, static_cast<uint8_t>(62 + i));
+  track.EndOfTrack();
+  Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-large-sysex.mid"));
+  std::this_thread::sleep_for(5s);
+  EXPECT_TRUE(Playing.load()) << "the song ended while its SysEx was still going out";
+  ASSERT_TRUE(WaitForTheEnd(30s)) << "the song did not end";
+  const std::vector<Bytes> got = Messages(raw.Take());
+
+  Bytes whole{0xF0};
+  whole.insert(whole.end(), body.begin(), body.end());
+  size_t starts = 0, sysExAt = got.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i][0] != 0xF0) continue;
+    ++starts;
+    sysExAt = i;
+    if (got[i] != whole) ADD_FAILURE() << "a SysEx of " << got[i].size() << " bytes, not " << whole.size();
+  }
+  EXPECT_EQ(starts, 1u);
+  std::vector<Bytes> wanted{{0x90, 60, 100}, {0x80, 60, 0}};
+  for (int i = 0; i < 8; ++i) {
+    wanted.push_back({0x90, static_cast<uint8_t>(62 + i), 90});
+    wanted.push_back({0x80, static_cast<uint8_t>(62 + i), 0});
+  }
+  const std::vector<Bytes> notes = NotesOf(got);
+  EXPECT_TRUE(notes == wanted) << notes.size() << " note messages where the song has " << wanted.size();
+  ASSERT_EQ(sysExAt, 1u) << "the SysEx comes between the first note-on and everything after it";
 }
 
 // Playing starts at the press and the tick comes later, so the first event after an anchor or
@@ -475,7 +529,8 @@ TEST_F(LateKernelTimer, APauseLosesNothingTheKernelStillHeld) {
   TrackBuilder track;
   track.Tempo(0, 500000);
   for (int i = 0; i < kNotes; ++i)
-    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100).NoteOff(2, 0, static_cast<uint8_t>(i % 100));
+    track.NoteOn(i == 0 ? 0 : 2, 0, static_cast<uint8_t>(i % 100), 100)
+        .NoteOff(2, 0, static_cast<uint8_t>(i % 100));
   track.EndOfTrack();
   Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-late-timer.mid"));
 
