@@ -113,10 +113,11 @@ struct Output : Endpoint {
   std::atomic<uint32_t> timelineMoves{0};
   // Queue time when its last SysEx piece goes out: a status byte before that would cut it.
   std::atomic<int64_t> sysExUntil{0};
-  // The last SysEx messages handed over (tag, queue time of the last piece): a drop tells the
-  // sender which one it must hand over again. Written by the sender only.
+  // The last SysEx messages handed over (tag, song time, queue time of the last piece): a drop
+  // tells the sender which one it must hand over again. Written by the sender only.
   struct HandedLong {
     std::atomic<uintptr_t> tag{0};
+    std::atomic<int64_t> songNs{0};
     std::atomic<int64_t> endQueueNs{0};
   };
   std::array<HandedLong, 8> handedLongs;
@@ -340,6 +341,7 @@ class AlsaMidiSystem : public MidiSystem {
     if (code == MMSYSERR_NOERROR && tag != 0) {
       auto& handed = output->handedLongs[output->nextHandedLong.fetch_add(1, std::memory_order_relaxed) %
                                          output->handedLongs.size()];
+      handed.songNs.store(songNs, std::memory_order_relaxed);
       handed.endQueueNs.store(output->sysExUntil.load(std::memory_order_relaxed), std::memory_order_relaxed);
       handed.tag.store(tag, std::memory_order_release);
     }
@@ -359,6 +361,7 @@ class AlsaMidiSystem : public MidiSystem {
       if (output->lastScheduledAt.load(std::memory_order_relaxed) >= from)
         dropped->fromSongNs = from - output->queueAtSongZero.load(std::memory_order_relaxed);
       int64_t earliestEnd = INT64_MAX;
+      int64_t cutSongNs = INT64_MAX;
       for (auto& handed : output->handedLongs) {
         const uintptr_t tag = handed.tag.load(std::memory_order_acquire);
         const int64_t end = handed.endQueueNs.load(std::memory_order_relaxed);
@@ -366,12 +369,19 @@ class AlsaMidiSystem : public MidiSystem {
         if (tag != 0 && end >= from && end < earliestEnd) {
           earliestEnd = end;
           dropped->firstLongTag = tag;
+          cutSongNs = handed.songNs.load(std::memory_order_relaxed);
         }
       }
       // One whose pieces are not all queued yet is cut short whenever the drop comes; any
       // handed over whole came before it.
       const Output::LongInProgress& progress = output->longInProgress;
-      if (dropped->firstLongTag == 0 && progress.nextPiece != 0) dropped->firstLongTag = progress.tag;
+      if (dropped->firstLongTag == 0 && progress.nextPiece != 0) {
+        dropped->firstLongTag = progress.tag;
+        cutSongNs = progress.songNs;
+      }
+      // What was handed over after a SysEx waits on the queue for its end: the drop took all of
+      // it, though its song times may lie before the queue time of the drop.
+      if (cutSongNs != INT64_MAX) dropped->fromSongNs = std::min(dropped->fromSongNs, cutSongNs + 1);
     }
     ForgetLongs(*output);
     output->lastScheduledAt.store(0, std::memory_order_relaxed);

@@ -379,6 +379,51 @@ TEST_F(RealSequencer, ASysExLargerThanThePoolArrivesWholeOnce) {
   ASSERT_EQ(sysExAt, 1u) << "the SysEx comes between the first note-on and everything after it";
 }
 
+// A tempo change while a paced SysEx goes out takes back the SysEx and the notes that wait for
+// its end, and hands them over again: every note once, none left sounding.
+TEST_F(RealSequencer, ATempoChangeDuringAPacedSysExLosesNoNote) {
+  RawSide raw(2);
+  ASSERT_TRUE(raw.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-2"));
+  // 1 tick = 1 ms: a 10 ms note every 20 ms, and at 200 ms a SysEx of three pieces, which the
+  // wire takes 2.8 s for.
+  constexpr int kNotes = 60;
+  Bytes body(2 * 3072 + 2500 - 1, 0x11);
+  body.back() = 0xF7;
+  TrackBuilder track;
+  track.Tempo(0, 500000);
+  for (int i = 0; i < kNotes; ++i) {
+    const auto key = static_cast<uint8_t>(30 + i);
+    track.NoteOn(i == 0 ? 0 : 10, 0, key, 100);
+    if (i == 10) track.SysEx(0, body);
+    track.NoteOff(10, 0, key);
+  }
+  track.EndOfTrack();
+  Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-tempo-sysex.mid"));
+  // Its second piece is due at 1.2 s.
+  std::this_thread::sleep_for(800ms);
+  engine->SetTempo(150);
+  ASSERT_TRUE(WaitForTheEnd(20s)) << "the song did not end";
+  const std::vector<Bytes> notes = NotesOf(Messages(raw.Take()));
+
+  std::map<Bytes, int> count;
+  for (const Bytes& m : notes) ++count[m];
+  int lost = 0, doubled = 0;
+  for (int i = 0; i < kNotes; ++i) {
+    for (const Bytes& m :
+         {Bytes{0x90, static_cast<uint8_t>(30 + i), 100}, Bytes{0x80, static_cast<uint8_t>(30 + i), 0}}) {
+      lost += count[m] == 0;
+      doubled += count[m] > 1;
+    }
+  }
+  EXPECT_EQ(lost, 0) << notes.size() << " of " << 2 * kNotes << " note messages arrived";
+  EXPECT_EQ(doubled, 0);
+  // Each key's note-on before its note-off: none left sounding.
+  std::set<uint8_t> sounding;
+  for (const Bytes& m : notes) m[0] == 0x90 ? (void)sounding.insert(m[1]) : (void)sounding.erase(m[1]);
+  EXPECT_TRUE(sounding.empty()) << sounding.size() << " keys left sounding";
+}
+
 // Playing starts at the press and the tick comes later, so the first event after an anchor or
 // a drop is due already: the port's timeline moves back once so that it is still ahead, and the
 // port's clock tells the engine.
