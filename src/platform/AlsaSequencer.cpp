@@ -192,6 +192,7 @@ class AlsaMidiSystem : public MidiSystem {
     snd_seq_set_client_name(seq, "Zelbrin");
     ownClient = snd_seq_client_id(seq);
     snd_seq_set_client_pool_output(seq, kPoolCells);
+    GrowEventBuffer();
     OpenQueue();
     // A full kernel pool must not stop the timer thread: a send then fails instead of waiting.
     snd_seq_nonblock(seq, 1);
@@ -502,6 +503,22 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
  private:
+  // alsa-lib copies a SysEx piece into a buffer of its own before writing it, and compares the
+  // piece's bytes with that buffer's size counted in events: the buffer it sized for the last
+  // piece is too small for the next, and it reallocates it for every piece, on the timer thread.
+  // A first event of as many events' worth of bytes as a piece has bytes leaves it large enough
+  // for good. The kernel refuses that event (no queue of this client yet, and more cells than
+  // the pool has), so nothing is sent.
+  void GrowEventBuffer() {
+    constexpr size_t kPieceEventBytes = sizeof(snd_seq_event_t) + kSysExChunk;
+    static_assert(kPieceEventBytes > kPoolCells, "the event must be too large for the pool");
+    std::vector<uint8_t> bytes((kPieceEventBytes - 1) * sizeof(snd_seq_event_t), 0);
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_seq_ev_set_sysex(&event, static_cast<unsigned>(bytes.size()), bytes.data());
+    snd_seq_event_output_direct(seq, &event);
+  }
+
   void OpenQueue() {
     queue = snd_seq_alloc_named_queue(seq, "Zelbrin");
     if (queue < 0) return;
@@ -685,9 +702,6 @@ class AlsaMidiSystem : public MidiSystem {
   // half-sent: handed over again, it goes on at that piece. Called by the sender only.
   uint32_t SendTimedLong(Output& output, const uint8_t* data, uint32_t length, int64_t songNs,
                          uintptr_t tag) {
-    // Variable-length events go through one buffer of the client, so they take turns; short
-    // messages are written in one piece and need no such lock.
-    std::lock_guard lock(longMutex);
     Output::LongInProgress& progress = output.longInProgress;
     if (progress.nextPiece != 0 && (progress.tag != tag || progress.data != data ||
                                     progress.length != length || progress.songNs != songNs))
@@ -744,22 +758,32 @@ class AlsaMidiSystem : public MidiSystem {
     output.holdUntil.store(INT64_MIN, std::memory_order_relaxed);
   }
 
-  // The first piece at once, the others after it as the wire drains them.
+  // The first piece at once, the others after it as the wire drains them. These go through the
+  // client's output buffer, under a lock: the timer thread's pieces take alsa-lib's other
+  // buffer, which only that thread uses, and so it takes no lock.
   uint32_t SendLongNow(Output& output, const uint8_t* data, uint32_t length) {
     const bool paced = output.rawMidi;
     const uint32_t chunks = SysExChunkCount(length);
-    std::lock_guard lock(longMutex);
+    std::lock_guard lock(bufferMutex);
     for (uint32_t index = 0; index < chunks; ++index) {
       snd_seq_event_t event;
       SysExChunkEvent(data, length, index, event);
       const int64_t delay = paced ? kChunkPaceNs * index : 0;
-      if (index > 0 && queue >= 0) {
+      const bool direct = index == 0 || queue < 0;
+      if (!direct) {
         const snd_seq_real_time_t time = RealTime(delay);
         snd_seq_ev_schedule_real(&event, queue, 1, &time);
       } else if (index > 0 && paced) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(kChunkPaceNs));
       }
-      if (const uint32_t code = Send(output, event, index == 0)) return code;
+      PrepareSend(output, event, direct, -1);
+      int err = snd_seq_event_output_buffer(seq, &event);
+      if (err >= 0) err = snd_seq_drain_output(seq);
+      if (err < 0) {
+        // What the kernel did not take is not sent later by surprise.
+        snd_seq_drop_output_buffer(seq);
+        return ResultOf(err);
+      }
     }
     return MMSYSERR_NOERROR;
   }
@@ -780,6 +804,8 @@ class AlsaMidiSystem : public MidiSystem {
     }
     snd_seq_remove_events_set_condition(remove, condition);
     snd_seq_remove_events_set_tag(remove, output.tag);
+    // It looks through the output buffer too.
+    std::lock_guard lock(bufferMutex);
     return ResultOf(snd_seq_remove_events(seq, remove));
   }
 
@@ -799,11 +825,16 @@ class AlsaMidiSystem : public MidiSystem {
     return Send(output, event, false, 0);
   }
 
-  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true, int tag = -1) {
+  static void PrepareSend(const Output& output, snd_seq_event_t& event, bool direct, int tag) {
     snd_seq_ev_set_source(&event, output.ownPort.load(std::memory_order_relaxed));
     snd_seq_ev_set_subs(&event);
     if (direct) snd_seq_ev_set_direct(&event);
     event.tag = static_cast<unsigned char>(tag < 0 ? output.tag : tag);
+  }
+
+  // A short message or a SysEx piece of the sender; see GrowEventBuffer for the latter.
+  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true, int tag = -1) {
+    PrepareSend(output, event, direct, tag);
     const int err = snd_seq_event_output_direct(seq, &event);
     return err < 0 ? ResultOf(err) : MMSYSERR_NOERROR;
   }
@@ -827,6 +858,8 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
   void ReceiveLoop(std::vector<pollfd>& fds) {
+    // The thread's coder is made before the first message comes, not when it comes.
+    ThreadCoder();
     while (true) {
       if (poll(fds.data(), fds.size(), -1) < 0) {
         if (errno == EINTR) continue;
@@ -902,7 +935,7 @@ class AlsaMidiSystem : public MidiSystem {
   Slots<Input> inputs;
   std::atomic<uint32_t> nextSerial{1};
   std::mutex setupMutex;
-  std::mutex longMutex;
+  std::mutex bufferMutex;  // the client's output buffer: never the timer thread's
   std::atomic<void (*)(uintptr_t)> changedCallback{nullptr};
   std::atomic<uintptr_t> changedContext{0};
   int stopFd = -1;
@@ -911,19 +944,78 @@ class AlsaMidiSystem : public MidiSystem {
 
 }  // namespace
 
+// By hand, as libasound's coder does it, so that the timer thread needs no coder of its own:
+// making one allocates.
 bool PackedToSeqEvent(uint32_t packed, snd_seq_event& event) {
   if (!IsSendableShortMessage(packed)) return false;
-  const int length = ShortMessageLength(packed & 0xFF);
-  const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                            static_cast<uint8_t>(packed >> 16)};
-  snd_midi_event_t* coder = ThreadCoder();
-  if (coder == nullptr) return false;
+  const auto status = static_cast<uint8_t>(packed);
+  const auto data1 = static_cast<uint8_t>(packed >> 8);
+  const auto data2 = static_cast<uint8_t>(packed >> 16);
+  const uint8_t channel = status & 0x0F;
   snd_seq_ev_clear(&event);
-  snd_midi_event_reset_encode(coder);
-  for (int i = 0; i < length; ++i) {
-    if (snd_midi_event_encode_byte(coder, bytes[i], &event) == 1) return i == length - 1;
+  switch (status & 0xF0) {
+    case 0x80:
+      snd_seq_ev_set_noteoff(&event, channel, data1, data2);
+      return true;
+    case 0x90:
+      snd_seq_ev_set_noteon(&event, channel, data1, data2);
+      return true;
+    case 0xA0:
+      snd_seq_ev_set_keypress(&event, channel, data1, data2);
+      return true;
+    case 0xB0:
+      snd_seq_ev_set_controller(&event, channel, data1, data2);
+      return true;
+    case 0xC0:
+      snd_seq_ev_set_pgmchange(&event, channel, data1);
+      return true;
+    case 0xD0:
+      snd_seq_ev_set_chanpress(&event, channel, data1);
+      return true;
+    case 0xE0:
+      snd_seq_ev_set_pitchbend(&event, channel, (data2 << 7 | data1) - 8192);
+      return true;
+    default:
+      break;
   }
-  return false;
+  snd_seq_ev_set_fixed(&event);
+  switch (status) {
+    case 0xF1:
+      event.type = SND_SEQ_EVENT_QFRAME;
+      event.data.control.value = data1;
+      return true;
+    case 0xF2:
+      event.type = SND_SEQ_EVENT_SONGPOS;
+      event.data.control.value = data2 << 7 | data1;
+      return true;
+    case 0xF3:
+      event.type = SND_SEQ_EVENT_SONGSEL;
+      event.data.control.value = data1;
+      return true;
+    case 0xF6:
+      event.type = SND_SEQ_EVENT_TUNE_REQUEST;
+      return true;
+    case 0xF8:
+      event.type = SND_SEQ_EVENT_CLOCK;
+      return true;
+    case 0xFA:
+      event.type = SND_SEQ_EVENT_START;
+      return true;
+    case 0xFB:
+      event.type = SND_SEQ_EVENT_CONTINUE;
+      return true;
+    case 0xFC:
+      event.type = SND_SEQ_EVENT_STOP;
+      return true;
+    case 0xFE:
+      event.type = SND_SEQ_EVENT_SENSING;
+      return true;
+    case 0xFF:
+      event.type = SND_SEQ_EVENT_RESET;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool SeqEventToPacked(const snd_seq_event& event, uint32_t& packed) {
