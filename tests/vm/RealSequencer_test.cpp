@@ -424,6 +424,27 @@ TEST_F(RealSequencer, ATempoChangeDuringAPacedSysExLosesNoNote) {
   EXPECT_TRUE(sounding.empty()) << sounding.size() << " keys left sounding";
 }
 
+// What the program sends at once, the reset of a port change with its GM System On and a long
+// SysEx, takes another way to the kernel than the song's messages: it arrives whole too.
+TEST_F(RealSequencer, ASysExSentAtOnceArrivesWhole) {
+  RawSide raw(0);
+  ASSERT_TRUE(raw.Open());
+  const int32_t out = Output("Virtual Raw MIDI 1-0");
+  engine->FullReset(out);
+  Bytes big(7000, 0x22);
+  big.front() = 0xF0;
+  big.back() = 0xF7;
+  EXPECT_EQ(engine->SendLongMsg(out, big.data(), static_cast<uint32_t>(big.size())), MMSYSERR_NOERROR);
+  // Three pieces: the last goes out 2 s after the first.
+  std::this_thread::sleep_for(2500ms);
+  const std::vector<Bytes> got = Messages(raw.Take());
+  ASSERT_GE(got.size(), 2u);
+  const Bytes gmOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  EXPECT_EQ(std::count(got.begin(), got.end(), gmOn), 1);
+  EXPECT_EQ(got[got.size() - 2], gmOn);
+  EXPECT_EQ(got.back(), big);
+}
+
 // Playing starts at the press and the tick comes later, so the first event after an anchor or
 // a drop is due already: the port's timeline moves back once so that it is still ahead, and the
 // port's clock tells the engine.
