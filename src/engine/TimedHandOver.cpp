@@ -27,38 +27,51 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
                            HandOverState& state, int64_t heardNs, int64_t stopSongNs) {
   HandOverResult result;
   const int64_t horizon = playNs + std::max(kLookAheadNs, system.OutTimedLookAheadNs(port));
-  int64_t at = 0;
-  const bool allEnded = WalkDueTrackEvents(
-      song,
-      [&](const R_MIDI_EVENT& event) {
-        const int64_t songAt = state.clock.At(song, event.AbsTicks);
-        at = PlayFromSong(songAt, state.percent);
-        return at <= horizon && songAt < stopSongNs;
-      },
-      [&](uint32_t message) {
-        if (system.OutTimedShortMsg(port, message, at) == MIDIERR_NOTREADY) return false;
-        state.lastNs = std::max(state.lastNs, at);
-        return true;
-      });
-  // Ended only once the last event handed over is heard, so that stopping at the end drops none.
-  if (heardNs == INT64_MIN) heardNs = playNs;
-  result.ended = allEnded && heardNs >= state.lastNs;
-
+  // The next SysEx is handed over in its place among the tracks' events: what comes after it
+  // follows it, even where the port takes it in several goes.
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
-  if (node != nullptr) {
-    const int64_t sysExSongAt = state.sysExClock.At(song, node->AbsTicks);
-    const int64_t sysExAt = PlayFromSong(sysExSongAt, state.percent);
-    if (sysExAt <= horizon && sysExSongAt < stopSongNs) {
-      const uint32_t sent =
-          system.OutTimedLongMsg(port, node->Data, node->Size, sysExAt, reinterpret_cast<uintptr_t>(node));
-      // Without room it is tried again next time; one the port can never take is passed over.
-      if (sent != MIDIERR_NOTREADY) {
-        SysExCursor.store(node->Next, std::memory_order_release);
-        result.sysExSent = sent == MMSYSERR_NOERROR;
-        if (result.sysExSent) state.lastNs = std::max(state.lastNs, sysExAt);
-      }
+  int64_t sysExSongAt = INT64_MAX, sysExAt = INT64_MAX;
+  auto nextSysEx = [&] {
+    sysExSongAt = node != nullptr ? state.sysExClock.At(song, node->AbsTicks) : INT64_MAX;
+    sysExAt = node != nullptr ? PlayFromSong(sysExSongAt, state.percent) : INT64_MAX;
+  };
+  nextSysEx();
+  int64_t at = 0;
+  bool full = false;
+  auto walk = [&] {
+    return WalkDueTrackEvents(
+        song,
+        [&](const R_MIDI_EVENT& event) {
+          const int64_t songAt = state.clock.At(song, event.AbsTicks);
+          at = PlayFromSong(songAt, state.percent);
+          return at <= horizon && songAt < stopSongNs && at <= sysExAt;
+        },
+        [&](uint32_t message) {
+          if (system.OutTimedShortMsg(port, message, at) == MIDIERR_NOTREADY) return full = true, false;
+          state.lastNs = std::max(state.lastNs, at);
+          return true;
+        });
+  };
+  bool allEnded = walk();
+  if (!full && node != nullptr && sysExAt <= horizon && sysExSongAt < stopSongNs) {
+    const uint32_t sent =
+        system.OutTimedLongMsg(port, node->Data, node->Size, sysExAt, reinterpret_cast<uintptr_t>(node));
+    // Without room it is tried again next time; one the port can never take is passed over.
+    if (sent != MIDIERR_NOTREADY) {
+      result.sysExSent = sent == MMSYSERR_NOERROR;
+      if (result.sysExSent) state.lastNs = std::max(state.lastNs, sysExAt);
+      node = node->Next;
+      SysExCursor.store(node, std::memory_order_release);
+      // At most one SysEx a tick; the events up to the next one go now.
+      nextSysEx();
+      allEnded = walk();
     }
   }
+  // Ended only once the last event handed over is heard, so that stopping at the end drops none,
+  // and once the last SysEx is handed over whole.
+  if (heardNs == INT64_MIN) heardNs = playNs;
+  result.ended = allEnded && node == nullptr && heardNs >= state.lastNs;
+
   // A look-ahead past the stop the port has taken in (a synth has rendered) everything before
   // it, though not yet played it out: a reset now cuts what still sounds right at the stop, and
   // what is played next follows it in the sound without a gap of the audio buffer.

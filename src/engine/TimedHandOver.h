@@ -47,10 +47,10 @@ void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t playNs, int64_
 
 /// Hands over every event of song up to play time playNs + kLookAheadNs, track by track in
 /// stored order, transposed, without those of muted or not soloed tracks, and at most one SysEx
-/// message; none at or after the song time stopSongNs. What finds no room at the port waits for
-/// the next call, and nothing after it goes first. The song has ended once everything is handed
-/// over and heardNs (playNs when not given) has reached the last of it. Never allocates, locks
-/// or logs.
+/// message, in its place: nothing later than it goes before it; none at or after the song time
+/// stopSongNs. What finds no room at the port waits for the next call, and nothing after it goes
+/// first. The song has ended once everything, SysEx messages too, is handed over and heardNs
+/// (playNs when not given) has reached the last of it. Never allocates, locks or logs.
 HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t playNs,
                            HandOverState& state, int64_t heardNs = INT64_MIN, int64_t stopSongNs = INT64_MAX);
 

@@ -113,13 +113,30 @@ struct Output : Endpoint {
   std::atomic<uint32_t> timelineMoves{0};
   // Queue time when its last SysEx piece goes out: a status byte before that would cut it.
   std::atomic<int64_t> sysExUntil{0};
-  // The last SysEx messages handed over (tag, queue time of the last piece): a drop tells the
-  // sender which one it must hand over again. Written by the sender only.
+  // The last SysEx messages handed over (tag, song time, queue time of the last piece): a drop
+  // tells the sender which one it must hand over again. Written by the sender only.
   struct HandedLong {
     std::atomic<uintptr_t> tag{0};
+    std::atomic<int64_t> songNs{0};
     std::atomic<int64_t> endQueueNs{0};
   };
   std::array<HandedLong, 8> handedLongs;
+  // A SysEx whose pieces did not all find room in the kernel's pool: handed over again, it goes
+  // on at the piece that failed, and nothing else is taken before its last piece. Written by the
+  // sender only; a drop or an anchor forgets it.
+  struct LongInProgress {
+    uintptr_t tag = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    uint32_t nextPiece = 0;  // 0: none in progress
+    int64_t songNs = 0;
+    int64_t lastPieceAt = 0;  // queue time the last piece queued goes out at
+  };
+  LongInProgress longInProgress;
+  // While the kernel still sends a SysEx (until the queue time), the sound stands before its
+  // song time, and so does everything handed over after it, which waits for its end.
+  std::atomic<int64_t> holdSongNs{INT64_MAX};
+  std::atomic<int64_t> holdUntil{INT64_MIN};
   mutable std::atomic<int64_t> lastScheduledAt{0};  // queue time of the latest event handed over
   // Queue time of the last drop that left what was due in the queue; INT64_MIN when none since
   // the last hand-over.
@@ -175,6 +192,7 @@ class AlsaMidiSystem : public MidiSystem {
     snd_seq_set_client_name(seq, "Zelbrin");
     ownClient = snd_seq_client_id(seq);
     snd_seq_set_client_pool_output(seq, kPoolCells);
+    GrowEventBuffer();
     OpenQueue();
     // A full kernel pool must not stop the timer thread: a send then fails instead of waiting.
     snd_seq_nonblock(seq, 1);
@@ -260,7 +278,7 @@ class AlsaMidiSystem : public MidiSystem {
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
     // The kernel copies each piece, so the caller's bytes are free on return; the pieces after
     // the first wait on the queue for the wire, nobody sleeps for them.
-    return SendLong(*output, data, length, -1);
+    return SendLongNow(*output, data, length);
   }
 
   uint32_t OutReset(MidiHandle handle) override {
@@ -300,8 +318,7 @@ class AlsaMidiSystem : public MidiSystem {
     output->queueMinusMonotonic.store(queueMinusMonotonic, std::memory_order_relaxed);
     output->queueAtSongZero.store(monotonicNs + queueMinusMonotonic - songNs, std::memory_order_relaxed);
     output->mayMoveTimeline.store(true, std::memory_order_relaxed);
-    output->sysExUntil.store(0, std::memory_order_relaxed);
-    for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    ForgetLongs(*output);
     return MMSYSERR_NOERROR;
   }
 
@@ -310,7 +327,9 @@ class AlsaMidiSystem : public MidiSystem {
     if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
     snd_seq_event_t event;
     if (!PackedToSeqEvent(packed, event)) return MMSYSERR_INVALPARAM;
-    Schedule(*output, event, songNs);
+    // Nothing goes between the pieces of a SysEx: its status byte would cut it short.
+    if (output->longInProgress.nextPiece != 0) return MIDIERR_NOTREADY;
+    ScheduleAt(*output, event, QueueTimeOf(*output, songNs));
     return Send(*output, event, false);
   }
 
@@ -319,10 +338,11 @@ class AlsaMidiSystem : public MidiSystem {
     Output* output = FindOutput(handle);
     if (output == nullptr || queue < 0) return MMSYSERR_INVALHANDLE;
     if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
-    const uint32_t code = SendLong(*output, data, length, songNs);
+    const uint32_t code = SendTimedLong(*output, data, length, songNs, tag);
     if (code == MMSYSERR_NOERROR && tag != 0) {
       auto& handed = output->handedLongs[output->nextHandedLong.fetch_add(1, std::memory_order_relaxed) %
                                          output->handedLongs.size()];
+      handed.songNs.store(songNs, std::memory_order_relaxed);
       handed.endQueueNs.store(output->sysExUntil.load(std::memory_order_relaxed), std::memory_order_relaxed);
       handed.tag.store(tag, std::memory_order_release);
     }
@@ -342,6 +362,7 @@ class AlsaMidiSystem : public MidiSystem {
       if (output->lastScheduledAt.load(std::memory_order_relaxed) >= from)
         dropped->fromSongNs = from - output->queueAtSongZero.load(std::memory_order_relaxed);
       int64_t earliestEnd = INT64_MAX;
+      int64_t cutSongNs = INT64_MAX;
       for (auto& handed : output->handedLongs) {
         const uintptr_t tag = handed.tag.load(std::memory_order_acquire);
         const int64_t end = handed.endQueueNs.load(std::memory_order_relaxed);
@@ -349,10 +370,21 @@ class AlsaMidiSystem : public MidiSystem {
         if (tag != 0 && end >= from && end < earliestEnd) {
           earliestEnd = end;
           dropped->firstLongTag = tag;
+          cutSongNs = handed.songNs.load(std::memory_order_relaxed);
         }
       }
+      // One whose pieces are not all queued yet is cut short whenever the drop comes; any
+      // handed over whole came before it.
+      const Output::LongInProgress& progress = output->longInProgress;
+      if (dropped->firstLongTag == 0 && progress.nextPiece != 0) {
+        dropped->firstLongTag = progress.tag;
+        cutSongNs = progress.songNs;
+      }
+      // What was handed over after a SysEx waits on the queue for its end: the drop took all of
+      // it, though its song times may lie before the queue time of the drop.
+      if (cutSongNs != INT64_MAX) dropped->fromSongNs = std::min(dropped->fromSongNs, cutSongNs + 1);
     }
-    for (auto& handed : output->handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    ForgetLongs(*output);
     output->lastScheduledAt.store(0, std::memory_order_relaxed);
     const uint32_t result = DropScheduled(*output, from);
     output->afterDropAt.store(from, std::memory_order_relaxed);
@@ -372,6 +404,9 @@ class AlsaMidiSystem : public MidiSystem {
     if (queueMinusMonotonic == INT64_MIN) return false;
     clock.songNs = nowNs + queueMinusMonotonic - output->queueAtSongZero.load(std::memory_order_relaxed);
     clock.heardSongNs = clock.songNs;
+    // A SysEx still going out is not heard yet, nor what waits for its end.
+    if (nowNs + queueMinusMonotonic < output->holdUntil.load(std::memory_order_relaxed))
+      clock.heardSongNs = std::min(clock.songNs, output->holdSongNs.load(std::memory_order_relaxed) - 1);
     clock.steps = output->timelineMoves.load(std::memory_order_relaxed);
     clock.underruns = 0;
     return true;
@@ -468,6 +503,22 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
  private:
+  // alsa-lib copies a SysEx piece into a buffer of its own before writing it, and compares the
+  // piece's bytes with that buffer's size counted in events: the buffer it sized for the last
+  // piece is too small for the next, and it reallocates it for every piece, on the timer thread.
+  // A first event of as many events' worth of bytes as a piece has bytes leaves it large enough
+  // for good. The kernel refuses that event (no queue of this client yet, and more cells than
+  // the pool has), so nothing is sent.
+  void GrowEventBuffer() {
+    constexpr size_t kPieceEventBytes = sizeof(snd_seq_event_t) + kSysExChunk;
+    static_assert(kPieceEventBytes > kPoolCells, "the event must be too large for the pool");
+    std::vector<uint8_t> bytes((kPieceEventBytes - 1) * sizeof(snd_seq_event_t), 0);
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_seq_ev_set_sysex(&event, static_cast<unsigned>(bytes.size()), bytes.data());
+    snd_seq_event_output_direct(seq, &event);
+  }
+
   void OpenQueue() {
     queue = snd_seq_alloc_named_queue(seq, "Zelbrin");
     if (queue < 0) return;
@@ -623,42 +674,116 @@ class AlsaMidiSystem : public MidiSystem {
     output.timelineMoves.fetch_add(1, std::memory_order_relaxed);
   }
 
-  // Returns the queue time the event goes out at.
-  int64_t Schedule(Output& output, snd_seq_event_t& event, int64_t songNs) const {
+  // The queue time of song time songNs: after the SysEx still going out, never before the queue
+  // started.
+  int64_t QueueTimeOf(Output& output, int64_t songNs) const {
     MoveTimelineForFirstEvent(output, songNs);
-    int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
-    at = std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
+    const int64_t at = output.queueAtSongZero.load(std::memory_order_relaxed) + songNs;
+    return std::max<int64_t>({at, 0, output.sysExUntil.load(std::memory_order_relaxed)});
+  }
+
+  void ScheduleAt(Output& output, snd_seq_event_t& event, int64_t at) const {
     const snd_seq_real_time_t time = RealTime(at);
     snd_seq_ev_schedule_real(&event, queue, 0, &time);
     // Handed over again: what is sent at once no longer waits for the queue.
     output.afterDropAt.store(INT64_MIN, std::memory_order_relaxed);
     if (at > output.lastScheduledAt.load(std::memory_order_relaxed))
       output.lastScheduledAt.store(at, std::memory_order_relaxed);
-    return at;
   }
 
-  // songNs < 0: the first piece at once, the others after it as the wire drains them.
-  uint32_t SendLong(Output& output, const uint8_t* data, uint32_t length, int64_t songNs) {
+  // The queue's time from the anchor's measure, without a call into the kernel.
+  int64_t QueueNowOf(const Output& output) const {
+    const int64_t queueMinusMonotonic = output.queueMinusMonotonic.load(std::memory_order_relaxed);
+    return queueMinusMonotonic == INT64_MIN ? QueueNowNs() : MonotonicNanos() + queueMinusMonotonic;
+  }
+
+  // Queues the pieces of a SysEx from its song time on, those for a raw MIDI wire each once the
+  // one before has drained. Where the kernel's pool has no room for a piece, the message waits
+  // half-sent: handed over again, it goes on at that piece. Called by the sender only.
+  uint32_t SendTimedLong(Output& output, const uint8_t* data, uint32_t length, int64_t songNs,
+                         uintptr_t tag) {
+    Output::LongInProgress& progress = output.longInProgress;
+    if (progress.nextPiece != 0 && (progress.tag != tag || progress.data != data ||
+                                    progress.length != length || progress.songNs != songNs))
+      progress = {};
+    const uint32_t chunks = SysExChunkCount(length);
+    const int64_t pace = output.rawMidi ? kChunkPaceNs : 0;
+    for (uint32_t index = progress.nextPiece; index < chunks; ++index) {
+      snd_seq_event_t event;
+      SysExChunkEvent(data, length, index, event);
+      // A piece queued late goes out when queued: the next one keeps its distance from then.
+      const int64_t now = QueueNowOf(output);
+      const int64_t at = index == 0 ? std::max(QueueTimeOf(output, songNs), now)
+                                    : std::max(progress.lastPieceAt + pace, pace != 0 ? now : 0);
+      ScheduleAt(output, event, at);
+      const uint32_t code = Send(output, event, false);
+      if (code != MMSYSERR_NOERROR) {
+        if (code == MIDIERR_NOTREADY && index > 0) {
+          progress.nextPiece = index;
+          return code;
+        }
+        // Refused for good: what went of it is all that goes, and nothing overtakes that.
+        if (index > 0) output.sysExUntil.store(progress.lastPieceAt, std::memory_order_relaxed);
+        progress = {};
+        return code;
+      }
+      if (index == 0) {
+        progress = {tag, data, length, 0, songNs, at};
+        Hold(output, songNs, at + pace * (chunks - 1), now);
+      }
+      progress.lastPieceAt = at;
+    }
+    output.sysExUntil.store(progress.lastPieceAt, std::memory_order_relaxed);
+    Hold(output, songNs, progress.lastPieceAt, QueueNowOf(output));
+    progress = {};
+    return MMSYSERR_NOERROR;
+  }
+
+  // The sound stands before songNs until queue time until; a hold still running keeps its
+  // earlier song time.
+  static void Hold(Output& output, int64_t songNs, int64_t until, int64_t now) {
+    const bool running = now < output.holdUntil.load(std::memory_order_relaxed);
+    if (!running || songNs < output.holdSongNs.load(std::memory_order_relaxed))
+      output.holdSongNs.store(songNs, std::memory_order_relaxed);
+    output.holdUntil.store(std::max(until, output.holdUntil.load(std::memory_order_relaxed)),
+                           std::memory_order_relaxed);
+  }
+
+  // Nothing of the port's SysEx messages is queued any longer (a drop, or a new anchor).
+  static void ForgetLongs(Output& output) {
+    output.sysExUntil.store(0, std::memory_order_relaxed);
+    for (auto& handed : output.handedLongs) handed.tag.store(0, std::memory_order_relaxed);
+    output.longInProgress = {};
+    output.holdSongNs.store(INT64_MAX, std::memory_order_relaxed);
+    output.holdUntil.store(INT64_MIN, std::memory_order_relaxed);
+  }
+
+  // The first piece at once, the others after it as the wire drains them. These go through the
+  // client's output buffer, under a lock: the timer thread's pieces take alsa-lib's other
+  // buffer, which only that thread uses, and so it takes no lock.
+  uint32_t SendLongNow(Output& output, const uint8_t* data, uint32_t length) {
     const bool paced = output.rawMidi;
     const uint32_t chunks = SysExChunkCount(length);
-    // Variable-length events go through one buffer of the client, so they take turns; short
-    // messages are written in one piece and need no such lock.
-    std::lock_guard lock(longMutex);
+    std::lock_guard lock(bufferMutex);
     for (uint32_t index = 0; index < chunks; ++index) {
       snd_seq_event_t event;
       SysExChunkEvent(data, length, index, event);
       const int64_t delay = paced ? kChunkPaceNs * index : 0;
-      if (songNs >= 0) {
-        const int64_t at = Schedule(output, event, songNs + delay);
-        if (index + 1 == chunks) output.sysExUntil.store(at, std::memory_order_relaxed);
-      } else if (index > 0 && queue >= 0) {
-        snd_seq_real_time_t time{static_cast<unsigned>(delay / 1'000'000'000),
-                                 static_cast<unsigned>(delay % 1'000'000'000)};
+      const bool direct = index == 0 || queue < 0;
+      if (!direct) {
+        const snd_seq_real_time_t time = RealTime(delay);
         snd_seq_ev_schedule_real(&event, queue, 1, &time);
       } else if (index > 0 && paced) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(kChunkPaceNs));
       }
-      if (const uint32_t code = Send(output, event, songNs < 0 && index == 0)) return code;
+      PrepareSend(output, event, direct, -1);
+      int err = snd_seq_event_output_buffer(seq, &event);
+      if (err >= 0) err = snd_seq_drain_output(seq);
+      if (err < 0) {
+        // What the kernel did not take is not sent later by surprise.
+        snd_seq_drop_output_buffer(seq);
+        return ResultOf(err);
+      }
     }
     return MMSYSERR_NOERROR;
   }
@@ -666,7 +791,7 @@ class AlsaMidiSystem : public MidiSystem {
   // Removes the port's events due at or after queue time from; all of them for INT64_MIN.
   uint32_t DropScheduled(Output& output, int64_t from = INT64_MIN) {
     if (queue < 0) return MMSYSERR_NOERROR;
-    output.sysExUntil.store(0, std::memory_order_relaxed);
+    ForgetLongs(output);
     snd_seq_remove_events_t* remove;
     snd_seq_remove_events_alloca(&remove);
     snd_seq_remove_events_set_queue(remove, queue);
@@ -679,6 +804,8 @@ class AlsaMidiSystem : public MidiSystem {
     }
     snd_seq_remove_events_set_condition(remove, condition);
     snd_seq_remove_events_set_tag(remove, output.tag);
+    // It looks through the output buffer too.
+    std::lock_guard lock(bufferMutex);
     return ResultOf(snd_seq_remove_events(seq, remove));
   }
 
@@ -698,11 +825,16 @@ class AlsaMidiSystem : public MidiSystem {
     return Send(output, event, false, 0);
   }
 
-  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true, int tag = -1) {
+  static void PrepareSend(const Output& output, snd_seq_event_t& event, bool direct, int tag) {
     snd_seq_ev_set_source(&event, output.ownPort.load(std::memory_order_relaxed));
     snd_seq_ev_set_subs(&event);
     if (direct) snd_seq_ev_set_direct(&event);
     event.tag = static_cast<unsigned char>(tag < 0 ? output.tag : tag);
+  }
+
+  // A short message or a SysEx piece of the sender; see GrowEventBuffer for the latter.
+  uint32_t Send(const Output& output, snd_seq_event_t& event, bool direct = true, int tag = -1) {
+    PrepareSend(output, event, direct, tag);
     const int err = snd_seq_event_output_direct(seq, &event);
     return err < 0 ? ResultOf(err) : MMSYSERR_NOERROR;
   }
@@ -726,6 +858,8 @@ class AlsaMidiSystem : public MidiSystem {
   }
 
   void ReceiveLoop(std::vector<pollfd>& fds) {
+    // The thread's coder is made before the first message comes, not when it comes.
+    ThreadCoder();
     while (true) {
       if (poll(fds.data(), fds.size(), -1) < 0) {
         if (errno == EINTR) continue;
@@ -801,7 +935,7 @@ class AlsaMidiSystem : public MidiSystem {
   Slots<Input> inputs;
   std::atomic<uint32_t> nextSerial{1};
   std::mutex setupMutex;
-  std::mutex longMutex;
+  std::mutex bufferMutex;  // the client's output buffer: never the timer thread's
   std::atomic<void (*)(uintptr_t)> changedCallback{nullptr};
   std::atomic<uintptr_t> changedContext{0};
   int stopFd = -1;
@@ -810,19 +944,78 @@ class AlsaMidiSystem : public MidiSystem {
 
 }  // namespace
 
+// By hand, as libasound's coder does it, so that the timer thread needs no coder of its own:
+// making one allocates.
 bool PackedToSeqEvent(uint32_t packed, snd_seq_event& event) {
   if (!IsSendableShortMessage(packed)) return false;
-  const int length = ShortMessageLength(packed & 0xFF);
-  const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                            static_cast<uint8_t>(packed >> 16)};
-  snd_midi_event_t* coder = ThreadCoder();
-  if (coder == nullptr) return false;
+  const auto status = static_cast<uint8_t>(packed);
+  const auto data1 = static_cast<uint8_t>(packed >> 8);
+  const auto data2 = static_cast<uint8_t>(packed >> 16);
+  const uint8_t channel = status & 0x0F;
   snd_seq_ev_clear(&event);
-  snd_midi_event_reset_encode(coder);
-  for (int i = 0; i < length; ++i) {
-    if (snd_midi_event_encode_byte(coder, bytes[i], &event) == 1) return i == length - 1;
+  switch (status & 0xF0) {
+    case 0x80:
+      snd_seq_ev_set_noteoff(&event, channel, data1, data2);
+      return true;
+    case 0x90:
+      snd_seq_ev_set_noteon(&event, channel, data1, data2);
+      return true;
+    case 0xA0:
+      snd_seq_ev_set_keypress(&event, channel, data1, data2);
+      return true;
+    case 0xB0:
+      snd_seq_ev_set_controller(&event, channel, data1, data2);
+      return true;
+    case 0xC0:
+      snd_seq_ev_set_pgmchange(&event, channel, data1);
+      return true;
+    case 0xD0:
+      snd_seq_ev_set_chanpress(&event, channel, data1);
+      return true;
+    case 0xE0:
+      snd_seq_ev_set_pitchbend(&event, channel, (data2 << 7 | data1) - 8192);
+      return true;
+    default:
+      break;
   }
-  return false;
+  snd_seq_ev_set_fixed(&event);
+  switch (status) {
+    case 0xF1:
+      event.type = SND_SEQ_EVENT_QFRAME;
+      event.data.control.value = data1;
+      return true;
+    case 0xF2:
+      event.type = SND_SEQ_EVENT_SONGPOS;
+      event.data.control.value = data2 << 7 | data1;
+      return true;
+    case 0xF3:
+      event.type = SND_SEQ_EVENT_SONGSEL;
+      event.data.control.value = data1;
+      return true;
+    case 0xF6:
+      event.type = SND_SEQ_EVENT_TUNE_REQUEST;
+      return true;
+    case 0xF8:
+      event.type = SND_SEQ_EVENT_CLOCK;
+      return true;
+    case 0xFA:
+      event.type = SND_SEQ_EVENT_START;
+      return true;
+    case 0xFB:
+      event.type = SND_SEQ_EVENT_CONTINUE;
+      return true;
+    case 0xFC:
+      event.type = SND_SEQ_EVENT_STOP;
+      return true;
+    case 0xFE:
+      event.type = SND_SEQ_EVENT_SENSING;
+      return true;
+    case 0xFF:
+      event.type = SND_SEQ_EVENT_RESET;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool SeqEventToPacked(const snd_seq_event& event, uint32_t& packed) {

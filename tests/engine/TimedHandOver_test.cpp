@@ -160,6 +160,54 @@ TEST_F(TimedHandOverTest, MuteTakesEffectWithinTheLookAhead) {
   EXPECT_EQ(Counted().count({0x643C90, 1'050'500'000}), 1u) << "the other track plays on";
 }
 
+// A port that takes each SysEx only at its sixth offer, as an ALSA port whose pool is full does,
+// and logs what it takes: 'n' a note, 'S' a SysEx, with its time in ms.
+class RefusingLongPort : public RecordingTimedPort {
+ public:
+  std::vector<std::pair<char, int64_t>> taken;
+  int refused = 0;
+  uint32_t OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) override {
+    taken.emplace_back('n', songNs / 1'000'000);
+    return RecordingTimedPort::OutTimedShortMsg(handle, packed, songNs);
+  }
+  uint32_t OutTimedLongMsg(MidiHandle, const uint8_t*, uint32_t, int64_t songNs, uintptr_t) override {
+    if (refused < 5) return ++refused, MIDIERR_NOTREADY;
+    refused = 0;
+    taken.emplace_back('S', songNs / 1'000'000);
+    return MMSYSERR_NOERROR;
+  }
+};
+
+TEST(TimedSysExHandOver, WhatFollowsASysExWaitsForItAndTheSongEndsOnlyOnceItIsTaken) {
+  // 1 ms a tick: notes at 0, 5, 6 and 20 ms, SysEx messages at 5 ms and at the end, 30 ms.
+  TrackBuilder track;
+  track.Tempo(0, 500000)
+      .NoteOn(0, 0, 60, 100)
+      .NoteOn(5, 0, 61, 100)
+      .SysEx(0, {0x7D, 0x01, 0xF7})
+      .NoteOn(1, 0, 62, 100)
+      .NoteOn(14, 0, 63, 100)
+      .SysEx(10, {0x7D, 0x02, 0xF7})
+      .EndOfTrack();
+  const Bytes image = SmfBuilder(1, 500).AddTrack(track).Build();
+  TSMF song;
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "sysex.mid"), 0);
+  CurrentSong.store(&song);
+  TSMF::Rewind();
+  RefusingLongPort port;
+  HandOverState state;
+  int64_t endedAtMs = -1;
+  for (int64_t ms = 0; ms <= 60 && endedAtMs < 0; ms += 3) {
+    if (HandOverDue(song, port, 1, ms * 1'000'000, state).ended) endedAtMs = ms;
+  }
+  CurrentSong.store(nullptr);
+  // The second SysEx is offered from 18 ms on and taken at 33 ms.
+  const std::vector<std::pair<char, int64_t>> order = {{'n', 0}, {'n', 5},  {'S', 5},
+                                                       {'n', 6}, {'n', 20}, {'S', 30}};
+  EXPECT_EQ(port.taken, order);
+  EXPECT_EQ(endedAtMs, 33);
+}
+
 TEST_F(TimedHandOverTest, TheEndComesOnlyOnceTheLastEventIsDue) {
   // Everything is handed over by 1040 ms, but the last note is due at 1050.5 ms.
   EXPECT_FALSE(RunTicks({0, 500, 1040}));

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -222,8 +223,8 @@ class RealSequencer : public ::testing::Test {
     Playing.store(true);
   }
   // Waits for the song's end and for what it sent to arrive; false when it does not end.
-  static bool WaitForTheEnd() {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+  static bool WaitForTheEnd(std::chrono::seconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (Playing.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);
     return !Playing.load();
@@ -356,6 +357,124 @@ TEST_F(RealSequencer, LongSysExArrivesWholeBetweenItsNotesAndAPauseReturnsAtOnce
   const Bytes cut = raw.Take();
   EXPECT_LT(cut.size(), 8000u);
   EXPECT_EQ(Messages(cut).back(), (Bytes{0xBF, 0x78, 0x00}));  // the reset came last
+}
+
+// The notes of a song as they arrived: every note-on and note-off, keyed by key and kind.
+std::vector<Bytes> NotesOf(const std::vector<Bytes>& messages) {
+  std::vector<Bytes> notes;
+  for (const Bytes& m : messages)
+    if (m.size() == 3 && (m[0] & 0xE0) == 0x80) notes.push_back(m);
+  return notes;
+}
+
+// A SysEx larger than the kernel's pool holds is handed over in several goes: it arrives once
+// and whole, the notes after it wait for its end, and the song ends only once it has gone.
+TEST_F(RealSequencer, ASysExLargerThanThePoolArrivesWholeOnce) {
+  RawSide raw(1);
+  ASSERT_TRUE(raw.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-1"));
+  // 20 pieces of 3072 bytes: the pool of 2000 cells of 28 bytes takes 18 at a time. The wire
+  // takes 19 s for them.
+  Bytes body(19 * 3072 + 1000 - 1);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i % 127);
+  body.back() = 0xF7;
+  // 1 tick = 1 ms: a note at 0, the SysEx at 100 ms, then a note every 50 ms.
+  TrackBuilder track;
+  track.Tempo(0, 500000).NoteOn(0, 0, 60, 100).SysEx(100, body).NoteOff(50, 0, 60);
+  for (int i = 0; i < 8; ++i)
+    track.NoteOn(i == 0 ? 50 : 25, 0, static_cast<uint8_t>(62 + i), 90)
+        .NoteOff(25, 0, static_cast<uint8_t>(62 + i));
+  track.EndOfTrack();
+  Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-large-sysex.mid"));
+  std::this_thread::sleep_for(5s);
+  EXPECT_TRUE(Playing.load()) << "the song ended while its SysEx was still going out";
+  ASSERT_TRUE(WaitForTheEnd(30s)) << "the song did not end";
+  const std::vector<Bytes> got = Messages(raw.Take());
+
+  Bytes whole{0xF0};
+  whole.insert(whole.end(), body.begin(), body.end());
+  size_t starts = 0, sysExAt = got.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i][0] != 0xF0) continue;
+    ++starts;
+    sysExAt = i;
+    if (got[i] != whole) ADD_FAILURE() << "a SysEx of " << got[i].size() << " bytes, not " << whole.size();
+  }
+  EXPECT_EQ(starts, 1u);
+  std::vector<Bytes> wanted{{0x90, 60, 100}, {0x80, 60, 0}};
+  for (int i = 0; i < 8; ++i) {
+    wanted.push_back({0x90, static_cast<uint8_t>(62 + i), 90});
+    wanted.push_back({0x80, static_cast<uint8_t>(62 + i), 0});
+  }
+  const std::vector<Bytes> notes = NotesOf(got);
+  EXPECT_TRUE(notes == wanted) << notes.size() << " note messages where the song has " << wanted.size();
+  ASSERT_EQ(sysExAt, 1u) << "the SysEx comes between the first note-on and everything after it";
+}
+
+// A tempo change while a paced SysEx goes out takes back the SysEx and the notes that wait for
+// its end, and hands them over again: every note once, none left sounding.
+TEST_F(RealSequencer, ATempoChangeDuringAPacedSysExLosesNoNote) {
+  RawSide raw(2);
+  ASSERT_TRUE(raw.Open());
+  engine->CurrentOut.store(Output("Virtual Raw MIDI 1-2"));
+  // 1 tick = 1 ms: a 10 ms note every 20 ms, and at 200 ms a SysEx of three pieces, which the
+  // wire takes 2.8 s for.
+  constexpr int kNotes = 60;
+  Bytes body(2 * 3072 + 2500 - 1, 0x11);
+  body.back() = 0xF7;
+  TrackBuilder track;
+  track.Tempo(0, 500000);
+  for (int i = 0; i < kNotes; ++i) {
+    const auto key = static_cast<uint8_t>(30 + i);
+    track.NoteOn(i == 0 ? 0 : 10, 0, key, 100);
+    if (i == 10) track.SysEx(0, body);
+    track.NoteOff(10, 0, key);
+  }
+  track.EndOfTrack();
+  Play(WriteTempFile(SmfBuilder(0, 500).AddTrack(track).Build(), "vm-tempo-sysex.mid"));
+  // Its second piece is due at 1.2 s.
+  std::this_thread::sleep_for(800ms);
+  engine->SetTempo(150);
+  ASSERT_TRUE(WaitForTheEnd(20s)) << "the song did not end";
+  const std::vector<Bytes> notes = NotesOf(Messages(raw.Take()));
+
+  std::map<Bytes, int> count;
+  for (const Bytes& m : notes) ++count[m];
+  int lost = 0, doubled = 0;
+  for (int i = 0; i < kNotes; ++i) {
+    for (const Bytes& m :
+         {Bytes{0x90, static_cast<uint8_t>(30 + i), 100}, Bytes{0x80, static_cast<uint8_t>(30 + i), 0}}) {
+      lost += count[m] == 0;
+      doubled += count[m] > 1;
+    }
+  }
+  EXPECT_EQ(lost, 0) << notes.size() << " of " << 2 * kNotes << " note messages arrived";
+  EXPECT_EQ(doubled, 0);
+  // Each key's note-on before its note-off: none left sounding.
+  std::set<uint8_t> sounding;
+  for (const Bytes& m : notes) m[0] == 0x90 ? (void)sounding.insert(m[1]) : (void)sounding.erase(m[1]);
+  EXPECT_TRUE(sounding.empty()) << sounding.size() << " keys left sounding";
+}
+
+// What the program sends at once, the reset of a port change with its GM System On and a long
+// SysEx, takes another way to the kernel than the song's messages: it arrives whole too.
+TEST_F(RealSequencer, ASysExSentAtOnceArrivesWhole) {
+  RawSide raw(0);
+  ASSERT_TRUE(raw.Open());
+  const int32_t out = Output("Virtual Raw MIDI 1-0");
+  engine->FullReset(out);
+  Bytes big(7000, 0x22);
+  big.front() = 0xF0;
+  big.back() = 0xF7;
+  EXPECT_EQ(engine->SendLongMsg(out, big.data(), static_cast<uint32_t>(big.size())), MMSYSERR_NOERROR);
+  // Three pieces: the last goes out 2 s after the first.
+  std::this_thread::sleep_for(2500ms);
+  const std::vector<Bytes> got = Messages(raw.Take());
+  ASSERT_GE(got.size(), 2u);
+  const Bytes gmOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  EXPECT_EQ(std::count(got.begin(), got.end(), gmOn), 1);
+  EXPECT_EQ(got[got.size() - 2], gmOn);
+  EXPECT_EQ(got.back(), big);
 }
 
 // Playing starts at the press and the tick comes later, so the first event after an anchor or
