@@ -192,11 +192,8 @@ int RunPlay(PlayOptions options) {
       std::fprintf(stderr, "\npaused at %lld ms\n", static_cast<long long>(Elapsed.load()));
       std::this_thread::sleep_for(std::chrono::seconds(1));
       SendChase(engine, out, ComputeChase(song));
-      const uint32_t t = timeGetTime();
-      StartTime.store(StartTime.load() + (t - StopTime.load()));
-      SysExCursor.store(SavedSysExCursor.load());
       TransportState.store(0);
-      Playing.store(true);
+      engine.PlayResume();
     }
     if (options.muteAtMs >= 0 && !muted && now >= options.muteAtMs && options.muteTrack <= song.NumTracks) {
       // As the track view does: the flag first, then the reset with its stop-and-rewind.
