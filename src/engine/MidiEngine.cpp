@@ -275,8 +275,13 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
   if (!IsPortIndex(out)) return drop;
   system_->OutDropPending(MidiOutHandles.Get(out), &drop);
   // The tempo only changes while nothing is handed over, so what was dropped went at this one.
-  if (TSMF* song = CurrentSong.load(std::memory_order_acquire))
-    RewindToDrop(*song, drop, TempoPercent.load(std::memory_order_acquire));
+  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) {
+    const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
+    RewindToDrop(*song, drop, percent);
+    // A port may keep more than was handed over (a late tick, the end of an A-B stretch): the
+    // song goes on from the first event not handed over, which has not sounded either.
+    if (drop.fromSongNs != INT64_MAX) drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
+  }
   return drop;
 }
 

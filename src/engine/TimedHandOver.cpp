@@ -154,6 +154,19 @@ uint32_t KeptEndMs(MidiSystem& system, MidiHandle port, const TimedDrop& drop, i
   return nowMs + static_cast<uint32_t>((belowMs + aheadNs + 999'999) / 1'000'000);
 }
 
+int64_t FirstUnplayedNs(TSMF& song, uint32_t percent) {
+  SongClockNs clock;
+  int64_t first = INT64_MAX;
+  for (int j = 1; j <= song.NumTracks; ++j) {
+    const R_MIDI_EVENT* pos = song.Tracks[j].PlayPos.load(std::memory_order_acquire);
+    if (pos != nullptr && pos->Message != 0)
+      first = std::min(first, PlayFromSong(clock.At(song, pos->AbsTicks), percent));
+  }
+  if (const R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire))
+    first = std::min(first, PlayFromSong(clock.At(song, node->AbsTicks), percent));
+  return first;
+}
+
 void RewindToDrop(TSMF& song, const TimedDrop& drop, uint32_t percent) {
   if (drop.fromSongNs != INT64_MAX) {
     SongClockNs clock;

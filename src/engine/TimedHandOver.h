@@ -82,6 +82,10 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
 uint32_t KeptEndMs(MidiSystem& system, MidiHandle port, const TimedDrop& drop, int64_t nowNs,
                    uint32_t startTime);
 
+/// Play time (at percent) of the first event at a track's cursor or the SysEx cursor; INT64_MAX
+/// when every cursor is at its end.
+int64_t FirstUnplayedNs(TSMF& song, uint32_t percent = 100);
+
 /// Moves every track's cursor back to its first event at or after what a drop took back, and
 /// the SysEx cursor to the first SysEx message it took back; percent is the tempo the dropped
 /// messages were handed over at. Playing must be off.
