@@ -175,16 +175,31 @@ class UserActions {
       }
       if (run_.TakeStatus(kStatusLoopEnd)) {
         log_ << " loop-end";
-        passes_.back().toMs = passes_.back().toMostMs = engine_.LoopEndMs.load();
+        Mark("loop-end");
+        passes_.back().toMs = engine_.LoopEndMs.load();
+        // What the port had been given before the end was set may sound past it, once.
+        passes_.back().toMostMs = std::max(passes_.back().toMs, handedBeforeLoopEnd_);
+        handedBeforeLoopEnd_ = -1;
         passes_.push_back({loopA_, INT64_MAX, INT64_MAX, {{loopA_, Audible()}}});
         PlayFromPosition(engine_, static_cast<uint32_t>(loopA_));
       }
     }
   }
 
-  // The song position now, by the system clock (the sound follows it within a few ms).
-  int64_t PositionMs() const {
-    return SongMsAt(timeGetTime(), StartTime.load(), TempoPercent.load());
+  // The song position now by the system clock, which the sound follows.
+  int64_t PositionMs() const { return SongMsAt(timeGetTime(), StartTime.load(), TempoPercent.load()); }
+
+  // Where the port has surely played to: the sound may lag the system clock (after a late
+  // anchor), and the synth renders a lead and a block behind it.
+  int64_t PlayedToMs() const {
+    int64_t at = PositionMs();
+    TimedClock sound;
+    if (engine_.System().OutTimedClock(engine_.MidiOutHandles.Get(0), MonotonicNanos(), sound))
+      at = std::min(at, SongFromPlay(sound.songNs, TempoPercent.load()) / 1'000'000);
+    // Until what the port kept at a tempo change has played, the clock runs at the new tempo
+    // from where that ends, ahead of the sound.
+    if (run_.NowNs() - tempoChangedAtNs_ < 100'000'000) at = std::min(at, tempoChangedAtMs_);
+    return at - 2 - SongFromPlay(25, TempoPercent.load());
   }
 
   // A pause as the window makes it; returns where the song stands.
@@ -194,8 +209,15 @@ class UserActions {
     return SongMsAt(StopTime.load(), StartTime.load(), TempoPercent.load());
   }
 
+  void Mark(const char* what) const {
+    if (std::getenv("ZELBRIN_ACTION_DUMP") != nullptr)
+      std::printf("%lld %s pos %lld\n", static_cast<long long>((run_.NowNs() - ManualClockEngine::kStartNs) / 1000), what,
+                  static_cast<long long>(PositionMs()));
+  }
+
   void Act() {
     const int action = static_cast<int>(rng_() % 7);
+    Mark("act");
     switch (action) {
       case 0: {  // pause, resume at once or a little later
         const int64_t gapMs = rng_() % 2 ? rng_() % 40 : rng_() % 200;
@@ -230,16 +252,23 @@ class UserActions {
       }
       case 3: {
         const uint32_t percent = 25 + 5 * (rng_() % 36);
-        log_ << " tempo(" << percent << ")";
+        log_ << " tempo(" << percent << " at " << PositionMs() << ")";
+        tempoChangedAtNs_ = run_.NowNs();
+        tempoChangedAtMs_ = PositionMs();
         engine_.SetTempo(percent);
         break;
       }
       case 4: {  // seek as the window does: the pause first
         const int64_t to = static_cast<int64_t>(rng_() % static_cast<uint32_t>(SongEndMs()));
         log_ << " seek(" << to << " at " << PositionMs() << " playing " << Playing.load() << " loop " << engine_.LoopEndMs.load() << ")";
-        // What the port holds ahead is dropped at once: the pass ends where the sound is.
-        passes_.back().toMs = PositionMs() - 5;
+        // What the port holds ahead is dropped at once: the pass ends where the sound is, which
+        // on the synth is up to its lead and a block behind the clock.
+        passes_.back().toMs = PlayedToMs();
         passes_.back().toMostMs = Pause();
+        // What the port kept at a tempo change just before goes on playing up to the seek.
+        if (run_.NowNs() - tempoChangedAtNs_ < 100'000'000)
+          passes_.back().toMostMs = std::max(passes_.back().toMostMs, tempoChangedAtMs_ + 300);
+        handedBeforeLoopEnd_ = -1;
         passes_.push_back({to, INT64_MAX, INT64_MAX, {{to, Audible()}}});
         PlayFromPosition(engine_, static_cast<uint32_t>(to));
         break;
@@ -250,6 +279,7 @@ class UserActions {
         const int64_t b = at + 50 + static_cast<int64_t>(rng_() % 400);
         log_ << " ab(" << loopA_ << "," << b << ")";
         engine_.LoopEndMs.store(b);
+        handedBeforeLoopEnd_ = at + SongFromPlay(150, TempoPercent.load());
         break;
       }
       default: {
@@ -331,7 +361,7 @@ class UserActions {
         spans << " [" << pass.fromMs << "," << pass.toMs << ")";
         for (const Pass::Change& c : pass.changes) spans << " " << c.atMs << ":" << c.audible[static_cast<size_t>(n.track)];
       }
-      EXPECT_GE(count, least) << "note at " << n.onMs << " ms of track " << n.track << " lost;" << log_.str() << spans.str();
+      EXPECT_GE(count, least) << "note at " << n.onMs << " ms of track " << n.track << " key " << int{n.key} << " lost;" << log_.str() << spans.str();
       EXPECT_LE(count, most) << "note at " << n.onMs << " ms of track " << n.track << " doubled;" << log_.str() << spans.str();
     }
   }
@@ -345,6 +375,9 @@ class UserActions {
   std::vector<bool> mute_, solo_;
   std::vector<Pass> passes_;
   int64_t loopA_ = -1;
+  int64_t handedBeforeLoopEnd_ = -1;
+  int64_t tempoChangedAtNs_ = INT64_MIN / 2;
+  int64_t tempoChangedAtMs_ = 0;
   size_t firstPlayed_ = 0;
   bool ended_ = false;
 };
