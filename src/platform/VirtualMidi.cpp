@@ -512,9 +512,18 @@ uint32_t VirtualMidiSystem::OutClose(MidiHandle handle) {
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   if (const uint32_t code = Failure(VirtualOp::OutClose, DeviceOf(handle))) return code;
   if (output->timed) {
-    // Closing takes back what was not played yet.
+    // Closing takes back the timed messages not played yet; what was sent at once still goes.
     std::lock_guard lock(output->timedLock);
-    PlayDueOn(*output, MonotonicNanos());
+    const int64_t now = MonotonicNanos();
+    PlayDueOn(*output, now);
+    size_t kept = 0;
+    for (size_t i = 0; i < output->queued; ++i) {
+      if (output->queue[i].timed) continue;
+      output->queue[kept] = output->queue[i];
+      output->queue[kept++].dueNs = now;
+    }
+    output->queued = kept;
+    PlayDueOn(*output, now);
     output->queued = 0;
     output->timedBytesUsed = 0;
     output->anchored = false;
