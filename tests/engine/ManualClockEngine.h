@@ -26,6 +26,7 @@ class ManualClockEngine {
   /// A reset of the port, among the played messages.
   static constexpr uint32_t kReset = 0xFFFFFFFF;
   static constexpr int kCallbackFrames = 64;
+  /// The same start every run, a few seconds before the ms clock wraps.
   static constexpr int64_t kStartNs = ((int64_t{1} << 32) - 3000) * 1'000'000;
   struct Played {
     uint32_t message;
@@ -33,8 +34,10 @@ class ManualClockEngine {
   };
 
   /// Starts the engine on system; synth is the system when it is the built-in synth (offline),
-  /// midi when it is a virtual one. False when the port did not open.
-  bool Start(std::unique_ptr<MidiSystem> system, BuiltInSynthSystem* synth, VirtualMidiSystem* midi) {
+  /// midi when it is a virtual one; the clock then stands at startNs. False when the port did
+  /// not open.
+  bool Start(std::unique_ptr<MidiSystem> system, BuiltInSynthSystem* synth, VirtualMidiSystem* midi,
+             int64_t startNs = kStartNs) {
     synth_ = synth;
     midi_ = midi;
     engine = std::make_unique<TMidiEngine>(std::move(system), &posts);
@@ -45,8 +48,7 @@ class ManualClockEngine {
     }
     timeKillEvent(TimerId.exchange(0));
     if (engine->MidiOutHandles.Get(0) == 0) return false;
-    // The same start every run, a few seconds before the ms clock wraps.
-    nowNs_ = kStartNs;
+    nowNs_ = startNs;
     SetManualClockForTests(nowNs_);
     nextTickNs_ = nowNs_;
     cardStartNs_ = nowNs_;
