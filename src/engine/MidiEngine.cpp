@@ -280,7 +280,8 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
     RewindToDrop(*song, drop, percent);
     // A port may keep more than was handed over (a late tick, the end of an A-B stretch): the
     // song goes on from the first event not handed over, which has not sounded either.
-    if (drop.fromSongNs != INT64_MAX) drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
+    if (drop.fromSongNs != INT64_MAX)
+      drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
   }
   return drop;
 }

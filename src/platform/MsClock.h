@@ -17,7 +17,8 @@ inline int64_t ReadNs() {
   if (manual >= 0) return manual;
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec + shiftNs.load(std::memory_order_relaxed);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec +
+         shiftNs.load(std::memory_order_relaxed);
 }
 }  // namespace clock_detail
 

@@ -250,12 +250,12 @@ size_t VirtualMidiSystem::PendingTimed(uint32_t device) const {
   if (!output.timed) return 0;
   std::lock_guard lock(output.timedLock);
   PlayDueOn(output, MonotonicNanos());
-  return static_cast<size_t>(
-      std::count_if(output.queue.get(), output.queue.get() + output.queued, [](const TimedItem& i) { return i.timed; }));
+  return static_cast<size_t>(std::count_if(output.queue.get(), output.queue.get() + output.queued,
+                                           [](const TimedItem& i) { return i.timed; }));
 }
 
-uint32_t VirtualMidiSystem::SendAtOnce(MidiHandle handle, RecordedKind kind, uint32_t packed, const uint8_t* data,
-                                       uint32_t length) {
+uint32_t VirtualMidiSystem::SendAtOnce(MidiHandle handle, RecordedKind kind, uint32_t packed,
+                                       const uint8_t* data, uint32_t length) {
   Output* output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   std::lock_guard lock(output->timedLock);
@@ -297,12 +297,13 @@ uint32_t VirtualMidiSystem::OutTimedShortMsg(MidiHandle handle, uint32_t packed,
 
 uint32_t VirtualMidiSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length,
                                             int64_t songNs, uintptr_t tag) {
-  if (data == nullptr || length < 2 || data[0] != 0xF0 || data[length - 1] != 0xF7) return MMSYSERR_INVALPARAM;
+  if (data == nullptr || length < 2 || data[0] != 0xF0 || data[length - 1] != 0xF7)
+    return MMSYSERR_INVALPARAM;
   return QueueTimed(handle, 0, data, length, songNs, tag);
 }
 
-uint32_t VirtualMidiSystem::QueueTimed(MidiHandle handle, uint32_t packed, const uint8_t* data, uint32_t length,
-                                       int64_t songNs, uintptr_t tag) {
+uint32_t VirtualMidiSystem::QueueTimed(MidiHandle handle, uint32_t packed, const uint8_t* data,
+                                       uint32_t length, int64_t songNs, uintptr_t tag) {
   Output* output = FindOutput(handle);
   if (output == nullptr || !output->timed) return MMSYSERR_INVALHANDLE;
   std::lock_guard lock(output->timedLock);

@@ -122,8 +122,8 @@ class VirtualMidiSystem : public MidiSystem {
   MidiHandle NewHandle(uint32_t device);
   uint32_t Record(MidiHandle handle, RecordedKind kind, uint32_t packed, const uint8_t* data,
                   uint32_t length);
-  static void RecordOn(Output& output, uint64_t micros, RecordedKind kind, uint32_t packed, const uint8_t* data,
-                       uint32_t length);
+  static void RecordOn(Output& output, uint64_t micros, RecordedKind kind, uint32_t packed,
+                       const uint8_t* data, uint32_t length);
   /// A message sent at once to a timed output: queued behind what a drop kept, else recorded.
   uint32_t SendAtOnce(MidiHandle handle, RecordedKind kind, uint32_t packed, const uint8_t* data,
                       uint32_t length);
@@ -131,8 +131,8 @@ class VirtualMidiSystem : public MidiSystem {
   static void PlayDueOn(Output& output, int64_t nowNs);
   static uint32_t Queue(Output& output, const TimedItem& item, const uint8_t* data);
   /// A timed short message (data null) or SysEx message at songNs of the output's anchor.
-  uint32_t QueueTimed(MidiHandle handle, uint32_t packed, const uint8_t* data, uint32_t length, int64_t songNs,
-                      uintptr_t tag);
+  uint32_t QueueTimed(MidiHandle handle, uint32_t packed, const uint8_t* data, uint32_t length,
+                      int64_t songNs, uintptr_t tag);
 
   size_t messageCapacity;
   size_t byteCapacity;

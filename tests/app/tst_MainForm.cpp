@@ -149,8 +149,7 @@ class TestMainForm : public QObject {
       system.SetTimed(1);
       if (prepare) prepare(system);
     };
-    QVERIFY(
-        window.Open(dir->filePath("Zelbrin.ini"), std::move(args), {"Out A", "Out B"}, {"Keys"}, timed));
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini"), std::move(args), {"Out A", "Out B"}, {"Keys"}, timed));
     midi = window.midi;
   }
 

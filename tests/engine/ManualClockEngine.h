@@ -83,8 +83,9 @@ class ManualClockEngine {
       if (synth_ != nullptr && next == nextCallbackNs_) {
         synth_->RenderAt(left, right, kCallbackFrames, next);
         ++callbacks_;
-        nextCallbackNs_ = cardStartNs_ + static_cast<int64_t>(static_cast<double>(callbacks_ * kCallbackFrames) *
-                                                              1e9 / synth_->SampleRate());
+        nextCallbackNs_ =
+            cardStartNs_ + static_cast<int64_t>(static_cast<double>(callbacks_ * kCallbackFrames) * 1e9 /
+                                                synth_->SampleRate());
       } else {
         TimerProc(0, 0, 0, 0, 0);
         nextTickNs_ += 3'000'000;
@@ -113,11 +114,13 @@ class ManualClockEngine {
     std::vector<Played> played;
     if (synth_ != nullptr) {
       for (const auto& [message, frame] : applied_)
-        played.push_back({message, static_cast<int64_t>(static_cast<double>(frame) * 1e9 / synth_->SampleRate())});
+        played.push_back(
+            {message, static_cast<int64_t>(static_cast<double>(frame) * 1e9 / synth_->SampleRate())});
     } else {
       for (const RecordedMessage& m : midi_->Recorded(0)) {
         if (m.kind == RecordedKind::Reset) played.push_back({kReset, static_cast<int64_t>(m.micros) * 1000});
-        if (m.kind == RecordedKind::Short) played.push_back({m.packed, static_cast<int64_t>(m.micros) * 1000});
+        if (m.kind == RecordedKind::Short)
+          played.push_back({m.packed, static_cast<int64_t>(m.micros) * 1000});
       }
     }
     return played;

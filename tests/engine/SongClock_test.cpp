@@ -167,7 +167,8 @@ TEST(ShownClockTest, NeverStepsBackNorRunsAheadOfTheSound) {
 
   ASSERT_GT(card.shown.size(), 1000u);
   for (size_t i = 1; i < card.shown.size(); ++i)
-    ASSERT_GE(card.shown[i].elapsedMs, card.shown[i - 1].elapsedMs) << "at " << card.shown[i].atNs / kMs << " ms";
+    ASSERT_GE(card.shown[i].elapsedMs, card.shown[i - 1].elapsedMs)
+        << "at " << card.shown[i].atNs / kMs << " ms";
   // What is shown when a note is heard is at most its time (after the underrun, whose gap the
   // card's start time now includes).
   for (int i = 25; i < 40; ++i) {

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -66,8 +66,8 @@ std::vector<Note> MakeSong(std::mt19937& rng, uint8_t channelBase, const std::st
     smf.AddTrack(track.EndOfTrack());
   }
   const Bytes image = smf.Build();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                              static_cast<std::streamsize>(image.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return notes;
 }
 
@@ -148,7 +148,8 @@ class UserActions {
   static bool Silences(uint32_t m, int channel) {
     if (m == ManualClockEngine::kReset) return true;
     const uint32_t controller = (m >> 8) & 0x7F;
-    return (m & 0xF0) == 0xB0 && static_cast<int>(m & 0x0F) == channel && (controller == 120 || controller == 123);
+    return (m & 0xF0) == 0xB0 && static_cast<int>(m & 0x0F) == channel &&
+           (controller == 120 || controller == 123);
   }
 
   std::vector<ManualClockEngine::Played> Played() const {
@@ -161,7 +162,8 @@ class UserActions {
     bool anySolo = false;
     for (int t = 1; t <= tracks_; ++t) anySolo = anySolo || solo_[static_cast<size_t>(t)];
     for (int t = 1; t <= tracks_; ++t)
-      audible[static_cast<size_t>(t)] = (!mute_[static_cast<size_t>(t)] && !anySolo) || solo_[static_cast<size_t>(t)];
+      audible[static_cast<size_t>(t)] =
+          (!mute_[static_cast<size_t>(t)] && !anySolo) || solo_[static_cast<size_t>(t)];
     return audible;
   }
 
@@ -211,7 +213,8 @@ class UserActions {
 
   void Mark(const char* what) const {
     if (std::getenv("ZELBRIN_ACTION_DUMP") != nullptr)
-      std::printf("%lld %s pos %lld\n", static_cast<long long>((run_.NowNs() - ManualClockEngine::kStartNs) / 1000), what,
+      std::printf("%lld %s pos %lld\n",
+                  static_cast<long long>((run_.NowNs() - ManualClockEngine::kStartNs) / 1000), what,
                   static_cast<long long>(PositionMs()));
   }
 
@@ -260,7 +263,8 @@ class UserActions {
       }
       case 4: {  // seek as the window does: the pause first
         const int64_t to = static_cast<int64_t>(rng_() % static_cast<uint32_t>(SongEndMs()));
-        log_ << " seek(" << to << " at " << PositionMs() << " playing " << Playing.load() << " loop " << engine_.LoopEndMs.load() << ")";
+        log_ << " seek(" << to << " at " << PositionMs() << " playing " << Playing.load() << " loop "
+             << engine_.LoopEndMs.load() << ")";
         // What the port holds ahead is dropped at once: the pass ends where the sound is, which
         // on the synth is up to its lead and a block behind the clock.
         passes_.back().toMs = PlayedToMs();
@@ -308,19 +312,21 @@ class UserActions {
     for (const auto& [message, at] : played) {
       for (auto it = sounding.begin(); it != sounding.end();) {
         const bool cut = Silences(message, it->first / 128) ||
-                         (IsNoteOff(message) && static_cast<int>((message & 0x0F) * 128 + ((message >> 8) & 0x7F)) == it->first);
+                         (IsNoteOff(message) &&
+                          static_cast<int>((message & 0x0F) * 128 + ((message >> 8) & 0x7F)) == it->first);
         if (!cut) {
           ++it;
           continue;
         }
         EXPECT_LE(at - it->second, (lengthOf[it->first] * 4 + 100) * 1'000'000)
-            << "channel " << it->first / 128 << " key " << it->first % 128 << " sounded too long;" << log_.str();
+            << "channel " << it->first / 128 << " key " << it->first % 128 << " sounded too long;"
+            << log_.str();
         it = sounding.erase(it);
       }
       if (IsNoteOn(message)) {
         const int id = static_cast<int>((message & 0x0F) * 128 + ((message >> 8) & 0x7F));
-        EXPECT_FALSE(sounding.count(id)) << "struck twice without an end: " << std::hex << message << std::dec
-                                         << ";" << log_.str();
+        EXPECT_FALSE(sounding.count(id))
+            << "struck twice without an end: " << std::hex << message << std::dec << ";" << log_.str();
         sounding[id] = at;
       }
     }
@@ -336,7 +342,8 @@ class UserActions {
   void CheckHeardAsOftenAsPassedOver(const std::vector<ManualClockEngine::Played>& played) {
     std::map<int, int> heard;
     for (const auto& p : played)
-      if (IsNoteOn(p.message)) ++heard[static_cast<int>((p.message & 0x0F) * 128 + ((p.message >> 8) & 0x7F))];
+      if (IsNoteOn(p.message))
+        ++heard[static_cast<int>((p.message & 0x0F) * 128 + ((p.message >> 8) & 0x7F))];
     for (const Note& n : notes_) {
       int least = 0, most = 0;
       for (const Pass& pass : passes_) {
@@ -359,10 +366,13 @@ class UserActions {
       std::ostringstream spans;
       for (const Pass& pass : passes_) {
         spans << " [" << pass.fromMs << "," << pass.toMs << ")";
-        for (const Pass::Change& c : pass.changes) spans << " " << c.atMs << ":" << c.audible[static_cast<size_t>(n.track)];
+        for (const Pass::Change& c : pass.changes)
+          spans << " " << c.atMs << ":" << c.audible[static_cast<size_t>(n.track)];
       }
-      EXPECT_GE(count, least) << "note at " << n.onMs << " ms of track " << n.track << " key " << int{n.key} << " lost;" << log_.str() << spans.str();
-      EXPECT_LE(count, most) << "note at " << n.onMs << " ms of track " << n.track << " doubled;" << log_.str() << spans.str();
+      EXPECT_GE(count, least) << "note at " << n.onMs << " ms of track " << n.track << " key " << int{n.key}
+                              << " lost;" << log_.str() << spans.str();
+      EXPECT_LE(count, most) << "note at " << n.onMs << " ms of track " << n.track << " doubled;"
+                             << log_.str() << spans.str();
     }
   }
 

@@ -1,10 +1,11 @@
+#include "platform/VirtualMidi.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
 #include "platform/MsClock.h"
-#include "platform/VirtualMidi.h"
 
 namespace zelbrin {
 namespace {
@@ -232,14 +233,16 @@ TEST_F(TimedVirtualMidi, PlaysEachMessageAtItsTimeInTimeOrderAndALateOneAtOnce) 
   EXPECT_EQ(Played(), (std::vector<std::pair<uint32_t, int64_t>>{{0x91, 20}}));
   SetManualClockForTests(kAnchorNs + 40 * kMs);
   ASSERT_EQ(midi.OutTimedShortMsg(port, 0x94, 10 * kMs), MMSYSERR_NOERROR);  // handed over late
-  EXPECT_EQ(Played(), (std::vector<std::pair<uint32_t, int64_t>>{{0x91, 20}, {0x92, 30}, {0x93, 30}, {0x94, 40}}));
+  EXPECT_EQ(Played(),
+            (std::vector<std::pair<uint32_t, int64_t>>{{0x91, 20}, {0x92, 30}, {0x93, 30}, {0x94, 40}}));
   TimedClock clock;
   ASSERT_TRUE(midi.OutTimedClock(port, kAnchorNs + 40 * kMs, clock));
   EXPECT_EQ(clock.songNs, 40 * kMs);
 }
 
 TEST_F(TimedVirtualMidi, ADropKeepsWhatIsDueSoonAndWhatIsSentAtOnceFollowsIt) {
-  for (int64_t ms : {10, 30, 60}) ASSERT_EQ(midi.OutTimedShortMsg(port, 0x90 + ms, ms * kMs), MMSYSERR_NOERROR);
+  for (int64_t ms : {10, 30, 60})
+    ASSERT_EQ(midi.OutTimedShortMsg(port, 0x90 + ms, ms * kMs), MMSYSERR_NOERROR);
   const uint8_t sysEx[] = {0xF0, 0x7E, 0xF7};
   ASSERT_EQ(midi.OutTimedLongMsg(port, sysEx, 3, 70 * kMs, 77), MMSYSERR_NOERROR);
   SetManualClockForTests(kAnchorNs + 15 * kMs);
@@ -251,7 +254,8 @@ TEST_F(TimedVirtualMidi, ADropKeepsWhatIsDueSoonAndWhatIsSentAtOnceFollowsIt) {
   midi.OutReset(port);
   midi.OutShortMsg(port, 0x7BB0);
   SetManualClockForTests(kAnchorNs + 100 * kMs);
-  EXPECT_EQ(Played(), (std::vector<std::pair<uint32_t, int64_t>>{{0x9A, 10}, {0xAE, 30}, {0xFF, 55}, {0x7BB0, 55}}));
+  EXPECT_EQ(Played(),
+            (std::vector<std::pair<uint32_t, int64_t>>{{0x9A, 10}, {0xAE, 30}, {0xFF, 55}, {0x7BB0, 55}}));
 
   // Without a sender that hands over again nothing is kept, and nothing waits for it.
   midi.ClearRecorded(0);
