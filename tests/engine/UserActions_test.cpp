@@ -177,7 +177,6 @@ class UserActions {
       }
       if (run_.TakeStatus(kStatusLoopEnd)) {
         log_ << " loop-end";
-        Mark("loop-end");
         passes_.back().toMs = engine_.LoopEndMs.load();
         // What the port had been given before the end was set may sound past it, once.
         passes_.back().toMostMs = std::max(passes_.back().toMs, handedBeforeLoopEnd_);
@@ -211,16 +210,8 @@ class UserActions {
     return SongMsAt(StopTime.load(), StartTime.load(), TempoPercent.load());
   }
 
-  void Mark(const char* what) const {
-    if (std::getenv("ZELBRIN_ACTION_DUMP") != nullptr)
-      std::printf("%lld %s pos %lld\n",
-                  static_cast<long long>((run_.NowNs() - ManualClockEngine::kStartNs) / 1000), what,
-                  static_cast<long long>(PositionMs()));
-  }
-
   void Act() {
     const int action = static_cast<int>(rng_() % 7);
-    Mark("act");
     switch (action) {
       case 0: {  // pause, resume at once or a little later
         const int64_t gapMs = rng_() % 2 ? rng_() % 40 : rng_() % 200;
