@@ -55,7 +55,7 @@ class VirtualMidiSystem : public MidiSystem {
   /// each message when the program's clock (MsClock.h) reaches its time, in time order, and not
   /// before what was sent ahead of it at once. A drop for a sender that hands over again keeps
   /// what is due within keepOnDropNs and plays what is sent at once after it only when that has
-  /// played, as the real ports do. Sends to it from the echo input are not echoed.
+  /// played, as the real ports do. A timed output passes nothing on to an echo input.
   void SetTimed(uint32_t output, int64_t keepOnDropNs = 40'000'000);
   /// Plays what the timed outputs hold that is due by the program's clock; every other call on
   /// an output, and reading what it recorded, does so too.
