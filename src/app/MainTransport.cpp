@@ -69,10 +69,7 @@ void TMainForm::PlayBtnClick() {
   if (state == 1) {
     // Resume: the channels get back what the song set before the cursors, then playback goes on.
     ChaseControllers();
-    const uint32_t now = timeGetTime();
-    StartTime.store(StartTime.load() + (now - StopTime.load()), std::memory_order_release);
-    SysExCursor.store(SavedSysExCursor.load(), std::memory_order_release);
-    Playing.store(true, std::memory_order_seq_cst);
+    engine->PlayResume();
   } else if (state == 2 && !song->FileName.empty()) {
     // From the top the tick sends every SysEx message itself.
     chaseSysEx = false;

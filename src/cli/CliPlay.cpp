@@ -193,11 +193,8 @@ int RunPlay(PlayOptions options) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       // The port kept the SysEx setup through the pause.
       SendChase(engine, out, ComputeChase(song, SavedSysExCursor.load(), false));
-      const uint32_t t = timeGetTime();
-      StartTime.store(StartTime.load() + (t - StopTime.load()));
-      SysExCursor.store(SavedSysExCursor.load());
       TransportState.store(0);
-      Playing.store(true);
+      engine.PlayResume();
     }
     if (options.muteAtMs >= 0 && !muted && now >= options.muteAtMs && options.muteTrack <= song.NumTracks) {
       // As the track view does: the flag first, then the reset with its stop-and-rewind.

@@ -276,8 +276,14 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
   if (!IsPortIndex(out)) return drop;
   system_->OutDropPending(MidiOutHandles.Get(out), &drop);
   // The tempo only changes while nothing is handed over, so what was dropped went at this one.
-  if (TSMF* song = CurrentSong.load(std::memory_order_acquire))
-    RewindToDrop(*song, drop, TempoPercent.load(std::memory_order_acquire));
+  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) {
+    const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
+    RewindToDrop(*song, drop, percent);
+    // A port may keep more than was handed over (a late tick, the end of an A-B stretch): the
+    // song goes on from the first event not handed over, which has not sounded either.
+    if (drop.fromSongNs != INT64_MAX)
+      drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
+  }
   return drop;
 }
 
@@ -392,19 +398,36 @@ void TMidiEngine::PlayPause() {
   PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
   // What a timed port was handed ahead of its time and has not played comes again on resume.
   const TimedDrop drop = TakeBackHandedOver();
+  const uint32_t startTime = StartTime.load(std::memory_order_acquire);
+  const uint32_t keptEnd = KeptEndAfter(drop, startTime);
   SavedSysExCursor.store(SysExCursor.load(std::memory_order_acquire), std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
   if (MidiOutHandles.Size() > 0) ResetPort(CurrentOut.load());
-  const uint32_t now = timeGetTime();
-  StopTime.store(now, std::memory_order_release);
-  // The song goes on from what was heard, which a timed port plays a little behind the clock.
-  // The port's times are play times, which run from the start time on the ms clock.
-  if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0) {
-    const auto heardMs = static_cast<uint32_t>(drop.fromSongNs / 1'000'000);
-    StartTime.store(now - heardMs, std::memory_order_release);
-    Elapsed.store(SongFromPlay(heardMs, TempoPercent.load(std::memory_order_acquire)),
-                  std::memory_order_release);
-  }
+  // The pause lies where the sound the port kept ends, and the song goes on from there: from
+  // what was heard, and never over what is still to be heard.
+  StopTime.store(keptEnd, std::memory_order_release);
+  if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0)
+    StartTime.store(keptEnd - static_cast<uint32_t>(drop.fromSongNs / 1'000'000), std::memory_order_release);
+  Elapsed.store(SongMsAt(keptEnd, StartTime.load(std::memory_order_acquire),
+                         TempoPercent.load(std::memory_order_acquire)),
+                std::memory_order_release);
+}
+
+void TMidiEngine::PlayResume() {
+  const int64_t paused = PlayMsSince(timeGetTime(), StopTime.load(std::memory_order_acquire));
+  // Resumed before what the port kept has played, the song goes on where that ends.
+  if (paused > 0)
+    StartTime.store(StartTime.load(std::memory_order_acquire) + static_cast<uint32_t>(paused),
+                    std::memory_order_release);
+  SysExCursor.store(SavedSysExCursor.load(std::memory_order_acquire), std::memory_order_release);
+  Playing.store(true, std::memory_order_seq_cst);
+}
+
+uint32_t TMidiEngine::KeptEndAfter(const TimedDrop& drop, uint32_t startTime) {
+  const int64_t nowNs = MonotonicNanos();
+  const int32_t out = CurrentOut.load();
+  if (!IsPortIndex(out)) return static_cast<uint32_t>(nowNs / 1'000'000);
+  return KeptEndMs(*system_, MidiOutHandles.Get(out), drop, nowNs, startTime);
 }
 
 void TMidiEngine::SetTempo(uint32_t percent) {
@@ -418,11 +441,14 @@ void TMidiEngine::SetTempo(uint32_t percent) {
   uint32_t at = timeGetTime();
   int64_t songMs = SongMsAt(at, StartTime.load(std::memory_order_acquire), old);
   if (wasPlaying) {
-    // What a timed port holds ahead goes back and comes again at the new tempo; the song goes on
-    // from where its sound had got to.
+    // What a timed port holds ahead goes back and comes again at the new tempo, from where the
+    // part it kept ends: begun any earlier, the two would overlap and a note kept could be
+    // turned off before it is struck.
     const TimedDrop drop = TakeBackHandedOver();
-    if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0)
+    if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0) {
+      at = KeptEndAfter(drop, StartTime.load(std::memory_order_acquire));
       songMs = SongFromPlay(drop.fromSongNs, old) / 1'000'000;
+    }
   } else if (TransportState.load(std::memory_order_acquire) == 1) {
     at = StopTime.load(std::memory_order_acquire);
     songMs = SongMsAt(at, StartTime.load(std::memory_order_acquire), old);

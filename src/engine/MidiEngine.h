@@ -124,7 +124,10 @@ class TMidiEngine {
   int SaveSongFile(const std::string& name);
 
   void PlayStart();
+  /// Stops playing where the sound stops; the pause lies where what the port kept has played.
   void PlayPause();
+  /// Goes on after PlayPause from where it stopped, moving the song clock on by the time paused.
+  void PlayResume();
   void PlayStop();
   /// Plays at percent (25..200) of the song's own tempo from now on. While playing, what a timed
   /// port holds ahead is taken back and handed over again at the new tempo, so that the song
@@ -163,6 +166,9 @@ class TMidiEngine {
   /// Opens and starts input device unless it is open.
   void OpenInput(int32_t device);
   void ReadGroups();
+  /// The ms clock instant at which what drop left on the selected port has played (now when it
+  /// left nothing).
+  uint32_t KeptEndAfter(const TimedDrop& drop, uint32_t startTime);
 
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;

@@ -32,6 +32,7 @@ void PlayFromPosition(TMidiEngine& engine, uint32_t ms) {
   const uint32_t now = timeGetTime();
   StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
                   std::memory_order_release);
+  StopTime.store(now, std::memory_order_release);
   engine.LastPlayTime.store(now);
   TransportState.store(0, std::memory_order_release);
   engine.PlayStart();

@@ -119,7 +119,15 @@ void Tick(TMidiEngine& engine) {
   const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
   const int64_t elapsed = SongMsAt(nowMs, startTime, percent);
   if (!Playing.load(std::memory_order_seq_cst)) {
-    Elapsed.store(elapsed, std::memory_order_release);
+    // The clock stands: at 0 when stopped, where the pause left it when paused, and where it
+    // was during a short stop inside a play (a tempo change, a mute).
+    const uint8_t transport = TransportState.load(std::memory_order_acquire);
+    if (transport == 2) {
+      Elapsed.store(0, std::memory_order_release);
+    } else if (transport == 1) {
+      Elapsed.store(SongMsAt(StopTime.load(std::memory_order_acquire), startTime, percent),
+                    std::memory_order_release);
+    }
     handOver.playing = false;
     return;
   }

@@ -96,7 +96,7 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
   TimedTickResult result;
   // The ms clock of the same instant, so that the ms and the exact song time agree.
   const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
-  const int64_t elapsed = static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime);
+  const int64_t elapsed = PlayMsSince(nowMs, startTime);
   const int64_t systemNs = elapsed * 1'000'000 + nowNs % 1'000'000;
   if (!state.anchored || state.startTime != startTime || state.out != out || state.port != port ||
       state.percent != percent) {
@@ -104,9 +104,12 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
     state.anchored = true;
     state.startTime = startTime;
     state.out = out;
+    if (state.port != port) state.clockSeen = false;
     state.port = port;
     state.offsetNs = 0;
     state.stepsKnown = false;
+    state.anchorNs = systemNs;
+    state.shownNs = INT64_MIN;
   } else if (!state.playing) {
     // Playing again on the same anchor (after a mute took back what was handed over): the
     // cursors may have moved back.
@@ -117,6 +120,9 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
 
   int64_t playNs = systemNs + state.offsetNs;
   int64_t heardNs = playNs;
+  // A port that has told where its sound stands before will again for this anchor, soon: until
+  // then nothing of it is heard, and the display stays at the anchor.
+  int64_t shownNs = state.clockSeen ? state.anchorNs : playNs;
   TimedClock sound;
   if (system.OutTimedClock(port, nowNs, sound)) {
     const int64_t error = sound.songNs - playNs;
@@ -133,13 +139,45 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
     playNs = systemNs + state.offsetNs;
     heardNs = sound.heardSongNs;
     playNs = std::max(playNs, sound.songNs);
+    state.clockSeen = true;
+    shownNs = std::min(heardNs, sound.songNs);
   }
   state.lastTickNs = nowNs;
   result.heardSongNs = SongFromPlay(heardNs, state.percent);
-  const int64_t heardSong = result.heardSongNs;
+  // The sound's clock comes some ms after the anchor and lags the system clock by the device's
+  // buffer, and after a stall it falls behind: held, the display never steps back.
+  state.shownNs = std::max(state.shownNs, shownNs);
+  const int64_t heardSong = SongFromPlay(state.shownNs, state.percent);
   result.elapsedMs = heardSong >= 0 ? heardSong / 1'000'000 : -((-heardSong + 999'999) / 1'000'000);
   if (song != nullptr) result.handOver = HandOverDue(*song, system, port, playNs, state, heardNs, stopSongNs);
   return result;
+}
+
+uint32_t KeptEndMs(MidiSystem& system, MidiHandle port, const TimedDrop& drop, int64_t nowNs,
+                   uint32_t startTime) {
+  const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
+  if (drop.fromSongNs == INT64_MAX) return nowMs;
+  const int64_t belowMs = nowNs % 1'000'000;
+  TimedClock sound;
+  const int64_t playNowNs = system.OutTimedClock(port, nowNs, sound)
+                                ? sound.songNs
+                                : PlayMsSince(nowMs, startTime) * 1'000'000 + belowMs;
+  const int64_t aheadNs = std::max<int64_t>(0, drop.fromSongNs - playNowNs);
+  // Up, not to the nearest: a ms early would put what comes first again before the last kept.
+  return nowMs + static_cast<uint32_t>((belowMs + aheadNs + 999'999) / 1'000'000);
+}
+
+int64_t FirstUnplayedNs(TSMF& song, uint32_t percent) {
+  SongClockNs clock;
+  int64_t first = INT64_MAX;
+  for (int j = 1; j <= song.NumTracks; ++j) {
+    const R_MIDI_EVENT* pos = song.Tracks[j].PlayPos.load(std::memory_order_acquire);
+    if (pos != nullptr && pos->Message != 0)
+      first = std::min(first, PlayFromSong(clock.At(song, pos->AbsTicks), percent));
+  }
+  if (const R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire))
+    first = std::min(first, PlayFromSong(clock.At(song, node->AbsTicks), percent));
+  return first;
 }
 
 void RewindToDrop(TSMF& song, const TimedDrop& drop, uint32_t percent) {

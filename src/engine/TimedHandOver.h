@@ -30,6 +30,11 @@ struct HandOverState {
   int64_t lastTickNs = 0;
   uint32_t steps = 0;
   bool stepsKnown = false;
+  // The display's clock holds rather than step back: the latest play time shown since the
+  // anchor, and whether the port has ever told where its sound stands.
+  int64_t anchorNs = 0;
+  int64_t shownNs = INT64_MIN;
+  bool clockSeen = false;
   SongClockNs clock;
   SongClockNs sysExClock;  // its own, so that tracks and SysEx do not move one cursor to and fro
 };
@@ -56,7 +61,7 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
 
 struct TimedTickResult {
   HandOverResult handOver;
-  int64_t elapsedMs = 0;  // the song time heard, for the display
+  int64_t elapsedMs = 0;  // the song time heard, for the display; never less than the last tick's
   int64_t heardSongNs = 0;
   uint32_t underruns = 0;  // of the port's audio device so far
 };
@@ -69,6 +74,17 @@ struct TimedTickResult {
 TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
                               uint32_t startTime, int64_t nowNs, HandOverState& state, uint32_t percent = 100,
                               int64_t stopSongNs = INT64_MAX);
+
+/// The ms clock instant at which what a drop kept has played out (rounded up), for a port
+/// whose play time started at startTime: the song goes on from the drop's boundary there, so
+/// that what is handed over again follows what was kept instead of overlapping it. The ms of
+/// nowNs when the drop took nothing back.
+uint32_t KeptEndMs(MidiSystem& system, MidiHandle port, const TimedDrop& drop, int64_t nowNs,
+                   uint32_t startTime);
+
+/// Play time (at percent) of the first event at a track's cursor or the SysEx cursor; INT64_MAX
+/// when every cursor is at its end.
+int64_t FirstUnplayedNs(TSMF& song, uint32_t percent = 100);
 
 /// Moves every track's cursor back to its first event at or after what a drop took back, and
 /// the SysEx cursor to the first SysEx message it took back; percent is the tempo the dropped

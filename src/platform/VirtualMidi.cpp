@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/MsClock.h"
@@ -11,6 +12,9 @@ namespace zelbrin {
 namespace {
 
 constexpr size_t kOpCount = 6;
+// Room of a timed output for what it holds ahead: far more than any look-ahead needs.
+constexpr size_t kTimedCapacity = 8192;
+constexpr size_t kTimedByteCapacity = size_t{1} << 18;
 
 uint32_t DeviceOf(MidiHandle handle) {
   return DeviceOfHandle(handle);
@@ -26,6 +30,17 @@ struct PendingInjections {
 thread_local PendingInjections pending;
 
 }  // namespace
+
+struct VirtualMidiSystem::TimedItem {
+  int64_t dueNs = 0;   // when it plays
+  int64_t songNs = 0;  // its time as handed over (timed ones)
+  uintptr_t tag = 0;
+  uint32_t packed = 0;
+  uint32_t length = 0;
+  size_t offset = 0;  // into timedBytes
+  RecordedKind kind = RecordedKind::Short;
+  bool timed = false;
+};
 
 struct VirtualMidiSystem::Output {
   struct Slot {
@@ -61,6 +76,21 @@ struct VirtualMidiSystem::Output {
   std::atomic<uint64_t> dropped{0};
   int32_t group = -1;
   int32_t echoTo = -1;
+
+  // Timed mode. The queue is sorted by due time, ties in sending order. The lock lets the
+  // sender's tick and a test that reads take turns, as only a port for tests may.
+  bool timed = false;
+  int64_t keepOnDropNs = 0;
+  std::mutex timedLock;
+  std::unique_ptr<TimedItem[]> queue;
+  size_t queued = 0;
+  std::unique_ptr<uint8_t[]> timedBytes;
+  size_t timedBytesUsed = 0;
+  bool anchored = false;
+  int64_t anchorSongNs = 0;
+  int64_t anchorMonotonicNs = 0;
+  bool sinceDrop = false;
+  int64_t holdUntilNs = INT64_MIN;  // what is sent at once waits for what a drop kept
 };
 
 struct VirtualMidiSystem::Input {
@@ -136,33 +166,227 @@ uint32_t VirtualMidiSystem::Record(MidiHandle handle, RecordedKind kind, uint32_
                                    uint32_t length) {
   Output* output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
-  const uint64_t now = MonotonicMicros();
+  RecordOn(*output, MonotonicMicros(), kind, packed, data, length);
+  return MMSYSERR_NOERROR;
+}
+
+void VirtualMidiSystem::RecordOn(Output& output, uint64_t micros, RecordedKind kind, uint32_t packed,
+                                 const uint8_t* data, uint32_t length) {
   size_t offset = 0;
   if (length > 0) {
-    offset = output->nextByte.fetch_add(length, std::memory_order_relaxed);
-    if (offset + length > output->byteCapacity) {
-      output->dropped.fetch_add(1, std::memory_order_relaxed);
-      return MMSYSERR_NOERROR;
+    offset = output.nextByte.fetch_add(length, std::memory_order_relaxed);
+    if (offset + length > output.byteCapacity) {
+      output.dropped.fetch_add(1, std::memory_order_relaxed);
+      return;
     }
-    std::memcpy(output->bytes.get() + offset, data, length);
+    std::memcpy(output.bytes.get() + offset, data, length);
   }
-  const size_t index = output->next.fetch_add(1, std::memory_order_relaxed);
-  if (index >= output->slotCapacity) {
-    output->dropped.fetch_add(1, std::memory_order_relaxed);
-    return MMSYSERR_NOERROR;
+  const size_t index = output.next.fetch_add(1, std::memory_order_relaxed);
+  if (index >= output.slotCapacity) {
+    output.dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
   }
-  Output::Slot& slot = output->slots[index];
-  slot.micros = now;
+  Output::Slot& slot = output.slots[index];
+  slot.micros = micros;
   slot.packed = packed;
   slot.length = length;
   slot.offset = offset;
   slot.kind = kind;
   slot.ready.store(true, std::memory_order_release);
+}
+
+void VirtualMidiSystem::SetTimed(uint32_t output, int64_t keepOnDropNs) {
+  Output& out = *outputs.at(output);
+  out.timed = true;
+  out.keepOnDropNs = keepOnDropNs;
+  out.queue.reset(new TimedItem[kTimedCapacity]);
+  out.timedBytes.reset(new uint8_t[kTimedByteCapacity]);
+}
+
+void VirtualMidiSystem::PlayDueOn(Output& output, int64_t nowNs) {
+  size_t played = 0;
+  while (played < output.queued && output.queue[played].dueNs <= nowNs) {
+    const TimedItem& item = output.queue[played];
+    RecordOn(output, static_cast<uint64_t>(item.dueNs) / 1000u, item.kind, item.packed,
+             output.timedBytes.get() + item.offset, item.length);
+    ++played;
+  }
+  if (played == 0) return;
+  std::move(output.queue.get() + played, output.queue.get() + output.queued, output.queue.get());
+  output.queued -= played;
+  if (output.queued == 0) output.timedBytesUsed = 0;
+}
+
+uint32_t VirtualMidiSystem::Queue(Output& output, const TimedItem& item, const uint8_t* data) {
+  if (output.queued == kTimedCapacity) return MIDIERR_NOTREADY;
+  TimedItem copy = item;
+  if (item.length > 0) {
+    if (output.timedBytesUsed + item.length > kTimedByteCapacity) return MIDIERR_NOTREADY;
+    copy.offset = output.timedBytesUsed;
+    std::memcpy(output.timedBytes.get() + copy.offset, data, item.length);
+    output.timedBytesUsed += item.length;
+  }
+  size_t at = output.queued;
+  while (at > 0 && output.queue[at - 1].dueNs > copy.dueNs) {
+    output.queue[at] = output.queue[at - 1];
+    --at;
+  }
+  output.queue[at] = copy;
+  ++output.queued;
   return MMSYSERR_NOERROR;
 }
 
+void VirtualMidiSystem::PlayDue() {
+  const int64_t now = MonotonicNanos();
+  for (const auto& output : outputs) {
+    if (!output->timed) continue;
+    std::lock_guard lock(output->timedLock);
+    PlayDueOn(*output, now);
+  }
+}
+
+size_t VirtualMidiSystem::PendingTimed(uint32_t device) const {
+  Output& output = *outputs.at(device);
+  if (!output.timed) return 0;
+  std::lock_guard lock(output.timedLock);
+  PlayDueOn(output, MonotonicNanos());
+  return static_cast<size_t>(std::count_if(output.queue.get(), output.queue.get() + output.queued,
+                                           [](const TimedItem& i) { return i.timed; }));
+}
+
+uint32_t VirtualMidiSystem::SendAtOnce(MidiHandle handle, RecordedKind kind, uint32_t packed,
+                                       const uint8_t* data, uint32_t length) {
+  Output* output = FindOutput(handle);
+  if (output == nullptr) return MMSYSERR_INVALHANDLE;
+  std::lock_guard lock(output->timedLock);
+  const int64_t now = MonotonicNanos();
+  PlayDueOn(*output, now);
+  if (output->holdUntilNs <= now) {
+    RecordOn(*output, static_cast<uint64_t>(now) / 1000u, kind, packed, data, length);
+    return MMSYSERR_NOERROR;
+  }
+  TimedItem item;
+  item.dueNs = output->holdUntilNs;
+  item.packed = packed;
+  item.length = length;
+  item.kind = kind;
+  return Queue(*output, item, data);
+}
+
+bool VirtualMidiSystem::OutTimed(MidiHandle handle) {
+  const Output* output = FindOutput(handle);
+  return output != nullptr && output->timed;
+}
+
+uint32_t VirtualMidiSystem::OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) {
+  Output* output = FindOutput(handle);
+  if (output == nullptr || !output->timed) return MMSYSERR_INVALHANDLE;
+  std::lock_guard lock(output->timedLock);
+  PlayDueOn(*output, MonotonicNanos());
+  // What a drop kept stays where it is in time; only what comes next follows the new anchor.
+  output->anchored = true;
+  output->anchorSongNs = songNs;
+  output->anchorMonotonicNs = monotonicNs;
+  output->sinceDrop = true;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t VirtualMidiSystem::OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) {
+  return QueueTimed(handle, packed, nullptr, 0, songNs, 0);
+}
+
+uint32_t VirtualMidiSystem::OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length,
+                                            int64_t songNs, uintptr_t tag) {
+  if (data == nullptr || length < 2 || data[0] != 0xF0 || data[length - 1] != 0xF7)
+    return MMSYSERR_INVALPARAM;
+  return QueueTimed(handle, 0, data, length, songNs, tag);
+}
+
+uint32_t VirtualMidiSystem::QueueTimed(MidiHandle handle, uint32_t packed, const uint8_t* data,
+                                       uint32_t length, int64_t songNs, uintptr_t tag) {
+  Output* output = FindOutput(handle);
+  if (output == nullptr || !output->timed) return MMSYSERR_INVALHANDLE;
+  std::lock_guard lock(output->timedLock);
+  if (!output->anchored) return MMSYSERR_ERROR;
+  const int64_t now = MonotonicNanos();
+  PlayDueOn(*output, now);
+  TimedItem item;
+  item.timed = true;
+  item.songNs = songNs;
+  // Handed over late, it plays at once, as a real port does.
+  item.dueNs = std::max(now, output->anchorMonotonicNs + (songNs - output->anchorSongNs));
+  item.tag = tag;
+  item.packed = packed;
+  item.length = length;
+  item.kind = data != nullptr ? RecordedKind::Long : RecordedKind::Short;
+  const uint32_t result = Queue(*output, item, data);
+  if (result != MMSYSERR_NOERROR) return result;
+  output->sinceDrop = true;
+  PlayDueOn(*output, now);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t VirtualMidiSystem::OutDropPending(MidiHandle handle, TimedDrop* dropped) {
+  Output* output = FindOutput(handle);
+  if (output == nullptr) return MMSYSERR_INVALHANDLE;
+  if (!output->timed) return MMSYSERR_NOERROR;
+  std::lock_guard lock(output->timedLock);
+  const int64_t now = MonotonicNanos();
+  PlayDueOn(*output, now);
+  const bool keep = dropped != nullptr && output->anchored;
+  const int64_t keepBelow = keep ? now + output->keepOnDropNs : INT64_MIN;
+  int64_t from = INT64_MAX;
+  uintptr_t firstTag = 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < output->queued; ++i) {
+    TimedItem& item = output->queue[i];
+    if (!item.timed || item.dueNs < keepBelow) {
+      // Without a hold nothing waits any longer for what was kept.
+      if (!keep && !item.timed) item.dueNs = now;
+      output->queue[kept++] = item;
+      continue;
+    }
+    from = std::min(from, item.songNs);
+    if (item.kind == RecordedKind::Long && firstTag == 0) firstTag = item.tag;
+  }
+  output->queued = kept;
+  if (kept == 0) output->timedBytesUsed = 0;
+  if (keep) {
+    output->holdUntilNs = std::max(output->holdUntilNs, keepBelow);
+    // Everything before the end of the kept part plays; everything after it comes again.
+    if (output->sinceDrop)
+      from = std::min(from, output->anchorSongNs + (keepBelow - output->anchorMonotonicNs));
+  } else {
+    output->holdUntilNs = INT64_MIN;
+  }
+  if (dropped != nullptr) {
+    dropped->fromSongNs = output->sinceDrop ? from : INT64_MAX;
+    dropped->firstLongTag = firstTag;
+  }
+  output->sinceDrop = false;
+  PlayDueOn(*output, now);
+  return MMSYSERR_NOERROR;
+}
+
+bool VirtualMidiSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) {
+  Output* output = FindOutput(handle);
+  if (output == nullptr || !output->timed) return false;
+  std::lock_guard lock(output->timedLock);
+  PlayDueOn(*output, MonotonicNanos());
+  if (!output->anchored) return false;
+  clock.songNs = output->anchorSongNs + (nowNs - output->anchorMonotonicNs);
+  clock.heardSongNs = clock.songNs;
+  clock.steps = 0;
+  clock.underruns = 0;
+  return true;
+}
+
 std::vector<RecordedMessage> VirtualMidiSystem::Recorded(uint32_t device) const {
-  const Output& output = *outputs.at(device);
+  Output& output = *outputs.at(device);
+  if (output.timed) {
+    std::lock_guard lock(output.timedLock);
+    PlayDueOn(output, MonotonicNanos());
+  }
   const size_t end = std::min(output.next.load(std::memory_order_acquire), output.slotCapacity);
   std::vector<RecordedMessage> result;
   for (size_t i = output.first.load(std::memory_order_acquire); i < end; ++i) {
@@ -261,6 +485,8 @@ uint32_t VirtualMidiSystem::OutOpen(MidiHandle& handle, uint32_t device) {
 }
 
 uint32_t VirtualMidiSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
+  if (const Output* output = FindOutput(handle); output != nullptr && output->timed)
+    return SendAtOnce(handle, RecordedKind::Short, packed, nullptr, 0);
   const uint32_t result = Record(handle, RecordedKind::Short, packed, nullptr, 0);
   const Output* output = FindOutput(handle);
   if (result == MMSYSERR_NOERROR && output != nullptr && output->echoTo >= 0) {
@@ -272,10 +498,13 @@ uint32_t VirtualMidiSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
 uint32_t VirtualMidiSystem::OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) {
   if (FindOutput(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (data == nullptr || length == 0) return MMSYSERR_INVALPARAM;
+  if (FindOutput(handle)->timed) return SendAtOnce(handle, RecordedKind::Long, 0, data, length);
   return Record(handle, RecordedKind::Long, 0, data, length);
 }
 
 uint32_t VirtualMidiSystem::OutReset(MidiHandle handle) {
+  if (const Output* output = FindOutput(handle); output != nullptr && output->timed)
+    return SendAtOnce(handle, RecordedKind::Reset, 0, nullptr, 0);
   return Record(handle, RecordedKind::Reset, 0, nullptr, 0);
 }
 
@@ -283,6 +512,24 @@ uint32_t VirtualMidiSystem::OutClose(MidiHandle handle) {
   Output* output = FindOutput(handle);
   if (output == nullptr) return MMSYSERR_INVALHANDLE;
   if (const uint32_t code = Failure(VirtualOp::OutClose, DeviceOf(handle))) return code;
+  if (output->timed) {
+    // Closing takes back the timed messages not played yet; what was sent at once still goes.
+    std::lock_guard lock(output->timedLock);
+    const int64_t now = MonotonicNanos();
+    PlayDueOn(*output, now);
+    size_t kept = 0;
+    for (size_t i = 0; i < output->queued; ++i) {
+      if (output->queue[i].timed) continue;
+      output->queue[kept] = output->queue[i];
+      output->queue[kept++].dueNs = now;
+    }
+    output->queued = kept;
+    PlayDueOn(*output, now);
+    output->queued = 0;
+    output->timedBytesUsed = 0;
+    output->anchored = false;
+    output->holdUntilNs = INT64_MIN;
+  }
   MidiHandle expected = handle;
   return output->handle.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)
              ? MMSYSERR_NOERROR

@@ -1,6 +1,7 @@
 #pragma once
 // MIDI ports that exist only in memory, for tests and benchmarks: outputs record what is sent to
-// them, inputs deliver what a test injects. Never offered to users.
+// them, inputs deliver what a test injects. Never offered to users. An output may be timed, as
+// every real port is: it then plays timed messages at their time on the program's clock.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ enum class RecordedKind : uint8_t { Short, Long, Reset };
 /// One message as an output received it.
 struct RecordedMessage {
   RecordedKind kind = RecordedKind::Short;
-  uint64_t micros = 0;         // MonotonicMicros() when it was sent
+  uint64_t micros = 0;         // MonotonicMicros() when it was sent (timed outputs: played)
   uint32_t packed = 0;         // short messages
   std::vector<uint8_t> bytes;  // long messages
 };
@@ -49,6 +50,18 @@ class VirtualMidiSystem : public MidiSystem {
   /// thread; an echo feeding itself stops after kMaxEchoDepth rounds.
   void SetEcho(uint32_t output, uint32_t input);
   static constexpr int kMaxEchoDepth = 50;
+
+  /// Makes output timed, before anything is sent to it: it takes the timed operations and plays
+  /// each message when the program's clock (MsClock.h) reaches its time, in time order, and not
+  /// before what was sent ahead of it at once. A drop for a sender that hands over again keeps
+  /// what is due within keepOnDropNs and plays what is sent at once after it only when that has
+  /// played, as the real ports do. A timed output passes nothing on to an echo input.
+  void SetTimed(uint32_t output, int64_t keepOnDropNs = 40'000'000);
+  /// Plays what the timed outputs hold that is due by the program's clock; every other call on
+  /// an output, and reading what it recorded, does so too.
+  void PlayDue();
+  /// Timed messages an output holds that have not played yet.
+  size_t PendingTimed(uint32_t device) const;
 
   /// Makes every later call of op on device return code (0 lets the call work again).
   void InjectFailure(VirtualOp op, uint32_t device, uint32_t code);
@@ -81,6 +94,14 @@ class VirtualMidiSystem : public MidiSystem {
   uint32_t OutReset(MidiHandle handle) override;
   uint32_t OutClose(MidiHandle handle) override;
 
+  bool OutTimed(MidiHandle handle) override;
+  uint32_t OutTimedAnchor(MidiHandle handle, int64_t songNs, int64_t monotonicNs) override;
+  uint32_t OutTimedShortMsg(MidiHandle handle, uint32_t packed, int64_t songNs) override;
+  uint32_t OutTimedLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length, int64_t songNs,
+                           uintptr_t tag) override;
+  uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override;
+  bool OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) override;
+
   int32_t OutGroup(uint32_t device) override;
   int32_t InGroup(uint32_t device) override;
 
@@ -101,6 +122,17 @@ class VirtualMidiSystem : public MidiSystem {
   MidiHandle NewHandle(uint32_t device);
   uint32_t Record(MidiHandle handle, RecordedKind kind, uint32_t packed, const uint8_t* data,
                   uint32_t length);
+  static void RecordOn(Output& output, uint64_t micros, RecordedKind kind, uint32_t packed,
+                       const uint8_t* data, uint32_t length);
+  /// A message sent at once to a timed output: queued behind what a drop kept, else recorded.
+  uint32_t SendAtOnce(MidiHandle handle, RecordedKind kind, uint32_t packed, const uint8_t* data,
+                      uint32_t length);
+  struct TimedItem;
+  static void PlayDueOn(Output& output, int64_t nowNs);
+  static uint32_t Queue(Output& output, const TimedItem& item, const uint8_t* data);
+  /// A timed short message (data null) or SysEx message at songNs of the output's anchor.
+  uint32_t QueueTimed(MidiHandle handle, uint32_t packed, const uint8_t* data, uint32_t length,
+                      int64_t songNs, uintptr_t tag);
 
   size_t messageCapacity;
   size_t byteCapacity;

@@ -29,10 +29,15 @@ constexpr int64_t PlayFromSong(int64_t song, uint32_t percent) {
   return song * 100 / static_cast<int64_t>(percent);
 }
 
-/// Song ms at the ms clock value nowMs for a start time: a signed difference of the two,
-/// negative while now is below the start time.
+/// Play ms from startTime to nowMs on the wrapping ms clock: negative while now is before the
+/// start time, right across the wrap and for a start time before the clock's zero.
+constexpr int64_t PlayMsSince(uint32_t nowMs, uint32_t startTime) {
+  return static_cast<int32_t>(nowMs - startTime);
+}
+
+/// Song ms at the ms clock value nowMs for a start time (see PlayMsSince).
 constexpr int64_t SongMsAt(uint32_t nowMs, uint32_t startTime, uint32_t percent) {
-  return SongFromPlay(static_cast<int64_t>(nowMs) - static_cast<int64_t>(startTime), percent);
+  return SongFromPlay(PlayMsSince(nowMs, startTime), percent);
 }
 
 /// The start time that puts song time songMs at the ms clock value nowMs.

@@ -140,11 +140,16 @@ class TestMainForm : public QObject {
   std::unique_ptr<TMainForm>& form = window.form;
   VirtualMidiSystem* midi = nullptr;
 
-  // A window on two virtual outputs and one input, shown and past its start-up.
+  // A window on two virtual outputs and one input, shown and past its start-up. The outputs are
+  // timed, as every real port is.
   void Open(std::vector<std::string> args = {},
             const std::function<void(VirtualMidiSystem&)>& prepare = nullptr) {
-    QVERIFY(
-        window.Open(dir->filePath("Zelbrin.ini"), std::move(args), {"Out A", "Out B"}, {"Keys"}, prepare));
+    const auto timed = [prepare](VirtualMidiSystem& system) {
+      system.SetTimed(0);
+      system.SetTimed(1);
+      if (prepare) prepare(system);
+    };
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini"), std::move(args), {"Out A", "Out B"}, {"Keys"}, timed));
     midi = window.midi;
   }
 
@@ -628,7 +633,7 @@ class TestMainForm : public QObject {
     QTRY_VERIFY(Elapsed.load() > 1000);  // two notes and the pedal down
     QVERIFY(!Replay(midi->Recorded(0)).Quiet());
     form->StopBtnClick();
-    QVERIFY(Replay(midi->Recorded(0)).Quiet());  // pause
+    QTRY_VERIFY(Replay(midi->Recorded(0)).Quiet());  // pause, once what the port kept has played
 
     form->PlayBtnClick();
     QTest::qWait(30);  // a tick has set the song clock
@@ -659,7 +664,7 @@ class TestMainForm : public QObject {
     QTRY_VERIFY(Elapsed.load() > 700);
     QVERIFY(!Replay(midi->Recorded(1)).Quiet());
     form->close();
-    QVERIFY(Replay(midi->Recorded(1)).Quiet());  // closing the window
+    QTRY_VERIFY(Replay(midi->Recorded(1)).Quiet());  // closing the window pauses
   }
 
   void SecondStartLoadsOneMidiFile() {

@@ -25,10 +25,14 @@ struct TimedEvent {
 class EngineFixture : public ::testing::Test {
  protected:
   // Builds the virtual ports, then the engine; waits until ports are open and the timer runs.
+  // With timed, every output plays at its time on the clock, as every real port does.
   void StartEngine(int outputs = 1, int inputs = 0,
-                   const std::function<void(VirtualMidiSystem&)>& beforeStart = nullptr) {
+                   const std::function<void(VirtualMidiSystem&)>& beforeStart = nullptr, bool timed = false) {
     auto system = std::make_unique<VirtualMidiSystem>();
-    for (int i = 0; i < outputs; ++i) system->AddOutput("Out " + std::to_string(i));
+    for (int i = 0; i < outputs; ++i) {
+      system->AddOutput("Out " + std::to_string(i));
+      if (timed) system->SetTimed(static_cast<uint32_t>(i));
+    }
     for (int i = 0; i < inputs; ++i) system->AddInput("In " + std::to_string(i));
     if (beforeStart) beforeStart(*system);
     midi = system.get();

@@ -8,7 +8,8 @@ namespace {
 
 class SchedulerTest : public EngineFixture {
  protected:
-  void SetUp() override { StartEngine(); }
+  // Timed, as every real port is.
+  void SetUp() override { StartEngine(1, 0, nullptr, true); }
   std::vector<uint32_t> Sent() { return midi->RecordedShort(0); }
 };
 
@@ -115,18 +116,17 @@ TEST_F(SchedulerTest, PauseAndResumeKeepSongTimeAndSysExPosition) {
   engine->PlayPause();
   EXPECT_EQ(SavedSysExCursor.load(), second);
   EXPECT_EQ(SysExCursor.load(), nullptr);
-  const int64_t pausedAt = static_cast<int64_t>(StopTime.load()) - StartTime.load();
-  // Pausing silences the port: reset, then All Sound Off on every channel.
+  const int64_t pausedAt = SongMsAt(StopTime.load(), StartTime.load(), 100);
+  // Pausing silences the port: reset, then All Sound Off on every channel, once what the port
+  // kept has played.
+  ASSERT_TRUE(WaitUntil([&] { return midi->Recorded(0).size() >= 17u; }));
   const std::vector<RecordedMessage> afterPause = midi->Recorded(0);
-  ASSERT_GE(afterPause.size(), 17u);
   EXPECT_EQ(afterPause[afterPause.size() - 17].kind, RecordedKind::Reset);
   EXPECT_EQ(afterPause.back().packed, 0x78BFu);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const uint32_t now = timeGetTime();
-  StartTime.store(StartTime.load() + (now - StopTime.load()));
-  SysExCursor.store(SavedSysExCursor.load());
-  Playing.store(true);
+  TransportState.store(0);
+  engine->PlayResume();
   LetTicksPass();
   const int64_t resumedAt = Elapsed.load();
   EXPECT_GE(resumedAt, pausedAt);
@@ -180,7 +180,8 @@ TEST_F(SchedulerTest, ATempoChangeKeepsTheSongPositionPlayingOrPaused) {
   MakeSong({{{0, 0x90}, {100000, 0x91}}});
   PlayFrom(5000);
   LetTicksPass();
-  // Playing: the song time stays where it was and runs at half speed from now on.
+  // Playing: the song time stays where it was and runs at half speed from now on; the 40 ms
+  // the port keeps play at the old tempo, and the new timeline takes over where they end.
   const uint32_t before = timeGetTime();
   const int64_t at = SongMsAt(before, StartTime.load(), 100);
   engine->SetTempo(50);
@@ -189,7 +190,7 @@ TEST_F(SchedulerTest, ATempoChangeKeepsTheSongPositionPlayingOrPaused) {
   const uint32_t now = timeGetTime();
   const int64_t after = SongMsAt(now, StartTime.load(), 50);
   EXPECT_GE(after, at - 1);
-  EXPECT_LE(after, at + (now - before) + 1);
+  EXPECT_LE(after, at + (now - before) + 40 / 2 + 1);
 
   // Paused: the place of the pause stays, resuming goes on from it at the new tempo.
   engine->PlayPause();

@@ -2,12 +2,17 @@
 #include <cmath>
 
 #include "EngineFixture.h"
+#include "ManualClockEngine.h"
+#include "engine/PlayFrom.h"
 #include "platform/BuiltInSynth.h"
+#include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
 namespace {
 
 class SynthPlaybackTest : public EngineFixture {};
+
+constexpr int64_t kTickNs = 3'000'000;
 
 double Loudness(BuiltInSynthSystem& synth, int frames) {
   std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
@@ -45,28 +50,54 @@ TEST_F(SynthPlaybackTest, SilentBeforeTheFirstNoteSoundingWhileItPlaysSilentAfte
 
 // Notes handed over ahead of their time are dropped by a pause; playing from a new position ties
 // the song to the synth's clock afresh, so the next note sounds its distance from that position.
+// On a clock the test moves, with the card's callbacks at their pace: the same every run.
 TEST_F(SynthPlaybackTest, NothingHandedOverSoundsAfterPauseAndASeekReanchors) {
-  std::unique_ptr<BuiltInSynthSystem> owned = CreateOfflineSynthSystem();
+  BuiltInSynthOptions options;
+  options.audio = false;
+  auto owned = std::make_unique<BuiltInSynthSystem>(options);
   BuiltInSynthSystem* synth = owned.get();
-  engine = std::make_unique<TMidiEngine>(std::move(owned), &posts);
-  ASSERT_TRUE(WaitUntil([&] { return engine->PortsReady(); }));
-  if (engine->MidiOutHandles.Get(0) == 0) GTEST_SKIP() << "no General MIDI sound font installed";
-  const int block = static_cast<int>(synth->SampleRate() / 20);  // 50 ms
+  ManualClockEngine run;
+  if (!run.Start(std::move(owned), synth, nullptr)) GTEST_SKIP() << "no General MIDI sound font installed";
+  // One tick is one ms: program 0, then middle C from 1000 ms on.
+  TrackBuilder conductor;
+  conductor.Tempo(0, 480000).EndOfTrack(0);
+  TrackBuilder notes;
+  notes.Program(0, 0, 0).NoteOn(1000, 0, 0x3C, 0x64).NoteOn(99000, 0, 0x3C, 0);
+  const Bytes image = SmfBuilder(1, 480).AddTrack(conductor).AddTrack(notes.EndOfTrack()).Build();
+  TSMF& song = run.engine->Song;
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "seek.mid"), 0);
+  CurrentSong.store(&song);
+  TSMF::Rewind();
+  R_ONE_TRACK& track = song.Tracks[2];
+  const auto noteOnAt = [&]() -> int64_t {
+    for (const auto& [message, at] : run.PlayedSoFar())
+      if (message == 0x643C90) return at;
+    return -1;
+  };
 
-  // The fixture's ticks are its ms, but exact times follow the tempo: tick 1000 is 1041.7 ms.
-  MakeSong({{{0, 0x00C0}, {1000, 0x643C90}, {100000, 0x003C80}}});
-  R_ONE_TRACK& track = engine->Song.Tracks[1];
-  PlayFrom(990);
-  ASSERT_TRUE(WaitUntil([&] { return track.PlayPos.load() - track.FirstEvent >= 2; }));
-  engine->PlayPause();
-  EXPECT_LT(Loudness(*synth, block * 4), 1e-4) << "the note handed over before the pause stays silent";
+  TransportState.store(0);
+  PlayFromPosition(*run.engine, 948);
+  // The note, 52 ms ahead, is handed over at once; the pause comes before it is due and after
+  // what a pause lets the synth keep.
+  for (int i = 0; i < 100 && track.PlayPos.load() - track.FirstEvent < 2; ++i) run.Run(kTickNs);
+  ASSERT_GE(track.PlayPos.load() - track.FirstEvent, 2);
+  ASSERT_EQ(noteOnAt(), -1);
+  TransportState.store(1);
+  run.engine->PlayPause();
+  run.Run(300'000'000);
+  EXPECT_EQ(noteOnAt(), -1) << "the note handed over before the pause stays silent";
 
-  PlayFrom(990);
-  ASSERT_TRUE(WaitUntil([&] { return track.PlayPos.load() - track.FirstEvent >= 2; }));
-  // The note is 51.7 ms after the new position; the tick that anchored may have come late.
-  EXPECT_LT(Loudness(*synth, block * 2 / 5), 1e-4) << "not before its time";
-  EXPECT_GT(Loudness(*synth, block * 8 / 5), 0.01) << "at its time";
-  engine->PlayPause();
+  TransportState.store(0);
+  const int64_t seekNs = run.NowNs() - ManualClockEngine::kStartNs;
+  PlayFromPosition(*run.engine, 948);
+  run.Run(300'000'000);
+  const int64_t at = noteOnAt();
+  ASSERT_GE(at, 0) << "the note sounds after the seek";
+  // 52 ms after the new position, plus the synth's lead of 5 ms and up to a tick and a block.
+  EXPECT_GE(at - seekNs, 52'000'000 - 1'500'000);
+  EXPECT_LE(at - seekNs, 57'000'000 + 3'000'000 + 1'500'000);
+  TransportState.store(2);
+  run.engine->PlayStop();
 }
 
 }  // namespace

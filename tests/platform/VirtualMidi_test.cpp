@@ -1,9 +1,11 @@
+#include "platform/VirtualMidi.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "platform/VirtualMidi.h"
+#include "platform/MsClock.h"
 
 namespace zelbrin {
 namespace {
@@ -194,6 +196,75 @@ TEST(VirtualMidi, InjectedFailuresComeBackAndCanBeLifted) {
   EXPECT_EQ(midi.OutClose(out), MMSYSERR_NOTSUPPORTED);
   EXPECT_TRUE(midi.InIsStarted(0));
   EXPECT_TRUE(midi.OutIsOpen(0));
+}
+
+// A timed output on a clock the test moves: song time 0 is tied to 1 s on the clock.
+class TimedVirtualMidi : public ::testing::Test {
+ protected:
+  static constexpr int64_t kMs = 1'000'000;
+  static constexpr int64_t kAnchorNs = 1000 * kMs;
+  void SetUp() override {
+    SetManualClockForTests(kAnchorNs);
+    midi.AddOutput("Timed");
+    midi.SetTimed(0);
+    ASSERT_EQ(midi.OutOpen(port, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(midi.OutTimed(port));
+    ASSERT_EQ(midi.OutTimedAnchor(port, 0, kAnchorNs), MMSYSERR_NOERROR);
+  }
+  void TearDown() override { SetManualClockForTests(-1); }
+  // (packed, ms on the clock since the anchor) of what was played.
+  std::vector<std::pair<uint32_t, int64_t>> Played() const {
+    std::vector<std::pair<uint32_t, int64_t>> played;
+    for (const RecordedMessage& m : midi.Recorded(0))
+      played.emplace_back(m.kind == RecordedKind::Reset ? 0xFFu : m.packed,
+                          (static_cast<int64_t>(m.micros) * 1000 - kAnchorNs) / kMs);
+    return played;
+  }
+  VirtualMidiSystem midi;
+  MidiHandle port = 0;
+};
+
+TEST_F(TimedVirtualMidi, PlaysEachMessageAtItsTimeInTimeOrderAndALateOneAtOnce) {
+  ASSERT_EQ(midi.OutTimedShortMsg(port, 0x92, 30 * kMs), MMSYSERR_NOERROR);
+  ASSERT_EQ(midi.OutTimedShortMsg(port, 0x91, 20 * kMs), MMSYSERR_NOERROR);
+  ASSERT_EQ(midi.OutTimedShortMsg(port, 0x93, 30 * kMs), MMSYSERR_NOERROR);
+  EXPECT_TRUE(Played().empty());
+  SetManualClockForTests(kAnchorNs + 25 * kMs);
+  EXPECT_EQ(Played(), (std::vector<std::pair<uint32_t, int64_t>>{{0x91, 20}}));
+  SetManualClockForTests(kAnchorNs + 40 * kMs);
+  ASSERT_EQ(midi.OutTimedShortMsg(port, 0x94, 10 * kMs), MMSYSERR_NOERROR);  // handed over late
+  EXPECT_EQ(Played(),
+            (std::vector<std::pair<uint32_t, int64_t>>{{0x91, 20}, {0x92, 30}, {0x93, 30}, {0x94, 40}}));
+  TimedClock clock;
+  ASSERT_TRUE(midi.OutTimedClock(port, kAnchorNs + 40 * kMs, clock));
+  EXPECT_EQ(clock.songNs, 40 * kMs);
+}
+
+TEST_F(TimedVirtualMidi, ADropKeepsWhatIsDueSoonAndWhatIsSentAtOnceFollowsIt) {
+  for (int64_t ms : {10, 30, 60})
+    ASSERT_EQ(midi.OutTimedShortMsg(port, 0x90 + ms, ms * kMs), MMSYSERR_NOERROR);
+  const uint8_t sysEx[] = {0xF0, 0x7E, 0xF7};
+  ASSERT_EQ(midi.OutTimedLongMsg(port, sysEx, 3, 70 * kMs, 77), MMSYSERR_NOERROR);
+  SetManualClockForTests(kAnchorNs + 15 * kMs);
+  TimedDrop drop;
+  ASSERT_EQ(midi.OutDropPending(port, &drop), MMSYSERR_NOERROR);
+  EXPECT_EQ(drop.fromSongNs, 55 * kMs) << "the end of the 40 ms kept";
+  EXPECT_EQ(drop.firstLongTag, 77u);
+  EXPECT_EQ(midi.PendingTimed(0), 1u);
+  midi.OutReset(port);
+  midi.OutShortMsg(port, 0x7BB0);
+  SetManualClockForTests(kAnchorNs + 100 * kMs);
+  EXPECT_EQ(Played(),
+            (std::vector<std::pair<uint32_t, int64_t>>{{0x9A, 10}, {0xAE, 30}, {0xFF, 55}, {0x7BB0, 55}}));
+
+  // Without a sender that hands over again nothing is kept, and nothing waits for it.
+  midi.ClearRecorded(0);
+  ASSERT_EQ(midi.OutTimedShortMsg(port, 0x95, 110 * kMs), MMSYSERR_NOERROR);
+  ASSERT_EQ(midi.OutDropPending(port, &drop), MMSYSERR_NOERROR);
+  midi.OutShortMsg(port, 0x7BB1);
+  ASSERT_EQ(midi.OutDropPending(port, nullptr), MMSYSERR_NOERROR);
+  EXPECT_EQ(Played(), (std::vector<std::pair<uint32_t, int64_t>>{{0x7BB1, 100}}));
+  EXPECT_EQ(midi.PendingTimed(0), 0u);
 }
 
 }  // namespace
