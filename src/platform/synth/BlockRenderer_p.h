@@ -1,8 +1,8 @@
 #pragma once
 // The thread that renders: it takes what was handed over, keeps it until its block, applies it
-// to FluidSynth at the block edge nearest its time and renders. Everything here but the
-// published clock belongs to that one thread: the audio callback, Render's caller, or a drop's
-// sender while neither runs.
+// to FluidSynth at the block edge nearest its time and renders. Everything here but what it
+// tells others (the published clock, the unpaced device) belongs to that one thread: the audio
+// callback, Render's caller, or a drop's sender while neither runs.
 #include <fluidsynth.h>
 
 #include <array>
