@@ -46,19 +46,9 @@ int32_t FindRememberedPort(const std::vector<std::string>& names, const std::vec
 
 int32_t ChooseStartPort(const std::vector<std::string>& names, const std::vector<bool>& opened,
                         const std::string& remembered) {
-  auto isOpen = [&](size_t i) { return i < opened.size() && opened[i]; };
   if (const int32_t found = FindRememberedPort(names, opened, remembered); found >= 0) return found;
-  // The usual rule, on the ports that can take messages.
-  std::vector<std::string> usable;
-  std::vector<int32_t> index;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!isOpen(i)) continue;
-    usable.push_back(names[i]);
-    index.push_back(static_cast<int32_t>(i));
-  }
-  if (usable.empty()) return -1;
-  const int32_t pick = PreselectOutputPort(usable);
-  return pick < 0 ? -1 : index[static_cast<size_t>(pick)];
+  // Index 0 of an empty list selects nothing.
+  return names.empty() ? -1 : PreselectOutputPort(names, opened);
 }
 
 std::string NoSoundText(bool anyPort, uint32_t openError) {

@@ -17,11 +17,10 @@ inline const char* const kCapsLabelPrefixes[9] = {
     "Manufacturer:  ",     "Product:  ",       "Driver Version:  ", "Name:  ",         "Device Type:  ",
     "Number of Voices:  ", "Max num Notes:  ", "ChannelMask:  ",    "Functionality:  "};
 
-/// Index 0 for one port or none; otherwise the first port that is not one of the synths that are
-/// known to be poor defaults; -1 when every port is one of them.
-int32_t PreselectOutputPort(const std::vector<std::string>& names);
-/// The same rule over the ports that opened (opened[i] for names[i]): a port that failed to open
-/// is never chosen; -1 when none opened.
+/// The port to select at start-up among names, where opened[i] says whether names[i] opened:
+/// index 0 for no port at all; the one port that opened, whatever its name; otherwise the first
+/// port that opened and is not one of the synths known to be poor defaults. -1 when none fits (a
+/// port that failed to open is never chosen).
 int32_t PreselectOutputPort(const std::vector<std::string>& names, const std::vector<bool>& opened);
 
 }  // namespace zelbrin

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/MpscRing.h"
 
@@ -137,6 +138,14 @@ int FlushLibraryLog() {
     line.text.back() = '\0';
     LogLibraryLine(line.text.data());
     ++count;
+  }
+  // Lines that found the buffer full are gone; at least their number is told, once.
+  static uint64_t toldLost = 0;
+  if (const uint64_t lost = LostLibraryLines(); lost != toldLost) {
+    LogLibraryLine(
+        "Zelbrin: " + std::to_string(lost - toldLost) +
+        " library messages written while sound was rendered were lost; the buffer for them was full");
+    toldLost = lost;
   }
   return count;
 }

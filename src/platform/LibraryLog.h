@@ -53,8 +53,9 @@ class RenderingScope {
 /// True on a thread inside a RenderingScope.
 bool InsideRendering();
 
-/// Hands the messages written while rendering to the hook; any thread but a rendering one.
-/// Returns how many were handed on.
+/// Hands the messages written while rendering to the hook, then a line with the number of those
+/// lost since the last flush, if any; any thread but a rendering one. Returns how many were
+/// handed on.
 int FlushLibraryLog();
 
 /// Messages written while rendering that found the buffer full.

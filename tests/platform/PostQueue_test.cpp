@@ -1,9 +1,12 @@
+#include "platform/PostQueue.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/PostQueue.h"
+#include "platform/LibraryLog.h"
 
 namespace zelbrin {
 namespace {
@@ -53,6 +56,22 @@ TEST(PostQueue, ManyProducersOneConsumerLoseNothingThatFits) {
   drain();
   EXPECT_TRUE(ordered);
   EXPECT_EQ(taken + queue.Dropped(), uint64_t{kProducers} * kEach);
+}
+
+// The tick that posts may not log; the side that takes says how many were lost, once.
+TEST(PostQueue, TheConsumerTellsTheLibraryLogWhatWasDropped) {
+  std::vector<std::string> lines;
+  SetLibraryLogHook([&](const std::string& line) { lines.push_back(line); });
+  PostQueue queue(2);
+  for (int i = 0; i < 5; ++i) queue.Post(1, 0, 0);
+  EXPECT_TRUE(lines.empty());
+  Notification taken;
+  while (queue.TryTake(taken)) {
+  }
+  EXPECT_FALSE(queue.TryTake(taken));
+  SetLibraryLogHook(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("3 notifications"), std::string::npos) << lines[0];
 }
 
 }  // namespace
