@@ -7,6 +7,7 @@
 
 #include "AppTestSupport.h"
 #include "app/Main.h"
+#include "app/PlaylistModel.h"
 #include "app/PlaylistWin.h"
 #include "app/Settings.h"
 #include "platform/VirtualMidi.h"
@@ -102,7 +103,7 @@ class TestPlaylist : public QObject {
   }
 
   void EmptyListShowsOneEmptyRowAndOffersNothing() {
-    std::vector<std::string> list;
+    PlaylistModel list;
     std::string folder;
     TPlaylistForm win(list, folder);
     QCOMPARE(win.RowCount(), 2);
@@ -118,7 +119,8 @@ class TestPlaylist : public QObject {
     QVERIFY(win.AddChosenFile("/x/song.midi"));
     QVERIFY(win.AddChosenFile("/x/song.Rmi"));
     QVERIFY(win.AddChosenFile("/x/song.smf"));
-    QCOMPARE(list, (std::vector<std::string>{"/x/SONG.KAR", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"}));
+    QCOMPARE(list.Entries(),
+             (std::vector<std::string>{"/x/SONG.KAR", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"}));
     QCOMPARE(win.RowCount(), 5);
     QCOMPARE(win.RowText(1), QString("/x/SONG.KAR"));
   }
@@ -142,12 +144,12 @@ class TestPlaylist : public QObject {
     QVERIFY(!win->PMdown->isEnabled());
     win->PMup->trigger();
     QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/c.kar", "/m/a.mid"}));
-    QCOMPARE(Texts(form->Playlist), GridTexts(*win));
+    QCOMPARE(Texts(form->Playlist.Entries()), GridTexts(*win));
 
     win->PlaylistGridSelectCell(2);
     win->PMdelete->trigger();
     QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/a.mid"}));
-    QCOMPARE(Texts(form->Playlist), GridTexts(*win));
+    QCOMPARE(Texts(form->Playlist.Entries()), GridTexts(*win));
 
     form.reset();
     std::vector<std::string> saved;
@@ -156,12 +158,13 @@ class TestPlaylist : public QObject {
   }
 
   void DeletingTheOnlyEntryLeavesTheHeader() {
-    std::vector<std::string> list{"/m/only.mid"};
+    PlaylistModel list;
+    list.SetEntries({"/m/only.mid"});
     std::string folder;
     TPlaylistForm win(list, folder);
     win.PlaylistGridSelectCell(1);
     win.PMdeleteClick();
-    QVERIFY(list.empty());
+    QVERIFY(list.Empty());
     QCOMPARE(win.RowCount(), 1);
     win.PopupMenu1Popup();
     QVERIFY(!win.PMdelete->isEnabled());
@@ -179,7 +182,7 @@ class TestPlaylist : public QObject {
     WriteSong(dir->filePath("drop/g.SMF"));
     WriteSong(dir->filePath("loose.kar"));
     QFile(dir->filePath("notes.txt")).open(QIODevice::WriteOnly);
-    std::vector<std::string> list;
+    PlaylistModel list;
     std::string folder;
     TPlaylistForm win(list, folder);
     win.show();
@@ -197,7 +200,7 @@ class TestPlaylist : public QObject {
                                dir->filePath("drop/e.rmi"),  dir->filePath("drop/f.midi"),
                                dir->filePath("drop/g.SMF"),  dir->filePath("drop/sub/c.kar"),
                                dir->filePath("loose.kar")};
-    QCOMPARE(Texts(list), expected);
+    QCOMPARE(Texts(list.Entries()), expected);
     QCOMPARE(GridTexts(win), expected);
   }
 
@@ -236,7 +239,7 @@ class TestPlaylist : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[2], 5000);
     QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[0], 5000);
     QVERIFY(form->AutoPlay);
-    QCOMPARE(form->PlaylistIndex, 1);
+    QCOMPARE(form->AutoPlay.NextIndex(), 1);
     QVERIFY(Playing.load());
     form->BtnAutoPlayListClick();
     QVERIFY(!form->AutoPlay);
