@@ -1,6 +1,7 @@
 // The playlist window and auto-play on virtual ports: editing the list and keeping it in the
 // settings file, dropped folders, and playing a list through with and without loop.
 #include <QMenuBar>
+#include <QAbstractItemModelTester>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -202,6 +203,40 @@ class TestPlaylist : public QObject {
                                dir->filePath("loose.kar")};
     QCOMPARE(Texts(list.Entries()), expected);
     QCOMPARE(GridTexts(win), expected);
+  }
+
+  void EditsKeepTheBytesAndTheViewsRowsInStep() {
+    PlaylistModel list;
+    // Fatal: any row that the model reports wrongly to a view ends the test here.
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::string folder;
+    TPlaylistForm win(list, folder);
+    const std::string latin1 = "/m/Lied_\xE4.mid";  // not UTF-8: shown as ä, kept as it is
+    QVERIFY(win.AddChosenFile("/m/a.mid"));  // fills the empty row
+    QVERIFY(win.AddChosenFile(latin1));
+    QCOMPARE(GridTexts(win), (QStringList{"/m/a.mid", QString::fromUtf8("/m/Lied_ä.mid")}));
+    win.PlaylistGridSelectCell(2);
+    win.PMupClick();
+    QCOMPARE(list.Entries(), (std::vector<std::string>{latin1, "/m/a.mid"}));
+    win.PMdeleteClick();
+    win.PlaylistGridSelectCell(1);
+    win.PMdeleteClick();
+    QCOMPARE(win.RowCount(), 1);
+    QVERIFY(win.AddChosenFile("/m/b.mid"));  // a row of its own after the last one went
+    QCOMPARE(GridTexts(win), QStringList{"/m/b.mid"});
+    list.SetEntries({});
+    QCOMPARE(win.RowCount(), 2);
+  }
+
+  void RemovingThePlayingEntryKeepsTheNextOneNext() {
+    const QStringList songs = Songs(3);
+    Open(songs);
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[0]);
+    form->Playlist.Remove(0);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[1], 5000);
+    QVERIFY(form->AutoPlay);
+    form->BtnAutoPlayListClick();
   }
 
   void ThreeSongsPlayInTurnThenStop() {

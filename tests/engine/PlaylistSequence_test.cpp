@@ -95,6 +95,7 @@ struct SkipCase {
   int playing;  // -1: auto-play is off
   Repeat repeat;
   bool canNext, canPrevious;
+  bool stopped = false;  // auto-play switched off while that entry played
 };
 
 TEST(PlaylistSequence, NextAndPreviousAreOfferedWhereTheyLead) {
@@ -107,11 +108,14 @@ TEST(PlaylistSequence, NextAndPreviousAreOfferedWhereTheyLead) {
       {3, 2, Repeat::Off, false, true},  // the last entry, no repeat
       {3, 2, Repeat::All, true, true},
       {1, 0, Repeat::All, true, true},
+      {3, 2, Repeat::Off, true, false, true},  // stopped at the last entry: Next starts again
   };
   for (const SkipCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "entry " << c.playing << " of " << c.count
-                                    << (c.repeat == Repeat::All ? ", repeat" : ""));
+                                    << (c.repeat == Repeat::All ? ", repeat" : "")
+                                    << (c.stopped ? ", stopped" : ""));
     PlaylistSequence seq = c.playing >= 0 ? Playing(c.count, c.playing) : PlaylistSequence();
+    if (c.stopped) seq.Stop();
     EXPECT_EQ(seq.CanNext(c.count, c.repeat), c.canNext);
     EXPECT_EQ(seq.CanPrevious(c.count, c.repeat), c.canPrevious);
   }
