@@ -160,12 +160,14 @@ void TPlaylistForm::PopupMenu1Popup() {
 
 void TPlaylistForm::PMupClick() {
   PopupMenu1Popup();
-  if (PMup->isEnabled()) playlist.Swap(static_cast<size_t>(SelectedRow - 1), static_cast<size_t>(SelectedRow - 2));
+  if (PMup->isEnabled())
+    playlist.Swap(static_cast<size_t>(SelectedRow - 1), static_cast<size_t>(SelectedRow - 2));
 }
 
 void TPlaylistForm::PMdownClick() {
   PopupMenu1Popup();
-  if (PMdown->isEnabled()) playlist.Swap(static_cast<size_t>(SelectedRow - 1), static_cast<size_t>(SelectedRow));
+  if (PMdown->isEnabled())
+    playlist.Swap(static_cast<size_t>(SelectedRow - 1), static_cast<size_t>(SelectedRow));
 }
 
 void TPlaylistForm::PMdeleteClick() {

@@ -100,14 +100,14 @@ struct SkipCase {
 
 TEST(PlaylistSequence, NextAndPreviousAreOfferedWhereTheyLead) {
   const SkipCase cases[] = {
-      {0, -1, Repeat::All, false, false},  // an empty list offers nothing
-      {2, -1, Repeat::Off, true, false},   // Next starts auto-play
-      {3, 0, Repeat::Off, true, false},    // the first entry has none before it
-      {3, 0, Repeat::All, true, true},     // ... unless the list goes round
-      {3, 1, Repeat::Off, true, true},
-      {3, 2, Repeat::Off, false, true},  // the last entry, no repeat
-      {3, 2, Repeat::All, true, true},
-      {1, 0, Repeat::All, true, true},
+      {0, -1, Repeat::All, false, false},      // an empty list offers nothing
+      {2, -1, Repeat::Off, true, false},       // Next starts auto-play
+      {3, 0, Repeat::Off, true, false},        // the first entry has none before it
+      {3, 0, Repeat::All, true, true},         // ... unless the list goes round
+      {3, 1, Repeat::Off, true, true},         // in the middle both lead somewhere
+      {3, 2, Repeat::Off, false, true},        // the last entry, no repeat
+      {3, 2, Repeat::All, true, true},         // ... round to the first
+      {1, 0, Repeat::All, true, true},         // a list of one goes round to itself
       {3, 2, Repeat::Off, true, false, true},  // stopped at the last entry: Next starts again
   };
   for (const SkipCase& c : cases) {
