@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "support/BenchSongs.h"
 
 namespace {
-
-std::vector<std::string> Playlist(int64_t entries) {
-  std::vector<std::string> list;
-  list.reserve(static_cast<size_t>(entries));
-  for (int64_t k = 0; k < entries; ++k)
-    list.push_back("/home/singer/Karaoke/Folder " + std::to_string(k % 97) + "/Song number " +
-                   std::to_string(k) + ".kar");
-  return list;
-}
 
 void BM_SavePlaylist(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = QDir(dir.path()).filePath(QStringLiteral("Zelbrin.ini"));
-  const std::vector<std::string> list = Playlist(state.range(0));
+  const std::vector<std::string> list = zelbrin::test::BenchPlaylist(state.range(0));
   for (auto _ : state) {
     if (!zelbrin::SavePlaylist(path, list)) state.SkipWithError("cannot save");
   }
@@ -33,7 +25,8 @@ void BM_SavePlaylist(benchmark::State& state) {
 void BM_LoadPlaylist(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = QDir(dir.path()).filePath(QStringLiteral("Zelbrin.ini"));
-  if (!zelbrin::SavePlaylist(path, Playlist(state.range(0)))) state.SkipWithError("cannot save");
+  if (!zelbrin::SavePlaylist(path, zelbrin::test::BenchPlaylist(state.range(0))))
+    state.SkipWithError("cannot save");
   std::vector<std::string> list;
   for (auto _ : state) {
     zelbrin::LoadPlaylist(path, list);

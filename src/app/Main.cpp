@@ -61,7 +61,7 @@ TMainForm::TMainForm(TMainFormSetup setup_) : setup(std::move(setup_)) {
 void TMainForm::FormCreate() {
   // The exception handler is installed by the application object (ZelbrinApplication).
   StressRunNumber = 0;
-  AutoPlay = false;
+  AutoPlay.Stop();
   setWindowTitle(QString::fromStdString("Zelbrin  - V 1.0.016   " + BuildDateText()));
   setAcceptDrops(true);
   resize(683, 410);
@@ -131,7 +131,13 @@ void TMainForm::FormCreate() {
   engine->CurrentOut.store(-1);
   TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, engine.get());
 
-  LoadPlaylist(settingsPath, Playlist);
+  std::vector<std::string> saved;
+  LoadPlaylist(settingsPath, saved);
+  Playlist.SetEntries(std::move(saved));
+  // An entry taken out while the list plays must not shift what plays next.
+  connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+    for (int row = last; row >= first; --row) AutoPlay.EntryRemoved(static_cast<size_t>(row));
+  });
 
   pendingTimer = new QTimer(this);
   pendingTimer->setSingleShot(true);
@@ -145,7 +151,7 @@ void TMainForm::FormCreate() {
 
 TMainForm::~TMainForm() {
   // FormDestroy: the settings are written once, then the engine stops and closes the ports.
-  SavePlaylist(settingsPath, Playlist);
+  SavePlaylist(settingsPath, Playlist.Entries());
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   Timer1->stop();
   pendingTimer->stop();

@@ -24,11 +24,13 @@
 #include "app/FileNameBytes.h"
 #include "app/ImageButton.h"
 #include "app/LoopMarksBar.h"
+#include "app/PlaylistModel.h"
 #include "app/WindowPoster.h"
 #include "display/KaraokePanel.h"
 #include "display/LyricLines.h"
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
+#include "engine/PlaylistSequence.h"
 #include "song/FileNames.h"
 
 namespace zelbrin {
@@ -156,6 +158,8 @@ class TMainForm : public QMainWindow {
   void PlaylistPrevious();
   bool CanPlaylistNext() const;
   bool CanPlaylistPrevious() const;
+  /// What the loop button makes of the end of the list.
+  PlaylistSequence::Repeat PlaylistRepeat() const;
 
   /// Advances the lyric lines to Elapsed; true when the lyric cursor stands on the last node.
   bool StepLyrics();
@@ -226,9 +230,8 @@ class TMainForm : public QMainWindow {
   QPointer<TPlaylistForm> PlaylistForm;
   QPointer<THelpForm> HelpForm;
   QPointer<TStresstestForm> StresstestForm;  // while a stress run shows its progress
-  std::vector<std::string> Playlist;         // file names as bytes
-  int32_t PlaylistIndex = 0;
-  bool AutoPlay = false;
+  PlaylistModel Playlist;
+  PlaylistSequence AutoPlay;  // true while the list plays through
   bool LoopMode = false;
   bool PlayButtonDown = false;
   int32_t StressRunNumber = 0;

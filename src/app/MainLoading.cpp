@@ -248,19 +248,18 @@ void TMainForm::BtnAutoPlayListClick() {
 void TMainForm::StartAutoPlay() {
   CloseLater(PlaylistForm.data());
   PlaylistForm = nullptr;
-  PlaylistIndex = 0;
   MenuPlaylist->setEnabled(false);
   MenuOpen->setEnabled(false);
   BtnAutoPlayList->setText(QStringLiteral("AutoPlay beenden"));
   // Drawn at once, without running events here: a hand-over must not load in the middle.
   BtnAutoPlayList->repaint();
-  AutoPlay = true;
+  AutoPlay.Start();
   BtnAutoPlayList->setChecked(true);
   AutoPlayNext();
 }
 
 void TMainForm::StopAutoPlay() {
-  AutoPlay = false;
+  AutoPlay.Stop();
   StopBtnClick();
   BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
   MenuPlaylist->setEnabled(true);
@@ -269,27 +268,23 @@ void TMainForm::StopAutoPlay() {
 }
 
 void TMainForm::AutoPlayNext() {
-  if (Playlist.empty()) return;
-  if (!AutoPlay || static_cast<size_t>(PlaylistIndex) >= Playlist.size()) {
-    if (!LoopMode) {
-      AutoPlay = false;
-      PlaylistIndex = 0;
-      BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
-      PausePlayback();
-      StopBtnClick();
-      BtnAutoPlayList->setChecked(false);
-      MenuPlaylist->setEnabled(true);
-      MenuOpen->setEnabled(true);
-      return;
-    }
-    PlaylistIndex = 0;
+  const PlaylistSequence::Step step = AutoPlay.Advance(Playlist.Size(), PlaylistRepeat());
+  if (step.kind == PlaylistSequence::Step::Kind::Nothing) return;
+  if (step.kind == PlaylistSequence::Step::Kind::Finished) {
+    BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
+    PausePlayback();
+    StopBtnClick();
+    BtnAutoPlayList->setChecked(false);
+    MenuPlaylist->setEnabled(true);
+    MenuOpen->setEnabled(true);
+    return;
   }
-  const int32_t r = LoadFile(Playlist[static_cast<size_t>(PlaylistIndex)]);
+  const int32_t r = LoadFile(Playlist.Entry(step.entry));
   if (r != 0) {
     StopAutoPlay();
     return;
   }
-  ++PlaylistIndex;
+  AutoPlay.Loaded();
   PlayBtnClick();
 }
 

@@ -4,15 +4,16 @@
 
 namespace zelbrin {
 
-// PlaylistIndex names the entry that auto-play loads next; the one playing is the entry before.
+PlaylistSequence::Repeat TMainForm::PlaylistRepeat() const {
+  return LoopMode ? PlaylistSequence::Repeat::All : PlaylistSequence::Repeat::Off;
+}
 
 bool TMainForm::CanPlaylistNext() const {
-  if (Playlist.empty()) return false;
-  return !AutoPlay || PlaylistIndex < static_cast<int32_t>(Playlist.size()) || LoopMode;
+  return AutoPlay.CanNext(Playlist.Size(), PlaylistRepeat());
 }
 
 bool TMainForm::CanPlaylistPrevious() const {
-  return AutoPlay && !Playlist.empty() && (PlaylistIndex >= 2 || LoopMode);
+  return AutoPlay.CanPrevious(Playlist.Size(), PlaylistRepeat());
 }
 
 void TMainForm::PlaylistNext() {
@@ -26,8 +27,7 @@ void TMainForm::PlaylistNext() {
 
 void TMainForm::PlaylistPrevious() {
   if (!CanPlaylistPrevious()) return;
-  PlaylistIndex -= 2;
-  if (PlaylistIndex < 0) PlaylistIndex += static_cast<int32_t>(Playlist.size());
+  AutoPlay.StepBack(Playlist.Size());
   AutoPlayNext();
 }
 

@@ -11,18 +11,19 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "app/FileNameBytes.h"
+#include "app/PlaylistModel.h"
 #include "song/FileNames.h"
 #include "song/FindFiles.h"
 
 namespace zelbrin {
 
-TPlaylistForm::TPlaylistForm(std::vector<std::string>& playlist_, std::string& lastFolder_)
+TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
     : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
   resize(408, 300);
   setAcceptDrops(true);
@@ -45,8 +46,8 @@ TPlaylistForm::TPlaylistForm(std::vector<std::string>& playlist_, std::string& l
   topLayout->addWidget(LabelHint, 1);
   layout->addWidget(top);
 
-  PlaylistGrid = new QTableWidget(this);
-  PlaylistGrid->setColumnCount(1);
+  PlaylistGrid = new QTableView(this);
+  PlaylistGrid->setModel(&playlist);
   PlaylistGrid->verticalHeader()->hide();
   PlaylistGrid->verticalHeader()->setDefaultSectionSize(18);
   PlaylistGrid->verticalHeader()->setMinimumSectionSize(18);
@@ -66,9 +67,10 @@ TPlaylistForm::TPlaylistForm(std::vector<std::string>& playlist_, std::string& l
   PMup = PopupMenu1->addAction(QStringLiteral("nach oben"), this, &TPlaylistForm::PMupClick);
   PMdown = PopupMenu1->addAction(QStringLiteral("nach unten"), this, &TPlaylistForm::PMdownClick);
   PMdelete = PopupMenu1->addAction(QStringLiteral("löschen"), this, &TPlaylistForm::PMdeleteClick);
-  connect(PlaylistGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-    if (row >= 0) PlaylistGridSelectCell(row + 1);
-  });
+  connect(PlaylistGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) PlaylistGridSelectCell(current.row() + 1);
+          });
   connect(PlaylistGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
     // Right-aligned: the menu opens to the left of the mouse.
@@ -85,35 +87,19 @@ void TPlaylistForm::FormCreate() {
 }
 
 int TPlaylistForm::RowCount() const {
-  return PlaylistGrid->rowCount() + 1;
+  return playlist.rowCount() + 1;
 }
 
 QString TPlaylistForm::RowText(int r) const {
-  if (r == 0) return PlaylistGrid->horizontalHeaderItem(0)->text();
-  const QTableWidgetItem* item = PlaylistGrid->item(r - 1, 0);
-  return item != nullptr ? item->text() : QString();
-}
-
-void TPlaylistForm::SetRowText(int r, const std::string& path) {
-  const QString text = ShownFileName(path);
-  auto* item = new QTableWidgetItem(text);
-  // The bytes stay with the row: the shown text may not give them back.
-  item->setData(Qt::UserRole, QByteArray::fromStdString(path));
-  item->setToolTip(text);
-  PlaylistGrid->setItem(r - 1, 0, item);
+  if (r == 0) return playlist.headerData(0, Qt::Horizontal).toString();
+  return playlist.Text(r - 1, 0);
 }
 
 void TPlaylistForm::FillGrid() {
-  PlaylistGrid->clearContents();
-  PlaylistGrid->setRowCount(1);
-  PlaylistGrid->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Dateipfad")));
+  playlist.Refill();
   QPalette pal = PlaylistGrid->palette();
   pal.setColor(QPalette::Base, QColor(0xF0, 0xF0, 0xFF));
   PlaylistGrid->setPalette(pal);
-  for (size_t i = 1; i <= playlist.size(); ++i) {
-    PlaylistGrid->setRowCount(static_cast<int>(i));
-    SetRowText(static_cast<int>(i), playlist[i - 1]);
-  }
 }
 
 void TPlaylistForm::Button1Click() {
@@ -126,15 +112,9 @@ void TPlaylistForm::Button1Click() {
   lastFolder = name.substr(0, name.rfind('/') + 1);
 }
 
-void TPlaylistForm::AppendRow(const std::string& path) {
-  playlist.push_back(path);
-  PlaylistGrid->setRowCount(static_cast<int>(playlist.size()));
-  SetRowText(static_cast<int>(playlist.size()), path);
-}
-
 bool TPlaylistForm::AddChosenFile(const std::string& path) {
   if (!IsMidiFileName(path)) return false;
-  AppendRow(path);
+  playlist.Append({path});
   return true;
 }
 
@@ -144,7 +124,7 @@ int TPlaylistForm::AddDroppedFiles(const std::vector<std::string>& paths) {
     if (IsExistingFolder(path)) {
       std::vector<std::string> found;
       FindFiles(found, path, MidiFileExtensionList());
-      for (const std::string& file : found) AppendRow(file);
+      playlist.Append(found);
       added += static_cast<int>(found.size());
     } else if (IsExistingFile(path) && AddChosenFile(path)) {
       ++added;
@@ -171,47 +151,34 @@ void TPlaylistForm::PlaylistGridSelectCell(int aRow) {
 
 void TPlaylistForm::PopupMenu1Popup() {
   const int r = SelectedRow;
-  const int entries = static_cast<int>(playlist.size());
+  const int entries = static_cast<int>(playlist.Size());
   const bool onEntry = r >= 1 && r <= entries;
   PMup->setEnabled(r != 1 && onEntry && r - 1 >= 1);
   PMdown->setEnabled(r != RowCount() - 1 && onEntry && r + 1 <= entries);
-  PMdelete->setEnabled(!playlist.empty() && onEntry);
-}
-
-void TPlaylistForm::SwapRows(int a, int b) {
-  const auto bytesOf = [this](int r) {
-    const QTableWidgetItem* item = PlaylistGrid->item(r - 1, 0);
-    return item != nullptr ? item->data(Qt::UserRole).toByteArray().toStdString() : std::string();
-  };
-  const std::string pathA = bytesOf(a), pathB = bytesOf(b);
-  SetRowText(a, pathB);
-  SetRowText(b, pathA);
-  playlist[static_cast<size_t>(a - 1)] = pathB;
-  playlist[static_cast<size_t>(b - 1)] = pathA;
+  PMdelete->setEnabled(!playlist.Empty() && onEntry);
 }
 
 void TPlaylistForm::PMupClick() {
   PopupMenu1Popup();
-  if (PMup->isEnabled()) SwapRows(SelectedRow, SelectedRow - 1);
+  if (PMup->isEnabled())
+    playlist.Swap(static_cast<size_t>(SelectedRow - 1), static_cast<size_t>(SelectedRow - 2));
 }
 
 void TPlaylistForm::PMdownClick() {
   PopupMenu1Popup();
-  if (PMdown->isEnabled()) SwapRows(SelectedRow, SelectedRow + 1);
+  if (PMdown->isEnabled())
+    playlist.Swap(static_cast<size_t>(SelectedRow - 1), static_cast<size_t>(SelectedRow));
 }
 
 void TPlaylistForm::PMdeleteClick() {
   PopupMenu1Popup();
   if (!PMdelete->isEnabled()) return;
-  const int r = SelectedRow;
-  playlist.erase(playlist.begin() + (r - 1));
   // The highlighted row moves when the last one goes; the selection follows it, so the menu
   // always acts on the row the user sees marked.
-  PlaylistGrid->removeRow(r - 1);
+  playlist.Remove(static_cast<size_t>(SelectedRow - 1));
 }
 
-TPlaylistForm* ShowPlaylistWindow(std::vector<std::string>& playlist, std::string& lastFolder,
-                                  const QString& caption) {
+TPlaylistForm* ShowPlaylistWindow(PlaylistModel& playlist, std::string& lastFolder, const QString& caption) {
   auto* form = new TPlaylistForm(playlist, lastFolder);
   form->setWindowTitle(caption);
   form->show();

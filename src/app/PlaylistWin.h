@@ -10,16 +10,18 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace zelbrin {
+
+class PlaylistModel;
 
 class TPlaylistForm : public QWidget {
   Q_OBJECT
  public:
-  /// Edits playlist (file names as bytes) in place; lastFolder is the main window's folder of the
-  /// last chosen file.
-  TPlaylistForm(std::vector<std::string>& playlist, std::string& lastFolder);
+  /// Shows and edits playlist in place; lastFolder is the main window's folder of the last chosen
+  /// file.
+  TPlaylistForm(PlaylistModel& playlist, std::string& lastFolder);
 
   /// Grid rows, the header row included (an empty playlist shows one empty row: 2).
   int RowCount() const;
@@ -43,7 +45,7 @@ class TPlaylistForm : public QWidget {
   int32_t SelectedRow = 1;
   QPushButton* Button1 = nullptr;
   QLabel* LabelHint = nullptr;
-  QTableWidget* PlaylistGrid = nullptr;
+  QTableView* PlaylistGrid = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* PMup = nullptr;
   QAction* PMdown = nullptr;
@@ -55,16 +57,12 @@ class TPlaylistForm : public QWidget {
 
  private:
   void FormCreate();
-  void AppendRow(const std::string& path);
-  void SetRowText(int r, const std::string& path);
-  void SwapRows(int a, int b);
 
-  std::vector<std::string>& playlist;
+  PlaylistModel& playlist;
   std::string& lastFolder;
 };
 
 /// Creates the playlist window (no owner; visible at once) with the given caption.
-TPlaylistForm* ShowPlaylistWindow(std::vector<std::string>& playlist, std::string& lastFolder,
-                                  const QString& caption);
+TPlaylistForm* ShowPlaylistWindow(PlaylistModel& playlist, std::string& lastFolder, const QString& caption);
 
 }  // namespace zelbrin

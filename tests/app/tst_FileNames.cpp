@@ -82,7 +82,7 @@ class TestFileNames : public QObject {
 
     // The playlist, through the settings file.
     form->StopBtnClick();
-    form->Playlist = {path};
+    form->Playlist.SetEntries({path});
     form->BtnAutoPlayListClick();
     QCOMPARE(Loaded(), path);
     form->BtnAutoPlayListClick();

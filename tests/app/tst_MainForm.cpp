@@ -188,7 +188,7 @@ class TestMainForm : public QObject {
     // Choosing another port is remembered for the next start; the playlist stays as it was.
     form->MIDIoutComboBox->setCurrentIndex(0);
     form->MIDIoutComboBoxSelect(0);
-    form->Playlist = {"/a.mid"};
+    form->Playlist.SetEntries({"/a.mid"});
     form.reset();
     QCOMPARE(LoadOutputPortName(dir->filePath("Zelbrin.ini")), QString("Out A"));
     std::vector<std::string> list;
@@ -317,12 +317,12 @@ class TestMainForm : public QObject {
     QVERIFY2(rang >= 1900 && rang < 3000, std::to_string(rang).c_str());
     QVERIFY(!form->RingingOut());
 
-    form->Playlist = {ShortSong(dir->path(), "one.mid"), ShortSong(dir->path(), "two.mid")};
+    form->Playlist.SetEntries({ShortSong(dir->path(), "one.mid"), ShortSong(dir->path(), "two.mid")});
     form->StartAutoPlay();
     midi->ClearRecorded(0);
     QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
-    QCOMPARE(form->PlaylistIndex, 1);                          // the second entry waits for the tail
-    QTRY_VERIFY_WITH_TIMEOUT(form->PlaylistIndex == 2, 4000);  // the next entry after the tail
+    QCOMPARE(form->AutoPlay.NextIndex(), 1);                          // the second entry waits for the tail
+    QTRY_VERIFY_WITH_TIMEOUT(form->AutoPlay.NextIndex() == 2, 4000);  // the next entry after the tail
     const int64_t between = lastNoteOffToReset();
     QVERIFY2(between >= 1900 && between < 3000, std::to_string(between).c_str());
 
@@ -351,7 +351,7 @@ class TestMainForm : public QObject {
     QVERIFY(!form->RingingOut());
     QTest::qWait(2300);
     QCOMPARE(form->MidiEngine().Song.FileName, chosen);
-    QCOMPARE(form->PlaylistIndex, 1);
+    QCOMPARE(form->AutoPlay.NextIndex(), 1);
     form->StopAutoPlay();
   }
 

@@ -286,7 +286,7 @@ class TestMpris : public QObject {
     const std::string a = Song(dir->path(), "a.mid", 20000, "Erstes");
     const std::string b = Song(dir->path(), "b.mid", 20000, "Zweites");
     QVERIFY(!Get(QStringLiteral("CanGoNext")).toBool());
-    form->Playlist = {a, b};
+    form->Playlist.SetEntries({a, b});
     QCOMPARE(Get(QStringLiteral("CanGoNext")).toBool(), true);
     QCOMPARE(Get(QStringLiteral("CanGoPrevious")).toBool(), false);
 

@@ -119,7 +119,7 @@ class TestNestedLoops : public QObject {
     const std::string next = Song("next.mid");
     std::vector<std::string> list{kar.toStdString(), next};
     QVERIFY(window.Open(dir->filePath("Zelbrin.ini")));
-    form->Playlist = list;
+    form->Playlist.SetEntries(list);
     form->BtnAutoPlayListClick();
     QCOMPARE(Loaded(), list[0]);
     form->OpenLyricListClick();

@@ -1,12 +1,14 @@
 // The playlist window and auto-play on virtual ports: editing the list and keeping it in the
 // settings file, dropped folders, and playing a list through with and without loop.
 #include <QMenuBar>
+#include <QAbstractItemModelTester>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "AppTestSupport.h"
 #include "app/Main.h"
+#include "app/PlaylistModel.h"
 #include "app/PlaylistWin.h"
 #include "app/Settings.h"
 #include "platform/VirtualMidi.h"
@@ -102,7 +104,7 @@ class TestPlaylist : public QObject {
   }
 
   void EmptyListShowsOneEmptyRowAndOffersNothing() {
-    std::vector<std::string> list;
+    PlaylistModel list;
     std::string folder;
     TPlaylistForm win(list, folder);
     QCOMPARE(win.RowCount(), 2);
@@ -118,7 +120,8 @@ class TestPlaylist : public QObject {
     QVERIFY(win.AddChosenFile("/x/song.midi"));
     QVERIFY(win.AddChosenFile("/x/song.Rmi"));
     QVERIFY(win.AddChosenFile("/x/song.smf"));
-    QCOMPARE(list, (std::vector<std::string>{"/x/SONG.KAR", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"}));
+    QCOMPARE(list.Entries(),
+             (std::vector<std::string>{"/x/SONG.KAR", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"}));
     QCOMPARE(win.RowCount(), 5);
     QCOMPARE(win.RowText(1), QString("/x/SONG.KAR"));
   }
@@ -142,12 +145,12 @@ class TestPlaylist : public QObject {
     QVERIFY(!win->PMdown->isEnabled());
     win->PMup->trigger();
     QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/c.kar", "/m/a.mid"}));
-    QCOMPARE(Texts(form->Playlist), GridTexts(*win));
+    QCOMPARE(Texts(form->Playlist.Entries()), GridTexts(*win));
 
     win->PlaylistGridSelectCell(2);
     win->PMdelete->trigger();
     QCOMPARE(GridTexts(*win), (QStringList{"/m/b.mid", "/m/a.mid"}));
-    QCOMPARE(Texts(form->Playlist), GridTexts(*win));
+    QCOMPARE(Texts(form->Playlist.Entries()), GridTexts(*win));
 
     form.reset();
     std::vector<std::string> saved;
@@ -156,12 +159,13 @@ class TestPlaylist : public QObject {
   }
 
   void DeletingTheOnlyEntryLeavesTheHeader() {
-    std::vector<std::string> list{"/m/only.mid"};
+    PlaylistModel list;
+    list.SetEntries({"/m/only.mid"});
     std::string folder;
     TPlaylistForm win(list, folder);
     win.PlaylistGridSelectCell(1);
     win.PMdeleteClick();
-    QVERIFY(list.empty());
+    QVERIFY(list.Empty());
     QCOMPARE(win.RowCount(), 1);
     win.PopupMenu1Popup();
     QVERIFY(!win.PMdelete->isEnabled());
@@ -179,7 +183,7 @@ class TestPlaylist : public QObject {
     WriteSong(dir->filePath("drop/g.SMF"));
     WriteSong(dir->filePath("loose.kar"));
     QFile(dir->filePath("notes.txt")).open(QIODevice::WriteOnly);
-    std::vector<std::string> list;
+    PlaylistModel list;
     std::string folder;
     TPlaylistForm win(list, folder);
     win.show();
@@ -197,8 +201,42 @@ class TestPlaylist : public QObject {
                                dir->filePath("drop/e.rmi"),  dir->filePath("drop/f.midi"),
                                dir->filePath("drop/g.SMF"),  dir->filePath("drop/sub/c.kar"),
                                dir->filePath("loose.kar")};
-    QCOMPARE(Texts(list), expected);
+    QCOMPARE(Texts(list.Entries()), expected);
     QCOMPARE(GridTexts(win), expected);
+  }
+
+  void EditsKeepTheBytesAndTheViewsRowsInStep() {
+    PlaylistModel list;
+    // Fatal: any row that the model reports wrongly to a view ends the test here.
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::string folder;
+    TPlaylistForm win(list, folder);
+    const std::string latin1 = "/m/Lied_\xE4.mid";  // not UTF-8: shown as ä, kept as it is
+    QVERIFY(win.AddChosenFile("/m/a.mid"));  // fills the empty row
+    QVERIFY(win.AddChosenFile(latin1));
+    QCOMPARE(GridTexts(win), (QStringList{"/m/a.mid", QString::fromUtf8("/m/Lied_ä.mid")}));
+    win.PlaylistGridSelectCell(2);
+    win.PMupClick();
+    QCOMPARE(list.Entries(), (std::vector<std::string>{latin1, "/m/a.mid"}));
+    win.PMdeleteClick();
+    win.PlaylistGridSelectCell(1);
+    win.PMdeleteClick();
+    QCOMPARE(win.RowCount(), 1);
+    QVERIFY(win.AddChosenFile("/m/b.mid"));  // a row of its own after the last one went
+    QCOMPARE(GridTexts(win), QStringList{"/m/b.mid"});
+    list.SetEntries({});
+    QCOMPARE(win.RowCount(), 2);
+  }
+
+  void RemovingThePlayingEntryKeepsTheNextOneNext() {
+    const QStringList songs = Songs(3);
+    Open(songs);
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[0]);
+    form->Playlist.Remove(0);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[1], 5000);
+    QVERIFY(form->AutoPlay);
+    form->BtnAutoPlayListClick();
   }
 
   void ThreeSongsPlayInTurnThenStop() {
@@ -236,7 +274,7 @@ class TestPlaylist : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[2], 5000);
     QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[0], 5000);
     QVERIFY(form->AutoPlay);
-    QCOMPARE(form->PlaylistIndex, 1);
+    QCOMPARE(form->AutoPlay.NextIndex(), 1);
     QVERIFY(Playing.load());
     form->BtnAutoPlayListClick();
     QVERIFY(!form->AutoPlay);

@@ -202,7 +202,7 @@ class TestStress : public QObject {
     MakeFolder();
     Open();
     const std::string later = test::WriteSongFile(dir->filePath("later.mid").toStdString(), Song());
-    form->Playlist = {Songs().toStdString() + "/a.mid", Songs().toStdString() + "/B.MID"};
+    form->Playlist.SetEntries({Songs().toStdString() + "/a.mid", Songs().toStdString() + "/B.MID"});
     form->BtnAutoPlayListClick();
     QVERIFY(form->AutoPlay);
     bool loadedDuringRun = false, handedOver = false;

@@ -104,4 +104,13 @@ Bytes BenchSongImage(uint32_t scale) {
   return file.Build();
 }
 
+std::vector<std::string> BenchPlaylist(int64_t entries) {
+  std::vector<std::string> list;
+  list.reserve(static_cast<size_t>(entries));
+  for (int64_t k = 0; k < entries; ++k)
+    list.push_back("/home/singer/Karaoke/Folder " + std::to_string(k % 97) + "/Song number " +
+                   std::to_string(k) + ".kar");
+  return list;
+}
+
 }  // namespace zelbrin::test

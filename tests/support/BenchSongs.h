@@ -3,6 +3,7 @@
 // are measured on the same files in every program.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/SmfBuilder.h"
 
@@ -22,5 +23,8 @@ constexpr int kStressBenchFiles = 20000;
 /// A temporary folder of kStressBenchFiles small files in subfolders of 1000, each of whose
 /// reading logs three lines; made on first use.
 const std::string& StressBenchFolder();
+
+/// A party's playlist of entries karaoke paths in 97 folders; the files need not exist.
+std::vector<std::string> BenchPlaylist(int64_t entries);
 
 }  // namespace zelbrin::test
