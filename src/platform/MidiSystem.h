@@ -1,6 +1,7 @@
 #pragma once
 // MIDI output and input ports behind one set of operations with 32-bit result codes (0 = success).
 // Backends: the ALSA sequencer, the built-in synth and, for tests, virtual ports.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,12 +33,15 @@ constexpr uint16_t MOD_MIDIPORT = 1;
 constexpr uint16_t MOD_SYNTH = 2;
 constexpr uint16_t MOD_SWSYNTH = 7;
 
+/// Bytes a port's name may have; longer names are cut (never inside a UTF-8 character).
+constexpr size_t kPortNameLimit = 31;
+
 /// Capabilities of an output port, the fields that the capability lines show.
 struct MidiOutCaps {
   uint16_t wMid = 0;
   uint16_t wPid = 0;
   uint32_t vDriverVersion = 0;  // major << 8 | minor
-  std::string szPname;          // at most 31 characters
+  std::string szPname;          // at most kPortNameLimit bytes
   uint16_t wTechnology = 0;
   uint16_t wVoices = 0;
   uint16_t wNotes = 0;
