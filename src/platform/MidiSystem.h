@@ -133,9 +133,6 @@ class MidiSystem {
   /// How far ahead of their time messages should be handed over, at least; 0: the sender's own
   /// choice. A port whose queue lives in the kernel plays on time even when the sender is late.
   virtual int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) { return 0; }
-  /// Song time in ns up to which the port has played what was handed over: after a drop, what
-  /// lies after it was not heard. INT64_MIN when the port cannot tell.
-  virtual int64_t OutTimedPlayedNs(MidiHandle /*handle*/) { return INT64_MIN; }
 
   // Devices may come and go while the program runs (a USB device is unplugged, a software synth
   // quits). A device that went keeps its number and is no longer present; sending to it fails.
