@@ -8,6 +8,7 @@
 
 #include "engine/DueEvents.h"
 #include "engine/ExactSongTime.h"
+#include "engine/TimedHandOver.h"
 #include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
 
@@ -20,7 +21,6 @@ constexpr uint32_t kTempoChanges = 20000;
 constexpr uint32_t kTicksPerTempo = 48;
 constexpr int kTracks = 16;
 constexpr int64_t kTimerPeriodNs = 3'000'000;
-constexpr int64_t kLookAheadNs = 12'000'000;
 
 Bytes ManyTempoSong() {
   zelbrin::test::SmfBuilder file(1, 480);
@@ -67,7 +67,7 @@ void BM_TimedWalkPerTick(benchmark::State& state) {
     bool ended = false;
     for (int64_t songNs = 0; !ended; songNs += kTimerPeriodNs, ++ticks) {
       // The walk of one tick as the timed hand-over does it: every event up to the look-ahead.
-      const int64_t horizon = songNs + kLookAheadNs;
+      const int64_t horizon = songNs + zelbrin::kLeastLookAheadNs;
       ended = zelbrin::WalkDueTrackEvents(
           *song,
           [&](const zelbrin::R_MIDI_EVENT& event) { return clock.At(*song, event.AbsTicks) <= horizon; },

@@ -7,9 +7,6 @@ namespace zelbrin {
 
 namespace {
 
-// Listed names are cut to this many bytes.
-constexpr size_t kNameLimit = 31;
-
 // The name without a leading "number:" of a sequencer client.
 std::string WithoutClientNumber(const std::string& name) {
   size_t digits = 0;
@@ -29,7 +26,7 @@ bool SamePortName(const std::string& a, const std::string& b) {
   // matches the longer one it begins.
   const std::string& shorter = x.size() < y.size() ? x : y;
   const std::string& longer = x.size() < y.size() ? y : x;
-  const bool cut = (x.size() < y.size() ? a : b).size() == kNameLimit;
+  const bool cut = (x.size() < y.size() ? a : b).size() == kPortNameLimit;
   return cut && shorter.size() >= 8 && longer.compare(0, shorter.size(), shorter) == 0;
 }
 

@@ -26,7 +26,7 @@ void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t playNs, int64_
 HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int64_t playNs,
                            HandOverState& state, int64_t heardNs, int64_t stopSongNs) {
   HandOverResult result;
-  const int64_t horizon = playNs + std::max(kLookAheadNs, system.OutTimedLookAheadNs(port));
+  const int64_t horizon = playNs + std::max(kLeastLookAheadNs, system.OutTimedLookAheadNs(port));
   // The next SysEx is handed over in its place among the tracks' events: what comes after it
   // follows it, even where the port takes it in several goes.
   R_SYSEX_NODE* node = SysExCursor.load(std::memory_order_acquire);
@@ -75,7 +75,7 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
   // A look-ahead past the stop the port has taken in (a synth has rendered) everything before
   // it, though not yet played it out: a reset now cuts what still sounds right at the stop, and
   // what is played next follows it in the sound without a gap of the audio buffer.
-  if (stopSongNs != INT64_MAX && playNs >= PlayFromSong(stopSongNs, state.percent) + kLookAheadNs) {
+  if (stopSongNs != INT64_MAX && playNs >= PlayFromSong(stopSongNs, state.percent) + kLeastLookAheadNs) {
     // Unless something before the stop found no room yet.
     bool allHandedOver = true;
     for (int j = 1; j <= song.NumTracks && allHandedOver; ++j) {

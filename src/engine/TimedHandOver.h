@@ -10,10 +10,11 @@
 
 namespace zelbrin {
 
-/// How far ahead of the song clock events are handed over: more than a timer period plus the
-/// wake-up delay of a loaded machine and an audio buffer refilled in one burst, and still short
-/// enough that a mute is heard at once.
-constexpr int64_t kLookAheadNs = 12'000'000;
+/// How far ahead of the song clock events are handed over at least: more than a timer period
+/// plus the wake-up delay of a loaded machine and an audio buffer refilled in one burst, and
+/// still short enough that a mute is heard at once. A port that needs more says so itself
+/// (OutTimedLookAheadNs), and gets it.
+constexpr int64_t kLeastLookAheadNs = 12'000'000;
 
 /// What the walk remembers between ticks; used by one thread only.
 struct HandOverState {
@@ -50,7 +51,7 @@ struct HandOverResult {
 void AnchorTimedPort(MidiSystem& system, MidiHandle port, int64_t playNs, int64_t monotonicNs,
                      HandOverState& state, uint32_t percent = 100);
 
-/// Hands over every event of song up to play time playNs + kLookAheadNs, track by track in
+/// Hands over every event of song up to play time playNs + the look-ahead, track by track in
 /// stored order, transposed, without those of muted or not soloed tracks, and at most one SysEx
 /// message, in its place: nothing later than it goes before it; none at or after the song time
 /// stopSongNs. What finds no room at the port waits for the next call, and nothing after it goes

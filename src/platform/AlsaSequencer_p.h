@@ -21,7 +21,7 @@ bool PackedToSeqEvent(uint32_t packed, snd_seq_event& event);
 bool SeqEventToPacked(const snd_seq_event& event, uint32_t& packed);
 
 /// "number:client:port" (the port's name without a leading repeat of the client's name), cut to
-/// the 31 bytes a port name may have, never inside a UTF-8 character, never ending in a blank.
+/// kPortNameLimit bytes, never inside a UTF-8 character, never ending in a blank.
 /// The client number tells two identical devices apart.
 std::string SeqPortName(int clientId, const std::string& client, const std::string& port);
 

@@ -1,6 +1,7 @@
 #pragma once
 // MIDI output and input ports behind one set of operations with 32-bit result codes (0 = success).
 // Backends: the ALSA sequencer, the built-in synth and, for tests, virtual ports.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,12 +33,15 @@ constexpr uint16_t MOD_MIDIPORT = 1;
 constexpr uint16_t MOD_SYNTH = 2;
 constexpr uint16_t MOD_SWSYNTH = 7;
 
+/// Bytes a port's name may have; longer names are cut (never inside a UTF-8 character).
+constexpr size_t kPortNameLimit = 31;
+
 /// Capabilities of an output port, the fields that the capability lines show.
 struct MidiOutCaps {
   uint16_t wMid = 0;
   uint16_t wPid = 0;
   uint32_t vDriverVersion = 0;  // major << 8 | minor
-  std::string szPname;          // at most 31 characters
+  std::string szPname;          // at most kPortNameLimit bytes
   uint16_t wTechnology = 0;
   uint16_t wVoices = 0;
   uint16_t wNotes = 0;
@@ -129,9 +133,6 @@ class MidiSystem {
   /// How far ahead of their time messages should be handed over, at least; 0: the sender's own
   /// choice. A port whose queue lives in the kernel plays on time even when the sender is late.
   virtual int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) { return 0; }
-  /// Song time in ns up to which the port has played what was handed over: after a drop, what
-  /// lies after it was not heard. INT64_MIN when the port cannot tell.
-  virtual int64_t OutTimedPlayedNs(MidiHandle /*handle*/) { return INT64_MIN; }
 
   // Devices may come and go while the program runs (a USB device is unplugged, a software synth
   // quits). A device that went keeps its number and is no longer present; sending to it fails.

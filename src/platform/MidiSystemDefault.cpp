@@ -134,11 +134,6 @@ class CompositeMidiSystem : public MidiSystem {
     return backend != nullptr ? backend->OutTimedLookAheadNs(handle >> kBackendBits) : 0;
   }
 
-  int64_t OutTimedPlayedNs(MidiHandle handle) override {
-    MidiSystem* backend = BackendOf(handle);
-    return backend != nullptr ? backend->OutTimedPlayedNs(handle >> kBackendBits) : INT64_MIN;
-  }
-
   uint32_t OutClose(MidiHandle handle) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutClose(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/MsClock.h"
+
 namespace zelbrin {
 namespace {
 
@@ -19,21 +21,11 @@ constexpr uint32_t kPeriodMax = 1000000;
 constexpr int64_t kNanosPerMs = 1000000;
 constexpr int64_t kNanosPerSecond = 1000000000;
 
-int64_t ToNanos(const timespec& ts) {
-  return static_cast<int64_t>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
-}
-
 timespec FromNanos(int64_t nanos) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(nanos / kNanosPerSecond);
   ts.tv_nsec = static_cast<long>(nanos % kNanosPerSecond);
   return ts;
-}
-
-int64_t NowNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ToNanos(ts);
 }
 
 struct Timer {
@@ -61,7 +53,7 @@ void Run(Timer* timer) {
   // Deadlines fall on whole milliseconds of the monotonic clock. The song clock counts those
   // milliseconds, so a tick right after a boundary sees the newest millisecond; a tick at an
   // arbitrary phase would see it up to a millisecond later and send everything that much later.
-  int64_t deadline = (NowNanos() / kNanosPerMs + 1) * kNanosPerMs + period;
+  int64_t deadline = (SystemMonotonicNanos() / kNanosPerMs + 1) * kNanosPerMs + period;
   while (true) {
     const timespec due = FromNanos(deadline);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
@@ -69,7 +61,7 @@ void Run(Timer* timer) {
     if (timer->stop.load(std::memory_order_acquire)) return;
     timer->callback(timer->id, 0, timer->user, 0, 0);
     deadline += period;
-    const int64_t now = NowNanos();
+    const int64_t now = SystemMonotonicNanos();
     if (now >= deadline) {
       // A tick overran: go on at the next deadline still ahead, so that late ticks do not
       // follow each other in a burst.

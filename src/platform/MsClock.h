@@ -6,6 +6,14 @@
 
 namespace zelbrin {
 
+/// Nanoseconds of the system's CLOCK_MONOTONIC itself, never shifted or held by tests: the
+/// clock of deadlines handed to the kernel (clock_nanosleep), which knows no other.
+inline int64_t SystemMonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 namespace clock_detail {
 // Tests run the program at another uptime (near the ms clock's wrap) or on a clock that moves
 // only when they move it; a manual reading below 0 means the system clock.
@@ -15,10 +23,7 @@ inline std::atomic<int64_t> manualNs{-1};
 inline int64_t ReadNs() {
   const int64_t manual = manualNs.load(std::memory_order_acquire);
   if (manual >= 0) return manual;
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec +
-         shiftNs.load(std::memory_order_relaxed);
+  return SystemMonotonicNanos() + shiftNs.load(std::memory_order_relaxed);
 }
 }  // namespace clock_detail
 

@@ -36,12 +36,6 @@ std::string FileExtension(const std::string& name) {
   return name.substr(dot);
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 bool IsMidiFileName(const std::string& name) {
   const std::string extension = UpperAscii(FileExtension(name));
   for (const char* midi : kMidiFileExtensions) {

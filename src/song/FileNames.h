@@ -2,6 +2,8 @@
 // File-name helpers; '/' is the path delimiter.
 #include <string>
 
+#include "song/AsciiCase.h"
+
 namespace zelbrin {
 
 std::string RightPart(const std::string& s, size_t n);
@@ -13,8 +15,6 @@ std::string BaseName(const std::string& name);
 std::string ChangeExtension(const std::string& name, const std::string& ext);
 /// From the last '.' of the last path component, with the dot; empty when it has none.
 std::string FileExtension(const std::string& name);
-/// ASCII letters in upper case, every other byte as it is.
-std::string UpperAscii(std::string s);
 
 /// The extensions of the files taken as MIDI files, in lower case with their dots: Standard
 /// MIDI Files, karaoke files and RIFF MIDI files.

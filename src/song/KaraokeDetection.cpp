@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "song/AsciiCase.h"
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
@@ -45,9 +46,7 @@ bool HasKaraokeSyntax(R_TEXT_NODE* node) {
 bool HasKarExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
-  std::string extension = name.substr(dot);
-  for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return extension == ".KAR";
+  return UpperAscii(name.substr(dot)) == ".KAR";
 }
 
 // Moves the lyrics into LyricChain and gives them their line breaks.

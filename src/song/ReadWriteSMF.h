@@ -162,7 +162,8 @@ class TSMF {
 
 /// Beep, then show text (the decoder's warnings).
 void ReportError(const std::string& text);
-/// Message length in bytes for a status byte, -1 for a data byte.
+/// Bytes a status byte and its data take in a track: -1 for a data byte, 1 for SysEx and the
+/// undefined system bytes (see ShortMessageLength).
 int iStatusLength(uint8_t status);
 
 }  // namespace zelbrin

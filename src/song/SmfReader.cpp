@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "song/AsciiCase.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/MidiNames.h"
@@ -39,13 +40,6 @@ constexpr size_t kKeepBufferSlack = 1 << 20;
 
 bool StartsWith(const uint8_t* p, const uint8_t* last, const char (&tag)[5]) {
   return BytesLeft(p, last) >= 4 && std::memcmp(p, tag, 4) == 0;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 std::string UpperExtension(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <new>
 
+#include "song/AsciiCase.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SmfBytes_p.h"
@@ -117,9 +118,7 @@ void AddSysEx(std::vector<TimedItem>& items, const TSysExList& list) {
 
 bool HasKarExtension(const std::string& name) {
   if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".kar";
+  return UpperAscii(name.substr(name.size() - 4)) == ".KAR";
 }
 
 bool IsBreak(const R_TEXT_NODE* node) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "song/AsciiCase.h"
+
 namespace zelbrin {
 
 namespace {
@@ -132,11 +134,8 @@ std::string FromUTF16(const std::u16string& text) {
 
 std::string UpperAsciiLetters(const std::string& text) {
   std::string out;
-  for (const char c : text) {
-    if (c >= 'a' && c <= 'z')
-      out.push_back(static_cast<char>(c - 'a' + 'A'));
-    else if (c >= 'A' && c <= 'Z')
-      out.push_back(c);
+  for (const char c : UpperAscii(text)) {
+    if (c >= 'A' && c <= 'Z') out.push_back(c);
   }
   return out;
 }
@@ -219,12 +218,8 @@ const char* TextCodecName(TextCodec codec) {
 }
 
 bool TextCodecFromName(const std::string& name, TextCodec& codec) {
-  auto upper = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return text;
-  };
   for (const CodecInfo& info : kCodecs) {
-    if (upper(info.name) == upper(name)) {
+    if (UpperAscii(info.name) == UpperAscii(name)) {
       codec = info.codec;
       return true;
     }

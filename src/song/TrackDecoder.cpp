@@ -7,6 +7,7 @@
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SmfBytes_p.h"
+#include "song/StatusBytes.h"
 #include "song/StoreAppender_p.h"
 
 namespace zelbrin {
@@ -81,20 +82,10 @@ bool ChunkMayEndAt(const uint8_t* end, const uint8_t* last) {
 
 }  // namespace
 
+// In a track, SysEx is read by its own length and an undefined system byte stands alone.
 int iStatusLength(uint8_t status) {
   if (status < 0x80) return -1;
-  if (status < 0xC0) return 3;
-  if (status < 0xE0) return 2;
-  if (status <= 0xF0) return 3;
-  switch (status) {
-    case 0xF1:
-    case 0xF3:
-      return 2;
-    case 0xF2:
-      return 3;
-    default:
-      return 1;
-  }
+  return std::max(ShortMessageLength(status), 1);
 }
 
 void ReportError(const std::string& text) {

@@ -139,9 +139,9 @@ TEST_F(TimedHandOverTest, RegularTicksHandEventsOverAheadOfTheirTime) {
   for (double t = 0; t < 1100; t += 3) regular.push_back(t);
   RunTicks(regular);
   for (const auto& h : port.handed) {
-    if (h.at < kLookAheadNs) continue;  // due at the very start
-    EXPECT_GE(h.at - h.tick, kLookAheadNs - 3'000'000) << h.at;
-    EXPECT_LE(h.at - h.tick, kLookAheadNs) << h.at;
+    if (h.at < kLeastLookAheadNs) continue;  // due at the very start
+    EXPECT_GE(h.at - h.tick, kLeastLookAheadNs - 3'000'000) << h.at;
+    EXPECT_LE(h.at - h.tick, kLeastLookAheadNs) << h.at;
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(TimedHandOverTest, MuteTakesEffectWithinTheLookAhead) {
   RunTicks(second);
   for (const auto& h : port.handed) {
     if (h.message == 0x5A3E91) {
-      EXPECT_LE(h.at, 300'000'000 + kLookAheadNs) << "muted track handed at " << h.at;
+      EXPECT_LE(h.at, 300'000'000 + kLeastLookAheadNs) << "muted track handed at " << h.at;
     }
   }
   EXPECT_EQ(Counted().count({0x643C90, 1'050'500'000}), 1u) << "the other track plays on";

@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "platform/AlsaCheck_p.h"
 #include "platform/AlsaSequencer_p.h"
 #include "platform/ShortMessage_p.h"
 
 namespace zelbrin {
 namespace {
+
+using alsa::AlsaFailure;
+using alsa::ResultOf;
 
 struct CodecCase {
   uint32_t packed;
@@ -28,8 +34,8 @@ TEST(AlsaCodec, ShortMessagesSurviveTheTripThroughSequencerEvents) {
       {0x0012F1, SND_SEQ_EVENT_QFRAME},     {0x0F02F2, SND_SEQ_EVENT_SONGPOS},
       {0x0005F3, SND_SEQ_EVENT_SONGSEL},    {0x0000F6, SND_SEQ_EVENT_TUNE_REQUEST},
       {0x0000F8, SND_SEQ_EVENT_CLOCK},      {0x0000FA, SND_SEQ_EVENT_START},
-      {0x0000FC, SND_SEQ_EVENT_STOP},       {0x0000FE, SND_SEQ_EVENT_SENSING},
-      {0x0000FF, SND_SEQ_EVENT_RESET},
+      {0x0000FB, SND_SEQ_EVENT_CONTINUE},   {0x0000FC, SND_SEQ_EVENT_STOP},
+      {0x0000FE, SND_SEQ_EVENT_SENSING},    {0x0000FF, SND_SEQ_EVENT_RESET},
   };
   for (const CodecCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.packed);
@@ -71,6 +77,51 @@ TEST(AlsaCodec, RefusesWhatIsNoCompleteShortMessage) {
   snd_seq_ev_set_sysex(&sysex, sizeof bytes, bytes);
   uint32_t packed = 0;
   EXPECT_FALSE(SeqEventToPacked(sysex, packed));
+}
+
+// The encoder is written by hand for the timer thread; libasound's own coder is the reference
+// for every field it fills, on every status byte that starts a message.
+TEST(AlsaCodec, HandMadeEventsMatchLibasoundsCoder) {
+  snd_midi_event_t* coder = nullptr;
+  ASSERT_EQ(snd_midi_event_new(16, &coder), 0);
+  for (uint32_t status = 0x80; status <= 0xFF; ++status) {
+    SCOPED_TRACE(testing::Message() << std::hex << status);
+    const int length = ShortMessageLength(status);
+    // Data bytes that tell a swapped or shifted field apart.
+    const uint32_t packed = length == 3   ? (status | 0x21u << 8 | 0x5Au << 16)
+                            : length == 2 ? (status | 0x33u << 8)
+                                          : status;
+    snd_seq_event_t mine;
+    if (!PackedToSeqEvent(packed, mine)) {
+      EXPECT_EQ(length, 0) << "a message the table knows is refused";
+      continue;
+    }
+    ASSERT_GT(length, 0) << "a byte the table calls no message was taken";
+    const uint8_t bytes[3] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+                              static_cast<uint8_t>(packed >> 16)};
+    snd_seq_event_t theirs;
+    snd_seq_ev_clear(&theirs);
+    snd_midi_event_reset_encode(coder);
+    ASSERT_EQ(snd_midi_event_encode(coder, bytes, length, &theirs), length);
+    EXPECT_EQ(mine.type, theirs.type);
+    EXPECT_EQ(std::memcmp(&mine.data, &theirs.data, sizeof mine.data), 0);
+  }
+  snd_midi_event_free(coder);
+}
+
+TEST(AlsaCheck, AFailedCallIsNamedWithAlsasReason) {
+  EXPECT_EQ(AlsaFailure("snd_seq_connect_to", 0), "");
+  EXPECT_EQ(AlsaFailure("snd_seq_connect_to", 5), "");
+  const std::string text = AlsaFailure("snd_seq_connect_to", -ENOENT);
+  EXPECT_NE(text.find("snd_seq_connect_to"), std::string::npos) << text;
+  EXPECT_NE(text.find(snd_strerror(-ENOENT)), std::string::npos) << text;
+  const struct {
+    int alsa;
+    uint32_t result;
+  } codes[] = {{0, MMSYSERR_NOERROR},        {-EBUSY, MMSYSERR_ALLOCATED}, {-ENOMEM, MMSYSERR_NOMEM},
+               {-ENOENT, MMSYSERR_NODRIVER}, {-ENODEV, MMSYSERR_NODRIVER}, {-EAGAIN, MIDIERR_NOTREADY},
+               {-EINVAL, MMSYSERR_ERROR}};
+  for (const auto& c : codes) EXPECT_EQ(ResultOf(c.alsa), c.result) << c.alsa;
 }
 
 TEST(AlsaNames, NumberClientAndPortWithinThirtyOneBytes) {

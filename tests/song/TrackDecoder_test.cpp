@@ -21,9 +21,11 @@ std::string Hex8(uint32_t v) {
 }
 
 TEST(TrackDecoderBytes, StatusLengthTable) {
+  // SysEx is read by its length field, and an undefined byte is passed over alone.
   const std::vector<std::pair<uint8_t, int>> cases = {
-      {0x00, -1}, {0x7F, -1}, {0x80, 3}, {0xBF, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xF0, 3},
-      {0xF1, 2},  {0xF2, 3},  {0xF3, 2}, {0xF4, 1}, {0xF7, 1}, {0xFE, 1}, {0xFF, 1},
+      {0x00, -1}, {0x7F, -1}, {0x80, 3}, {0xBF, 3}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3},
+      {0xF1, 2},  {0xF2, 3},  {0xF3, 2}, {0xF6, 1}, {0xF8, 1}, {0xFE, 1}, {0xFF, 1},
+      {0xF0, 1},  {0xF7, 1},  {0xF4, 1}, {0xF5, 1}, {0xF9, 1}, {0xFD, 1},
   };
   for (const auto& [status, length] : cases) EXPECT_EQ(iStatusLength(status), length) << int{status};
 }
