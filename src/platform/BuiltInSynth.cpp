@@ -146,6 +146,17 @@ void BuiltInSynthSystem::SetApplyProbe(ApplyProbe probe, void* context) {
   impl->renderer.SetApplyProbe(probe, context);
 }
 
+bool BuiltInSynthSystem::PresetOf(int channel, ChannelPreset& preset) const {
+  fluid_synth_t* synth = impl->renderer.Synth();
+  if (impl->options.audio || synth == nullptr || impl->handle.load(std::memory_order_acquire) == 0) return false;
+  fluid_preset_t* playing = fluid_synth_get_channel_preset(synth, channel);
+  if (playing == nullptr) return false;
+  preset.bank = fluid_preset_get_banknum(playing);
+  preset.program = fluid_preset_get_num(playing);
+  preset.name = fluid_preset_get_name(playing);
+  return true;
+}
+
 uint32_t BuiltInSynthSystem::Underruns() const {
   return impl->renderer.Published().Underruns();
 }

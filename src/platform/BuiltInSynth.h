@@ -46,6 +46,15 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Called on the rendering thread for every message applied, with the frame it takes effect at.
   using ApplyProbe = void (*)(void* context, uint32_t message, int64_t frame);
   void SetApplyProbe(ApplyProbe probe, void* context);
+  /// The font's preset that channel plays (its own bank and program, the drum kits in bank 128),
+  /// on the synth without an audio driver between Render calls on the thread that renders.
+  /// False while closed, on a driver, or with no preset.
+  struct ChannelPreset {
+    int bank = 0;
+    int program = 0;
+    std::string name;
+  };
+  bool PresetOf(int channel, ChannelPreset& preset) const;
   /// Underruns of the audio device found so far.
   uint32_t Underruns() const;
   /// Frames per second of the sound.

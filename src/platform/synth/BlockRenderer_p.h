@@ -13,6 +13,7 @@
 #include "platform/AudioClock.h"
 #include "platform/BuiltInSynth.h"
 #include "platform/DevicePacer.h"
+#include "platform/synth/DrumParts_p.h"
 #include "platform/synth/HandOver_p.h"
 #include "platform/synth/SongClock_p.h"
 
@@ -83,6 +84,7 @@ class BlockRenderer {
 
   HandOver& handOver;
   fluid_synth_t* synth = nullptr;
+  DrumParts drums;
   static constexpr size_t kPendingCapacity = 8192;
   std::array<SynthItem, kPendingCapacity> pending{};
   size_t pendingCount = 0;
