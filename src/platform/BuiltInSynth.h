@@ -15,6 +15,9 @@ struct BuiltInSynthOptions {
   std::string soundFont;
   /// When not empty, exactly these fonts are tried, in order, instead of the search.
   std::vector<std::string> soundFonts;
+  /// When not empty, all of these fonts are loaded in order, each over those before (its presets
+  /// take precedence, as a drum font over a GM font), instead of soundFonts or the search.
+  std::vector<std::string> fontStack;
   /// A FluidSynth audio driver to use alone; empty: $ZELBRIN_AUDIO_DRIVER, else AudioDriverOrder.
   std::string audioDriver;
   /// The device the ALSA driver plays to, a PCM name such as "null"; empty: ALSA's default.
@@ -53,6 +56,7 @@ class BuiltInSynthSystem : public MidiSystem {
     int bank = 0;
     int program = 0;
     std::string name;
+    std::string font;  // the file it comes from
   };
   bool PresetOf(int channel, ChannelPreset& preset) const;
   /// Underruns of the audio device found so far.
@@ -70,6 +74,11 @@ class BuiltInSynthSystem : public MidiSystem {
   /// The audio driver and sound font of the open port ("" while closed or offline).
   std::string AudioDriver() const;
   std::string SoundFont() const;
+  /// Plays the stack fonts (as BuiltInSynthOptions::fontStack) from now on, loaded while the old
+  /// one plays; empty, or why not, with the old font still playing. The new font starts at its
+  /// defaults: the player chases the song's controllers and programs after it. Without an audio
+  /// driver, only from the thread that renders; the switch takes effect at its next Render.
+  std::string SwitchSoundFonts(const std::vector<std::string>& fonts);
   // Every message is applied by the thread that renders, at its next block (at once ones) or at
   // the block nearest its time (timed ones), in the order handed over.
   /// Plays a channel message; system messages other than System Reset are accepted and ignored.

@@ -259,8 +259,19 @@ void BlockRenderer::Publish() {
   published.Publish(facts);
 }
 
+void BlockRenderer::TakeOffer() {
+  fluid_synth_t* next = incoming.exchange(nullptr, std::memory_order_acq_rel);
+  if (next == nullptr) return;
+  retired.store(synth, std::memory_order_release);
+  synth = next;
+  attached.store(next, std::memory_order_release);
+  // The new synth starts at its defaults; the player's chase sets the parts again.
+  drums.Reset();
+}
+
 int BlockRenderer::Process(int len, int nfx, float* fx[], int nout, float* out[], bool live, int64_t nowNs) {
   RenderingScope scope;
+  TakeOffer();
   if (live) delivered += len;
   if (live) clock.Update(frames, nowNs);
   if (live && reanchor) {
