@@ -151,6 +151,13 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
     if (!impl->options.alsaDevice.empty())
       fluid_settings_setstr(impl->settings, "audio.alsa.device", impl->options.alsaDevice.c_str());
+    const BuiltInSynthOptions& o = impl->options;
+    fluid_settings_setint(impl->settings, "synth.reverb.active", o.reverb ? 1 : 0);
+    fluid_settings_setint(impl->settings, "synth.chorus.active", o.chorus ? 1 : 0);
+    // FluidSynth refuses a value outside its range and keeps its own.
+    if (o.reverbLevel >= 0) fluid_settings_setnum(impl->settings, "synth.reverb.level", o.reverbLevel);
+    if (o.chorusLevel >= 0) fluid_settings_setnum(impl->settings, "synth.chorus.level", o.chorusLevel);
+    if (o.polyphony > 0) fluid_settings_setint(impl->settings, "synth.polyphony", o.polyphony);
   }
 }
 

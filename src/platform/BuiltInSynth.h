@@ -22,6 +22,14 @@ struct BuiltInSynthOptions {
   std::string audioDriver;
   /// The device the ALSA driver plays to, a PCM name such as "null"; empty: ALSA's default.
   std::string alsaDevice;
+  /// Reverb and chorus on or off, and their levels (reverb 0 to 1, chorus 0 to 10); a level
+  /// below 0 keeps FluidSynth's own (0.9 and 2), the sound the synth always had.
+  bool reverb = true;
+  double reverbLevel = -1;
+  bool chorus = true;
+  double chorusLevel = -1;
+  /// Voices at most, 1 to 65535; 0 keeps FluidSynth's own 256.
+  int polyphony = 0;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
   double sampleRate = 44100.0;

@@ -1,4 +1,5 @@
-// Sound fonts stacked, in SF3, and switched while the synth plays.
+// What the built-in synth sounds with: sound fonts stacked, in SF3, switched while it plays; reverb and
+// polyphony.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,50 @@ TEST(SoundFontSwitch, TheAudioThreadTakesTheNewFontWhilePlaying) {
   }
   EXPECT_FALSE(synth.OutLost(port, 0));
   EXPECT_EQ(synth.OutClose(port), MMSYSERR_NOERROR);
+}
+
+// The energy of what rings on after a short chord is let go: the reverb's tail.
+double TailEnergy(const BuiltInSynthOptions& base) {
+  BuiltInSynthOptions options = base;
+  options.audio = false;
+  options.fontStack = {kSf2};
+  BuiltInSynthSystem synth(options);
+  MidiHandle port = 0;
+  EXPECT_EQ(synth.OutOpen(port, 0), MMSYSERR_NOERROR) << synth.OutOpenError(0);
+  std::vector<float> left(44100), right(44100);
+  synth.OutShortMsg(port, 0x7F5BB0);  // controller 91, the reverb send, at its top
+  for (uint32_t note : {60u, 64u, 67u}) synth.OutShortMsg(port, 0x7F0090 | note << 8);
+  synth.Render(left.data(), right.data(), 4410);
+  for (uint32_t note : {60u, 64u, 67u}) synth.OutShortMsg(port, 0x000080 | note << 8);
+  synth.Render(left.data(), right.data(), 44100);
+  double energy = 0;
+  // From 0.4 s after the release on: the notes' own release has faded by then.
+  for (size_t i = 17640; i < left.size(); ++i) energy += left[i] * left[i] + right[i] * right[i];
+  return energy;
+}
+
+TEST(SynthEffects, ReverbOnByDefaultOffWhenAskedAndItsLevelIsHeard) {
+  if (access(kSf2, R_OK) != 0) GTEST_SKIP() << "needs " << kSf2;
+  BuiltInSynthOptions byDefault, off, low;
+  off.reverb = false;
+  low.reverbLevel = 0.2;
+  const double withReverb = TailEnergy(byDefault);
+  EXPECT_GT(withReverb, 0);
+  EXPECT_LT(TailEnergy(off), withReverb / 10);
+  const double lowLevel = TailEnergy(low);
+  EXPECT_LT(lowLevel, withReverb * 0.5);
+  EXPECT_GT(lowLevel, TailEnergy(off));
+}
+
+TEST(SynthEffects, PolyphonyIsTheVoicesThePortOffers) {
+  BuiltInSynthOptions options;
+  options.audio = false;
+  MidiOutCaps caps;
+  ASSERT_EQ(BuiltInSynthSystem(options).OutCaps(0, caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.wVoices, 256) << "FluidSynth's own by default";
+  options.polyphony = 64;
+  ASSERT_EQ(BuiltInSynthSystem(options).OutCaps(0, caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.wVoices, 64);
 }
 
 }  // namespace
