@@ -24,7 +24,8 @@ std::vector<int16_t> Samples(const std::string& path) {
   const std::string bytes = ReadFileBytes(path);
   std::vector<int16_t> samples;
   for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+    samples.push_back(
+        static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
   return samples;
 }
 
@@ -40,8 +41,9 @@ class CliSoundTest : public ::testing::Test {
     if (!fs::exists(kFont)) GTEST_SKIP() << "no " << kFont << " (Debian's timgm6mb-soundfont)";
     dir = MakeTempDir();
     // One note on channel 1, with no program or volume of its own.
-    const Bytes file =
-        SmfBuilder(0, 96).AddTrack(TrackBuilder().NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).EndOfTrack()).Build();
+    const Bytes file = SmfBuilder(0, 96)
+                           .AddTrack(TrackBuilder().NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).EndOfTrack())
+                           .Build();
     song = WriteTempFile(file, "note.mid");
   }
   void TearDown() override {
@@ -99,7 +101,8 @@ TEST_F(CliSoundTest, VolumeAndProgramAreSentBeforeTheSongAndReverbOffShortensThe
 TEST_F(CliSoundTest, SoundfontMoreThanOnceIsAStack) {
   if (!fs::exists(kSf3)) GTEST_SKIP() << "no " << kSf3 << " (musescore-general-soundfont-small)";
   CliRun run;
-  const std::vector<int16_t> stacked = Render(std::string("--soundfont ") + kFont + " --soundfont " + kSf3, &run);
+  const std::vector<int16_t> stacked =
+      Render(std::string("--soundfont ") + kFont + " --soundfont " + kSf3, &run);
   EXPECT_TRUE(Has(run.output, std::string("Sound font: ") + kSf3 + " over " + kFont)) << run.output;
   EXPECT_GT(Peak(stacked), 300);
   EXPECT_NE(stacked, Render(std::string("--soundfont ") + kFont));
