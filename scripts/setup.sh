@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libasound2-dev libfluidsynth-dev timgm6mb-soundfont
+  libasound2-dev libfluidsynth-dev timgm6mb-soundfont musescore-general-soundfont-small
   libicu-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

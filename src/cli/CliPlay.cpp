@@ -41,6 +41,7 @@ struct PlayOptions {
   std::string file;
   std::string port;  // number or name; empty: the start-up choice
   TrackChoices tracks;
+  SoundChoices sound;
   bool loop = false;
   // The stretch to play, in song ms; -1: from the start, to the end.
   int fromMs = -1;
@@ -116,7 +117,9 @@ int RunPlay(PlayOptions options) {
   // loading the sound font). SIGHUP is a closed terminal: the notes must stop there too.
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnInterrupt);
   PostQueue posts;
-  TMidiEngine engine(MidiSystem::CreateDefault(), &posts);
+  BuiltInSynthOptions synthOptions;
+  ApplySoundChoices(options.sound, synthOptions);
+  TMidiEngine engine(MidiSystem::CreateDefault(synthOptions), &posts);
   // Nothing is played before every port was tried: the synth may still be loading its font.
   while (!engine.WaitPortsReady(100) && interrupted == 0) {
   }
@@ -165,6 +168,12 @@ int RunPlay(PlayOptions options) {
   const auto from = static_cast<uint32_t>(std::max(options.fromMs, 0));
   // Playing stops at --to, where the loop goes back to --from.
   engine.LoopEndMs.store(options.toMs);
+
+  if (const std::optional<ResetKind> reset = ChosenReset(options.sound)) {
+    engine.Reset.kind.store(*reset);
+    engine.FullReset(port);
+  }
+  for (uint32_t message : options.sound.channelMessages) engine.SendShortMsg(port, message);
 
   TSMF::Rewind();
   if (from > 0) {
@@ -264,6 +273,7 @@ void AddPlayCommand(CLI::App& app, int& status) {
   play->add_option("--port", options->port,
                    "output port by number or name (default: a hardware port, else the built-in synth)");
   AddTrackChoiceOptions(*play, options->tracks);
+  AddSoundChoiceOptions(*play, options->sound);
   play->add_flag("--loop", options->loop, "start again at the end (of the stretch with --from, --to)");
   play->add_option("--from", options->fromMs, "start at song time MS")
       ->type_name("MS")

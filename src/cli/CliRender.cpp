@@ -50,7 +50,7 @@ struct RenderOptions {
   std::string out;
   std::string format;
   TrackChoices tracks;
-  std::string soundFont;
+  SoundChoices sound;
   int rate = 0;  // 0: the format's own, 48000 for Opus and 44100 for the others
 };
 
@@ -110,7 +110,7 @@ class Renderer {
     BuiltInSynthOptions synthOptions;
     synthOptions.audio = false;
     synthOptions.sampleRate = rate;
-    if (!options.soundFont.empty()) synthOptions.soundFonts = {options.soundFont};
+    ApplySoundChoices(options.sound, synthOptions);
     synth = std::make_unique<BuiltInSynthSystem>(synthOptions);
     if (const uint32_t code = synth->OutOpen(port, 0)) {
       std::fprintf(stderr, "zelbrin-cli: the built-in synth could not be opened (result code %u)\n  %s\n",
@@ -153,6 +153,7 @@ class Renderer {
       }
       open = true;
     }
+    SetUpSound(*song);
     const uint32_t total = song->TotalTime;
     CurrentSong.store(song.get());
     const auto started = std::chrono::steady_clock::now();
@@ -179,6 +180,15 @@ class Renderer {
   }
 
  private:
+  // The fresh synth is at its defaults: the reset only tells it which map the song is for.
+  void SetUpSound(const TSMF& song) {
+    if (const std::optional<ResetKind> kind = ChosenReset(options.sound)) {
+      const std::vector<uint8_t> bytes = ResetBytes(EffectiveReset(*kind, song));
+      if (!bytes.empty()) synth->OutLongMsg(port, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    for (uint32_t message : options.sound.channelMessages) synth->OutShortMsg(port, message);
+  }
+
   const RenderOptions& options;
   AudioFormat format;
   std::unique_ptr<BuiltInSynthSystem> synth;
@@ -211,7 +221,8 @@ int RenderFolder(const RenderOptions& options, AudioFormat format, int rate, boo
   }
   const auto jobs = FolderJobs(options.file, options.out, format);
   if (jobs.empty()) {
-    std::fprintf(stderr, "zelbrin-cli: no MIDI file (.mid, .midi, .kar, .rmi, .smf) below %s\n", options.file.c_str());
+    std::fprintf(stderr, "zelbrin-cli: no MIDI file (.mid, .midi, .kar, .rmi, .smf) below %s\n",
+                 options.file.c_str());
     return kRefused;
   }
   std::error_code error;
@@ -283,13 +294,16 @@ void AddRenderCommand(CLI::App& app, int& status) {
       "render",
       "play a MIDI file through the built-in synth into a sound file, faster than real time; a folder of "
       "songs into a folder of sound files");
-  render->add_option("FILE", options->file, "the MIDI file (.mid, .midi, .kar, .rmi or .smf), or a folder of them")->required();
+  render
+      ->add_option("FILE", options->file,
+                   "the MIDI file (.mid, .midi, .kar, .rmi or .smf), or a folder of them")
+      ->required();
   render->add_option("OUT", options->out, "the sound file to write (.wav .flac .ogg .opus .mp3), or a folder")
       ->required();
   render->add_option("--format", options->format, "the sound format, instead of OUT's extension")
       ->check(CLI::IsMember({"wav", "flac", "ogg", "opus", "mp3"}, CLI::ignore_case));
   AddTrackChoiceOptions(*render, options->tracks);
-  render->add_option("--soundfont", options->soundFont, "sound font (default: as the player finds one)");
+  AddSoundChoiceOptions(*render, options->sound);
   render->add_option("--rate", options->rate, "sample rate, 44100 or 48000 (Opus: 48000 only)")
       ->check(CLI::IsMember({44100, 48000}));
   render->footer(

@@ -95,4 +95,110 @@ bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {
   return true;
 }
 
+namespace {
+
+// on, off, or a level from 0 to top, as FluidSynth takes it.
+bool ParseEffect(const std::string& text, double top, bool& on, double& level) {
+  level = -1;
+  on = text != "off";
+  if (text == "on" || text == "off") return true;
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(parsed >= 0 && parsed <= top)) return false;
+  level = parsed;
+  return true;
+}
+
+CLI::Validator EffectValidator(double top) {
+  return CLI::Validator(
+      [top](std::string& text) {
+        bool on = false;
+        double level = 0;
+        return ParseEffect(text, top, on, level)
+                   ? std::string()
+                   : "takes on, off or a level from 0 to " + CLI::detail::to_string(top) + ", not " + text;
+      },
+      "");
+}
+
+// CH=V: a channel 1..16 and a value from low to high; false for anything else.
+bool ParseChannelValue(const std::string& text, int low, int high, int& channel, int& value) {
+  const size_t eq = text.find('=');
+  return eq != std::string::npos && ParseInt(text.substr(0, eq).c_str(), 1, 16, channel) &&
+         ParseInt(text.substr(eq + 1).c_str(), low, high, value);
+}
+
+// --volume and --program become the messages they send, kept in the order given.
+void AddChannelSetting(CLI::App& command, const std::string& name, const std::string& typeName,
+                       const std::string& what, int low, int high, std::vector<uint32_t>& messages,
+                       uint32_t (*message)(int channel, int value)) {
+  const CLI::Validator check(
+      [low, high](std::string& text) {
+        int channel = 0, value = 0;
+        return ParseChannelValue(text, low, high, channel, value)
+                   ? std::string()
+                   : "takes CH=V, a channel 1 to 16 and a value " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + text;
+      },
+      "");
+  command.add_option(name, what)
+      ->type_name(typeName)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(check)
+      ->each([low, high, &messages, message](const std::string& text) {
+        int channel = 0, value = 0;
+        if (ParseChannelValue(text, low, high, channel, value))
+          messages.push_back(message(channel - 1, value));
+      });
+}
+
+}  // namespace
+
+void AddSoundChoiceOptions(CLI::App& command, SoundChoices& choices) {
+  command
+      .add_option("--soundfont", choices.soundFonts,
+                  "sound font of the built-in synth (default: as the player finds one); more than once for a "
+                  "stack, each font over those before it")
+      ->type_name("FILE")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command
+      .add_option("--reset", choices.reset,
+                  "reset sent before the song: gm, gm2, gs, xg, none, or file (the "
+                  "song's own first reset, GM when it has none)")
+      ->type_name("KIND")
+      ->check(CLI::IsMember({"gm", "gm2", "gs", "xg", "none", "file"}));
+  command
+      .add_option("--reverb", choices.reverb,
+                  "reverb of the built-in synth: on, off or a level 0..1 (on: 0.9)")
+      ->type_name("on|off|LEVEL")
+      ->check(EffectValidator(1));
+  command
+      .add_option("--chorus", choices.chorus,
+                  "chorus of the built-in synth: on, off or a level 0..10 (on: 2)")
+      ->type_name("on|off|LEVEL")
+      ->check(EffectValidator(10));
+  AddChannelSetting(command, "--volume", "CH=V", "channel volume (controller 7, 0..127) sent after the reset",
+                    0, 127, choices.channelMessages, [](int channel, int value) {
+                      return static_cast<uint32_t>(0xB0 | channel | 7 << 8 | value << 16);
+                    });
+  AddChannelSetting(
+      command, "--program", "CH=P", "program (1..128, as GM lists number them) sent after the reset", 1, 128,
+      choices.channelMessages,
+      [](int channel, int value) { return static_cast<uint32_t>(0xC0 | channel | (value - 1) << 8); });
+}
+
+void ApplySoundChoices(const SoundChoices& choices, BuiltInSynthOptions& options) {
+  if (choices.soundFonts.size() == 1) options.soundFonts = choices.soundFonts;
+  if (choices.soundFonts.size() > 1) options.fontStack = choices.soundFonts;
+  if (!choices.reverb.empty()) ParseEffect(choices.reverb, 1, options.reverb, options.reverbLevel);
+  if (!choices.chorus.empty()) ParseEffect(choices.chorus, 10, options.chorus, options.chorusLevel);
+}
+
+std::optional<ResetKind> ChosenReset(const SoundChoices& choices) {
+  if (choices.reset.empty()) return std::nullopt;
+  return ResetKindNamed(choices.reset);
+}
+
 }  // namespace zelbrin::cli

@@ -1,8 +1,11 @@
 #pragma once
 // Options that play and render share: numbers, track lists and how they are put on the song.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/ResetChoice.h"
+#include "platform/BuiltInSynth.h"
 #include "song/ReadWriteSMF.h"
 
 namespace CLI {
@@ -30,5 +33,24 @@ void AddTrackChoiceOptions(CLI::App& command, TrackChoices& choices);
 /// Sets the song's transposition, mutes and solos (and AnySolo, TempoPercent); false, with a message, for a
 /// soloed track the song does not have, which would play silence.
 bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices);
+
+/// How the sound is set up before the song: the built-in synth's fonts and effects, the reset,
+/// and channel volumes and programs sent after it.
+struct SoundChoices {
+  std::vector<std::string> soundFonts;    // more than one: a stack, each over those before
+  std::string reset;                      // empty: none sent, as without the option
+  std::string reverb;                     // on, off or a level 0..1
+  std::string chorus;                     // on, off or a level 0..10
+  std::vector<uint32_t> channelMessages;  // --volume and --program, in the order given
+};
+
+/// Adds --soundfont, --reset, --reverb, --chorus, --volume and --program, checked where they enter.
+void AddSoundChoiceOptions(CLI::App& command, SoundChoices& choices);
+
+/// The built-in synth's options for the choices: fonts, reverb and chorus.
+void ApplySoundChoices(const SoundChoices& choices, BuiltInSynthOptions& options);
+
+/// The reset chosen, nothing when none was asked for.
+std::optional<ResetKind> ChosenReset(const SoundChoices& choices);
 
 }  // namespace zelbrin::cli

@@ -344,8 +344,11 @@ void TMidiEngine::FullReset(int32_t port) {
   const MidiHandle handle = MidiOutHandles.Get(port);
   system_->OutDropPending(handle, nullptr);
   system_->OutReset(handle);
+  const ResetKind kind = EffectiveReset(Reset.kind.load(std::memory_order_acquire), Song);
+  // "None" leaves the device's own setup (a patch chosen on the module) as it is.
   for (uint32_t c = 0; c < 16; ++c) {
-    system_->OutShortMsg(handle, 0x78B0 + c);    // All Sound Off
+    system_->OutShortMsg(handle, 0x78B0 + c);  // All Sound Off
+    if (kind == ResetKind::None) continue;
     system_->OutShortMsg(handle, 0x79B0 + c);    // Reset All Controllers
     system_->OutShortMsg(handle, 0x00B0 + c);    // Bank Select MSB 0
     system_->OutShortMsg(handle, 0x20B0 + c);    // Bank Select LSB 0
@@ -353,10 +356,11 @@ void TMidiEngine::FullReset(int32_t port) {
     system_->OutShortMsg(handle, 0x7F07B0 + c);  // Channel Volume 127
     system_->OutShortMsg(handle, 0x7F27B0 + c);  // Channel Volume LSB 127
   }
-  static const uint8_t kGmSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-  SendSysExBuffer(*system_, handle, kGmSystemOn, sizeof kGmSystemOn);
-  // Synthesizers need a moment after GM System On before they take further messages.
-  Pause(200);
+  if (kind == ResetKind::None) return;
+  const std::vector<uint8_t> bytes = ResetBytes(kind);
+  SendSysExBuffer(*system_, handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  // Synthesizers need a moment after a reset before they take further messages.
+  Pause(std::max(0, Reset.delayMs.load(std::memory_order_acquire)));
 }
 
 int32_t TMidiEngine::LoadSongFile(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ResetChoice.h"
 #include "engine/ThreadManager.h"
 #include "platform/MidiSystem.h"
 #include "platform/Poster.h"
@@ -115,8 +116,11 @@ class TMidiEngine {
   void ClosePortLost(int32_t device);
   /// Opens an output again that is closed (after its device had gone); the result code.
   uint32_t ReopenPort(int32_t device);
-  /// Returns the port to General MIDI defaults (controllers, programs, volume, GM System On).
+  /// Silences the port and, unless Reset chooses none, returns it to its defaults (controllers,
+  /// programs, volume, then the chosen reset SysEx and Reset's delay after it).
   void FullReset(int32_t port);
+  /// Which reset FullReset sends; GM and 200 ms unless the user chose otherwise.
+  ResetSetting Reset;
 
   /// Reads a file into Song; CurrentSong := Song unless the result is negative; rewinds.
   int32_t LoadSongFile(const std::string& name);

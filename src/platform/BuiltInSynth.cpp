@@ -3,8 +3,10 @@
 #include <fluidsynth.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/LibraryLog.h"
@@ -34,6 +36,30 @@ constexpr int64_t kLookAheadNs = 60'000'000;
 
 bool IsSysEx(const uint8_t* data, uint32_t length) {
   return data != nullptr && length >= 2 && data[0] == 0xF0 && data[length - 1] == 0xF7;
+}
+
+// Why font could not be loaded into synth; empty once it is in.
+std::string LoadInto(fluid_synth_t* synth, const std::string& font) {
+  LibraryLogCapture capture;
+  if (fluid_synth_sfload(synth, font.c_str(), 1) != FLUID_FAILED) return {};
+  return font + " (" + (capture.Text().empty() ? "could not be loaded" : capture.Text()) + ")";
+}
+
+// Every font of a stack must load: a drum font without its GM font below would leave most of a
+// song silent.
+std::string LoadStack(fluid_synth_t* synth, const std::vector<std::string>& fonts) {
+  for (const std::string& font : fonts) {
+    if (std::string failed = LoadInto(synth, font); !failed.empty())
+      return "the sound font stack could not be loaded: " + failed;
+  }
+  return {};
+}
+
+// The top font first, as it is heard: its presets replace those below.
+std::string StackName(const std::vector<std::string>& fonts) {
+  std::string name;
+  for (auto it = fonts.rbegin(); it != fonts.rend(); ++it) name += (name.empty() ? "" : " over ") + *it;
+  return name;
 }
 
 }  // namespace
@@ -76,22 +102,30 @@ struct BuiltInSynthSystem::Impl {
   void Release() {
     host.Stop();
     if (fluid_synth_t* synth = renderer.Synth(); synth != nullptr) delete_fluid_synth(synth);
+    for (fluid_synth_t* left : {renderer.TakeBackOffer(), renderer.TakeRetired()})
+      if (left != nullptr) delete_fluid_synth(left);
     renderer.Attach(nullptr);
     fontName.clear();
   }
 
-  // The first font that loads; on failure openError says where it looked and what went wrong.
+  // The stack, else the first font that loads; on failure openError says where it looked and
+  // what went wrong.
   bool LoadFont() {
+    if (!options.fontStack.empty()) {
+      openError = LoadStack(renderer.Synth(), options.fontStack);
+      if (openError.empty()) fontName = StackName(options.fontStack);
+      return openError.empty();
+    }
     const std::vector<std::string> candidates =
         options.soundFonts.empty() ? SoundFontCandidates(options.soundFont) : options.soundFonts;
     std::vector<std::string> failed;
     for (const std::string& font : candidates) {
-      LibraryLogCapture capture;
-      if (fluid_synth_sfload(renderer.Synth(), font.c_str(), 1) != FLUID_FAILED) {
+      std::string why = LoadInto(renderer.Synth(), font);
+      if (why.empty()) {
         fontName = font;
         return true;
       }
-      failed.push_back(font + " (" + (capture.Text().empty() ? "could not be loaded" : capture.Text()) + ")");
+      failed.push_back(std::move(why));
     }
     if (failed.empty()) {
       const std::vector<std::string> places =
@@ -117,6 +151,13 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
     if (!impl->options.alsaDevice.empty())
       fluid_settings_setstr(impl->settings, "audio.alsa.device", impl->options.alsaDevice.c_str());
+    const BuiltInSynthOptions& o = impl->options;
+    fluid_settings_setint(impl->settings, "synth.reverb.active", o.reverb ? 1 : 0);
+    fluid_settings_setint(impl->settings, "synth.chorus.active", o.chorus ? 1 : 0);
+    // FluidSynth refuses a value outside its range and keeps its own.
+    if (o.reverbLevel >= 0) fluid_settings_setnum(impl->settings, "synth.reverb.level", o.reverbLevel);
+    if (o.chorusLevel >= 0) fluid_settings_setnum(impl->settings, "synth.chorus.level", o.chorusLevel);
+    if (o.polyphony > 0) fluid_settings_setint(impl->settings, "synth.polyphony", o.polyphony);
   }
 }
 
@@ -144,6 +185,20 @@ int64_t BuiltInSynthSystem::FramesRendered() const {
 
 void BuiltInSynthSystem::SetApplyProbe(ApplyProbe probe, void* context) {
   impl->renderer.SetApplyProbe(probe, context);
+}
+
+bool BuiltInSynthSystem::PresetOf(int channel, ChannelPreset& preset) const {
+  fluid_synth_t* synth = impl->renderer.Synth();
+  if (impl->options.audio || synth == nullptr || impl->handle.load(std::memory_order_acquire) == 0)
+    return false;
+  fluid_preset_t* playing = fluid_synth_get_channel_preset(synth, channel);
+  if (playing == nullptr) return false;
+  preset.bank = fluid_preset_get_banknum(playing);
+  preset.program = fluid_preset_get_num(playing);
+  preset.name = fluid_preset_get_name(playing);
+  fluid_sfont_t* font = fluid_preset_get_sfont(playing);
+  preset.font = font != nullptr ? fluid_sfont_get_name(font) : "";
+  return true;
 }
 
 uint32_t BuiltInSynthSystem::Underruns() const {
@@ -220,6 +275,37 @@ std::string BuiltInSynthSystem::AudioDriver() const {
 std::string BuiltInSynthSystem::SoundFont() const {
   std::lock_guard lock(impl->setupMutex);
   return impl->fontName;
+}
+
+std::string BuiltInSynthSystem::SwitchSoundFonts(const std::vector<std::string>& fonts) {
+  std::lock_guard lock(impl->setupMutex);
+  if (impl->handle.load(std::memory_order_acquire) == 0) return "the built-in synth is not open";
+  if (fonts.empty()) return "no sound font named";
+  // Offline the caller renders: what the last switch replaced is no longer played.
+  if (fluid_synth_t* old = impl->renderer.TakeRetired(); old != nullptr) delete_fluid_synth(old);
+  fluid_synth_t* next = new_fluid_synth(impl->settings);
+  if (next == nullptr) return "FluidSynth could not create a synthesizer";
+  // Loaded beside the one that plays, which goes on meanwhile: a large font takes seconds.
+  if (std::string error = LoadStack(next, fonts); !error.empty()) {
+    delete_fluid_synth(next);
+    return error;
+  }
+  if (fluid_synth_t* stale = impl->renderer.Offer(next); stale != nullptr) delete_fluid_synth(stale);
+  if (impl->options.audio) {
+    const auto until = std::chrono::steady_clock::now() + synth::kAudioThreadWait;
+    while (impl->renderer.Synth() != next && !impl->host.Lost() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (impl->renderer.Synth() != next) {
+      if (fluid_synth_t* back = impl->renderer.TakeBackOffer(); back != nullptr) {
+        delete_fluid_synth(back);
+        return "the audio device takes no sound; the sound font stays";
+      }
+    }
+    // Taken: the audio thread set the old one aside before it played the new one.
+    if (fluid_synth_t* old = impl->renderer.TakeRetired(); old != nullptr) delete_fluid_synth(old);
+  }
+  impl->fontName = StackName(fonts);
+  return {};
 }
 
 uint32_t BuiltInSynthSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {

@@ -15,10 +15,21 @@ struct BuiltInSynthOptions {
   std::string soundFont;
   /// When not empty, exactly these fonts are tried, in order, instead of the search.
   std::vector<std::string> soundFonts;
+  /// When not empty, all of these fonts are loaded in order, each over those before (its presets
+  /// take precedence, as a drum font over a GM font), instead of soundFonts or the search.
+  std::vector<std::string> fontStack;
   /// A FluidSynth audio driver to use alone; empty: $ZELBRIN_AUDIO_DRIVER, else AudioDriverOrder.
   std::string audioDriver;
   /// The device the ALSA driver plays to, a PCM name such as "null"; empty: ALSA's default.
   std::string alsaDevice;
+  /// Reverb and chorus on or off, and their levels (reverb 0 to 1, chorus 0 to 10); a level
+  /// below 0 keeps FluidSynth's own (0.9 and 2), the sound the synth always had.
+  bool reverb = true;
+  double reverbLevel = -1;
+  bool chorus = true;
+  double chorusLevel = -1;
+  /// Voices at most, 1 to 65535; 0 keeps FluidSynth's own 256.
+  int polyphony = 0;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
   double sampleRate = 44100.0;
@@ -46,6 +57,16 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Called on the rendering thread for every message applied, with the frame it takes effect at.
   using ApplyProbe = void (*)(void* context, uint32_t message, int64_t frame);
   void SetApplyProbe(ApplyProbe probe, void* context);
+  /// The font's preset that channel plays (its own bank and program, the drum kits in bank 128),
+  /// on the synth without an audio driver between Render calls on the thread that renders.
+  /// False while closed, on a driver, or with no preset.
+  struct ChannelPreset {
+    int bank = 0;
+    int program = 0;
+    std::string name;
+    std::string font;  // the file it comes from
+  };
+  bool PresetOf(int channel, ChannelPreset& preset) const;
   /// Underruns of the audio device found so far.
   uint32_t Underruns() const;
   /// Frames per second of the sound.
@@ -61,6 +82,11 @@ class BuiltInSynthSystem : public MidiSystem {
   /// The audio driver and sound font of the open port ("" while closed or offline).
   std::string AudioDriver() const;
   std::string SoundFont() const;
+  /// Plays the stack fonts (as BuiltInSynthOptions::fontStack) from now on, loaded while the old
+  /// one plays; empty, or why not, with the old font still playing. The new font starts at its
+  /// defaults: the player chases the song's controllers and programs after it. Without an audio
+  /// driver, only from the thread that renders; the switch takes effect at its next Render.
+  std::string SwitchSoundFonts(const std::vector<std::string>& fonts);
   // Every message is applied by the thread that renders, at its next block (at once ones) or at
   // the block nearest its time (timed ones), in the order handed over.
   /// Plays a channel message; system messages other than System Reset are accepted and ignored.

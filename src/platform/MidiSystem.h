@@ -84,6 +84,8 @@ class MidiSystem {
   /// audioDriver are the settings of the built-in synth (empty: its own search and order).
   static std::unique_ptr<MidiSystem> CreateDefault(const std::string& soundFont = {},
                                                    const std::string& audioDriver = {});
+  /// The same with every setting of the built-in synth (fonts, effects, polyphony).
+  static std::unique_ptr<MidiSystem> CreateDefault(const struct BuiltInSynthOptions& synthOptions);
 
   virtual uint32_t OutCount() = 0;
   virtual uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) = 0;

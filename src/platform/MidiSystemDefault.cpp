@@ -293,6 +293,13 @@ std::unique_ptr<MidiSystem> ComposeMidiSystems(std::unique_ptr<MidiSystem> seque
 
 std::unique_ptr<MidiSystem> MidiSystem::CreateDefault(const std::string& soundFont,
                                                       const std::string& audioDriver) {
+  BuiltInSynthOptions options;
+  options.soundFont = soundFont;
+  options.audioDriver = audioDriver;
+  return CreateDefault(options);
+}
+
+std::unique_ptr<MidiSystem> MidiSystem::CreateDefault(const BuiltInSynthOptions& synthOptions) {
   // Each backend on its own, so that a failing one leaves the other; the outer guard only
   // catches running out of memory.
   std::unique_ptr<MidiSystem> sequencer;
@@ -302,10 +309,7 @@ std::unique_ptr<MidiSystem> MidiSystem::CreateDefault(const std::string& soundFo
   } catch (...) {
   }
   try {
-    BuiltInSynthOptions options;
-    options.soundFont = soundFont;
-    options.audioDriver = audioDriver;
-    synth = std::make_unique<BuiltInSynthSystem>(options);
+    synth = std::make_unique<BuiltInSynthSystem>(synthOptions);
   } catch (...) {
   }
   try {

@@ -81,6 +81,15 @@ TEST(RenderingRealTime, TheAudioCallbackNeitherAllocatesNorLocksWhileItRendersSo
   // What a song sends: a SysEx, programs and controllers, notes at once and notes timed.
   const uint8_t gmOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   ASSERT_EQ(synth.OutLongMsg(h, gmOn, sizeof gmOn), MMSYSERR_NOERROR);
+  // GS and XG parts turned into drum parts, which the renderer does itself.
+  const uint8_t xgOn[] = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+  const uint8_t gsReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  const uint8_t gsRhythm11[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x1A, 0x15, 0x01, 0x10, 0xF7};
+  ASSERT_EQ(synth.OutLongMsg(h, xgOn, sizeof xgOn), MMSYSERR_NOERROR);
+  synth.OutShortMsg(h, 0x7F00BF);
+  synth.OutShortMsg(h, 0x00CF);
+  ASSERT_EQ(synth.OutLongMsg(h, gsReset, sizeof gsReset), MMSYSERR_NOERROR);
+  ASSERT_EQ(synth.OutLongMsg(h, gsRhythm11, sizeof gsRhythm11), MMSYSERR_NOERROR);
   for (uint32_t channel = 0; channel < 16; ++channel) {
     synth.OutShortMsg(h, 0xC0 | channel | (channel * 5) << 8);
     synth.OutShortMsg(h, 0x5B0B0 | channel | 0x640000);  // reverb send
@@ -96,8 +105,16 @@ TEST(RenderingRealTime, TheAudioCallbackNeitherAllocatesNorLocksWhileItRendersSo
   }
   const int64_t enough = static_cast<int64_t>(0.5 * synth.SampleRate());
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (synth.FramesRendered() < enough && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto renderUntil = [&](int64_t frames) {
+    while (synth.FramesRendered() < frames && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  renderUntil(enough / 2);
+  // The audio thread takes a new synth over and plays on with it.
+  EXPECT_EQ(synth.SwitchSoundFonts({synth.SoundFont()}), "");
+  for (uint32_t channel = 0; channel < 16; ++channel)
+    synth.OutShortMsg(h, 0x90 | channel | (48 + channel) << 8 | 0x64 << 16);
+  renderUntil(enough);
   counting = false;
   EXPECT_GE(synth.FramesRendered(), enough);
   EXPECT_GT(applied.load(), 100) << "the messages were rendered";

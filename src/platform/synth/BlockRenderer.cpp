@@ -65,6 +65,7 @@ void PlayShort(fluid_synth_t* synth, uint32_t packed) {
 void BlockRenderer::Reset(double newRate, int bufferFrames) {
   pendingCount = 0;
   ringUse = {};
+  drums.Reset();
   anchor.anchored = false;
   appliedBelowNs = INT64_MIN;
   holdUntilNs = INT64_MIN;
@@ -99,6 +100,7 @@ void BlockRenderer::Apply(const SynthItem& item) {
       // FluidSynth takes the message without its F0 and F7.
       fluid_synth_sysex(synth, reinterpret_cast<const char*>(handOver.Bytes(item)) + 1,
                         static_cast<int>(item.message - 2), nullptr, nullptr, nullptr, 0);
+      drums.AfterSysEx(synth, handOver.Bytes(item), item.message);
       break;
     case SynthItem::kReset:
       // The pedal first: notes turned off under a held pedal would keep sounding.
@@ -108,6 +110,8 @@ void BlockRenderer::Apply(const SynthItem& item) {
       }
       break;
     default:
+      drums.BeforeShort(synth, item.message);
+      if ((item.message & 0xFF) == 0xFF) drums.Reset();
       PlayShort(synth, item.message);
       break;
   }
@@ -255,8 +259,19 @@ void BlockRenderer::Publish() {
   published.Publish(facts);
 }
 
+void BlockRenderer::TakeOffer() {
+  fluid_synth_t* next = incoming.exchange(nullptr, std::memory_order_acq_rel);
+  if (next == nullptr) return;
+  retired.store(synth, std::memory_order_release);
+  synth = next;
+  attached.store(next, std::memory_order_release);
+  // The new synth starts at its defaults; the player's chase sets the parts again.
+  drums.Reset();
+}
+
 int BlockRenderer::Process(int len, int nfx, float* fx[], int nout, float* out[], bool live, int64_t nowNs) {
   RenderingScope scope;
+  TakeOffer();
   if (live) delivered += len;
   if (live) clock.Update(frames, nowNs);
   if (live && reanchor) {

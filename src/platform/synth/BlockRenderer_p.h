@@ -13,6 +13,7 @@
 #include "platform/AudioClock.h"
 #include "platform/BuiltInSynth.h"
 #include "platform/DevicePacer.h"
+#include "platform/synth/DrumParts_p.h"
 #include "platform/synth/HandOver_p.h"
 #include "platform/synth/SongClock_p.h"
 
@@ -26,7 +27,13 @@ class BlockRenderer {
 
   // --- Only while no thread renders (open, close, a restart of the audio driver).
   /// The synth to render from now on; nullptr for none.
-  void Attach(fluid_synth_t* synth) { this->synth = synth; }
+  void Attach(fluid_synth_t* synth) {
+    this->synth = synth;
+    attached.store(synth, std::memory_order_release);
+  }
+  /// Takes back a synth offered and the one it replaced, for the setup side to delete.
+  fluid_synth_t* TakeBackOffer() { return incoming.exchange(nullptr, std::memory_order_acq_rel); }
+  fluid_synth_t* TakeRetired() { return retired.exchange(nullptr, std::memory_order_acq_rel); }
   /// Forgets what was queued and the clocks, for a new synth at rate with an audio buffer of
   /// bufferFrames.
   void Reset(double rate, int bufferFrames);
@@ -55,9 +62,14 @@ class BlockRenderer {
   /// rendered (live only). Also a drop's sender, while no thread renders.
   void TakeQueued(bool live, int64_t nowNs);
 
+  // --- The setup side, while a thread may render.
+  /// The rendering thread plays next from its next block on, with what is queued; the one
+  /// it played is retired. Returns an earlier offer not yet taken.
+  fluid_synth_t* Offer(fluid_synth_t* next) { return incoming.exchange(next, std::memory_order_acq_rel); }
+
   // --- Any thread.
-  /// The synth attached (set while no thread renders).
-  fluid_synth_t* Synth() const { return synth; }
+  /// The synth attached (set while no thread renders, or by the rendering thread taking an offer).
+  fluid_synth_t* Synth() const { return attached.load(std::memory_order_acquire); }
   /// Frames per second of the open synth (set while no thread renders).
   double Rate() const { return rate; }
   /// Frames rendered since the synth was attached.
@@ -81,8 +93,14 @@ class BlockRenderer {
   void Publish();
   int64_t SongNsOf(double frame) const { return anchor.SongNsOf(frame, rate); }
 
+  void TakeOffer();
+
   HandOver& handOver;
-  fluid_synth_t* synth = nullptr;
+  fluid_synth_t* synth = nullptr;  // the rendering thread's own copy of attached
+  std::atomic<fluid_synth_t*> attached{nullptr};
+  std::atomic<fluid_synth_t*> incoming{nullptr};
+  std::atomic<fluid_synth_t*> retired{nullptr};
+  DrumParts drums;
   static constexpr size_t kPendingCapacity = 8192;
   std::array<SynthItem, kPendingCapacity> pending{};
   size_t pendingCount = 0;
