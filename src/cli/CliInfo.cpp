@@ -70,6 +70,12 @@ void PrintTimeSignatures(const TSMF& song) {
   }
 }
 
+void PrintKeySignatures(const TSMF& song) {
+  std::printf("\nKey signatures (%zu):\n        tick  sharps  key\n", song.KeySignatures.size());
+  for (const KeySignature& key : song.KeySignatures)
+    std::printf("  %10u  %6d  %s\n", key.AbsTicks, key.Sharps, GermanKeyName(key).c_str());
+}
+
 void PrintKaraokeTags(const TSMF& song) {
   const TKaraokeFileTags& tags = song.MyTextList.KaraokeTags;
   const bool any = !tags.KTag.empty() || !tags.VTag.empty() || !tags.LTag.empty() || !tags.TTag.empty() ||
@@ -128,6 +134,7 @@ int RunInfo(const std::string& path, bool json) {
   PrintTracks(*song);
   PrintTempoMap(*song);
   PrintTimeSignatures(*song);
+  PrintKeySignatures(*song);
 
   const TTextList& texts = song->MyTextList;
   std::printf("\nLyrics: %d   Texts: %d   Markers: %d   Cue points: %d   SysEx: %u\n",
@@ -149,7 +156,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
   info->add_option("FILE", *path, "the MIDI file (.mid, .midi, .smf, .kar, .rmi)")->required();
   info->add_flag(
       "--json", *json,
-      "print it as JSON: tracks, tempo map, time signatures, texts, lyrics with their times, karaoke "
+      "print it as JSON: tracks, tempo map, time and key signatures, texts, lyrics with their times, karaoke "
       "tags, result and diagnostics");
   info->callback([path, json, &status] { status = RunInfo(*path, *json); });
 }

@@ -75,6 +75,15 @@ Json TimeSignatures(const TSMF& song) {
   return list;
 }
 
+Json KeySignatures(const TSMF& song) {
+  Json list = Json::array();
+  for (const KeySignature& key : song.KeySignatures) {
+    list.push_back(
+        {{"tick", key.AbsTicks}, {"sharps", key.Sharps}, {"minor", key.Minor}, {"name", GermanKeyName(key)}});
+  }
+  return list;
+}
+
 Json KaraokeTags(const TKaraokeFileTags& tags) {
   Json lines = Json::array();
   for (const std::string& tag : tags.ITags) lines.push_back(Text(tag));
@@ -104,6 +113,7 @@ void PrintInfoJson(const TSMF& song, const std::string& path, int result,
       {"tracks", Tracks(song)},
       {"tempoMap", TempoMap(song)},
       {"timeSignatures", TimeSignatures(song)},
+      {"keySignatures", KeySignatures(song)},
       {"lyrics", Chain(texts.LyricChain)},
       {"texts", Chain(texts.TextChain)},
       {"markers", Chain(texts.MarkerChain)},

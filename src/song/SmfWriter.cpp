@@ -102,6 +102,13 @@ void AddTimeSignatures(std::vector<std::vector<TimedItem>>& tracks, const R_ONE_
   }
 }
 
+void AddKeySignatures(std::vector<TimedItem>& items, const std::vector<KeySignature>& keys) {
+  for (const KeySignature& key : keys) {
+    const uint8_t data[2] = {static_cast<uint8_t>(key.Sharps), static_cast<uint8_t>(key.Minor ? 1 : 0)};
+    AddMeta(items, key.AbsTicks, 0x59, data, sizeof data);
+  }
+}
+
 void AddSysEx(std::vector<TimedItem>& items, const TSysExList& list) {
   R_SYSEX_NODE* node = list.SysExChain;
   TSysExList::FindFirst(node);
@@ -198,14 +205,15 @@ void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
 }
 
 // Everything of the song that is not a channel event, for each of trackCount tracks: the first
-// gets the tempo map, texts of every kind and the SysEx messages; time signatures go where the
-// reader's list says. Each track's items are in tick order (equal ticks keep the order they were
+// gets the tempo map, the key signatures, texts of every kind and the SysEx messages; time signatures go
+// where the reader's list says. Each track's items are in tick order (equal ticks keep the order they were
 // added in, which keeps each chain's own order).
 std::vector<std::vector<TimedItem>> TrackItems(const TSMF& song, int trackCount) {
   std::vector<std::vector<TimedItem>> tracks(static_cast<size_t>(std::max(trackCount, 1)));
   std::vector<TimedItem>& items = tracks[0];
   AddTempoMap(items, song.TempoList);
   AddTimeSignatures(tracks, song.TimeSigList);
+  AddKeySignatures(items, song.KeySignatures);
   const TTextList& texts = song.MyTextList;
   R_TEXT_NODE* firstLyric = texts.LyricChain;
   TTextList::FindFirst(firstLyric);
