@@ -11,6 +11,7 @@
 #include "cli/CliInfoJson.h"
 #include "cli/Commands.h"
 #include "song/LoadLog.h"
+#include "song/MelodyPart.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
 #include "song/TickTime.h"
@@ -92,6 +93,16 @@ void PrintKaraokeTags(const TSMF& song) {
   for (const std::string& tag : tags.WTags) print(tag);
 }
 
+void PrintMelody(const TSMF& song) {
+  const std::optional<MelodyPart> part = FindMelodyPart(song);
+  if (!part) {
+    std::printf("Melody:       none found\n");
+    return;
+  }
+  std::printf("Melody:       %s %d (notes on %d of %d syllables)\n",
+              song.MIDIfileFormat == 0 ? "channel" : "track", part->Track, part->Hits, part->Syllables);
+}
+
 }  // namespace
 
 int RunInfo(const std::string& path, bool json) {
@@ -142,6 +153,7 @@ int RunInfo(const std::string& path, bool json) {
               TTextList::CountNodes(texts.MarkerChain), TTextList::CountNodes(texts.CueChain),
               song->MySysExList.NumSysExMessages());
   PrintKaraokeTags(*song);
+  PrintMelody(*song);
   std::printf("\nTotal time:   %s  (%s)\n", FormatDuration(song->TotalTime).c_str(),
               FormatMinSec(song->TotalTime / 1000).c_str());
   std::printf("Total ticks:  %u\n", song->TotalTicks);
@@ -157,7 +169,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
   info->add_flag(
       "--json", *json,
       "print it as JSON: tracks, tempo map, time and key signatures, texts, lyrics with their times, karaoke "
-      "tags, result and diagnostics");
+      "tags, the melody part, result and diagnostics");
   info->callback([path, json, &status] { status = RunInfo(*path, *json); });
 }
 

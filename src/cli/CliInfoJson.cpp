@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "song/MelodyPart.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -84,6 +85,16 @@ Json KeySignatures(const TSMF& song) {
   return list;
 }
 
+// null when the song has no part that sings its lyrics.
+Json Melody(const TSMF& song) {
+  const std::optional<MelodyPart> part = FindMelodyPart(song);
+  if (!part) return nullptr;
+  Json melody = {{"track", part->Track}, {"hits", part->Hits}, {"syllables", part->Syllables}};
+  // The tracks of a format-0 song are its channels.
+  if (song.MIDIfileFormat == 0) melody["channel"] = part->Track;
+  return melody;
+}
+
 Json KaraokeTags(const TKaraokeFileTags& tags) {
   Json lines = Json::array();
   for (const std::string& tag : tags.ITags) lines.push_back(Text(tag));
@@ -119,6 +130,7 @@ void PrintInfoJson(const TSMF& song, const std::string& path, int result,
       {"markers", Chain(texts.MarkerChain)},
       {"cuePoints", Chain(texts.CueChain)},
       {"karaokeTags", KaraokeTags(texts.KaraokeTags)},
+      {"melody", Melody(song)},
       {"sysExMessages", song.MySysExList.NumSysExMessages()},
   };
   // A file name or text that is still not UTF-8 must not make the whole output unreadable.
