@@ -29,8 +29,18 @@ LyricLine ConvertLine(const TSMF& song, const std::vector<RawSyllable>& raw) {
   for (const RawSyllable& s : raw) {
     bytes += s.text;
     const QString now = Shown(song, bytes);
-    QString piece =
-        now.startsWith(before) ? now.mid(before.size()) : now.mid(std::min(before.size(), now.size()));
+    qsizetype common = 0;
+    while (common < before.size() && common < now.size() && before[common] == now[common]) ++common;
+    // The last syllables ended inside a character that this one completes: the character is
+    // sung with this syllable.
+    for (qsizetype extra = before.size() - common; extra > 0 && !line.syllables.empty();) {
+      QString& last = line.syllables.back().text;
+      const qsizetype cut = std::min(extra, last.size());
+      last.chop(cut);
+      extra -= cut;
+      if (last.isEmpty()) line.syllables.pop_back();
+    }
+    QString piece = now.mid(common);
     // A line starts with its first visible character (a "/" mark read as a blank would indent it).
     if (line.syllables.empty()) {
       qsizetype first = 0;

@@ -240,6 +240,22 @@ class LyricLayoutTest : public QObject {
     QCOMPARE(script.lines[1].syllables[0].endMs, 6300u);
     QCOMPARE(script.lines[1].syllables[1].endMs, 7300u);
 
+    // A character whose bytes are split over two syllables is sung with the second.
+    SetLyrics(song, {{0, "\r"},
+                     {1000, "M\xc3"},
+                     {1400,
+                      "\xa4"
+                      "d"},
+                     {1800, "chen\r"}});
+    const LyricScript split = BuildLyricScript(song);
+    QCOMPARE(split.lines.size(), size_t{1});
+    QCOMPARE(split.lines[0].syllables.size(), size_t{3});
+    QCOMPARE(split.lines[0].syllables[0].text, QString("M"));
+    QCOMPARE(split.lines[0].syllables[1].text, QString::fromUtf8("\xc3\xa4"
+                                                                 "d"));
+    QCOMPARE(split.lines[0].Text(), QString::fromUtf8("M\xc3\xa4"
+                                                      "dchen"));
+
     song.Tracks[1].TrackName = "MIDI File Format 0";
     QCOMPARE(BuildLyricScript(song).titleCard, QStringList{"entchen.kar"});
   }
