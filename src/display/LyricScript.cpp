@@ -61,18 +61,9 @@ LyricLine ConvertLine(const TSMF& song, const std::vector<RawSyllable>& raw) {
   return line;
 }
 
-QStringList TagLines(const std::string& joined, const char* prefix, const TSMF& song) {
-  QStringList out;
-  size_t from = 0;
-  while (from < joined.size()) {
-    const size_t next = joined.find(std::string(" - ") + prefix, from);
-    std::string line = joined.substr(from, next == std::string::npos ? std::string::npos : next - from);
-    if (line.rfind(prefix, 0) == 0) line.erase(0, 2);
-    if (!line.empty()) out.push_back(Shown(song, line).trimmed());
-    if (next == std::string::npos) break;
-    from = next + 3;
-  }
-  return out;
+// A tag's text without its two-character prefix.
+QString TagText(const TSMF& song, const std::string& tag) {
+  return tag.size() > 2 ? Shown(song, tag.substr(2)).trimmed() : QString();
 }
 
 bool IsGeneratedName(const std::string& name) {
@@ -84,8 +75,10 @@ bool IsGeneratedName(const std::string& name) {
 LyricScript BuildLyricScript(const TSMF& song) {
   LyricScript script;
   const TKaraokeFileTags& tags = song.MyTextList.KaraokeTags;
-  script.titleCard = TagLines(tags.TTag, "@T", song);
-  for (const std::string& tag : tags.ITags) script.titleCard += TagLines(tag, "@I", song);
+  for (const std::string& tag : tags.TitleLines())
+    if (const QString text = TagText(song, tag); !text.isEmpty()) script.titleCard.push_back(text);
+  for (const std::string& tag : tags.ITags)
+    if (const QString text = TagText(song, tag); !text.isEmpty()) script.titleCard.push_back(text);
   for (int n = 1; script.titleCard.isEmpty() && n <= song.NumTracks; ++n) {
     const std::string& name = song.Tracks[n].TrackName;
     if (!name.empty() && !IsGeneratedName(name)) script.titleCard.push_back(Shown(song, name).trimmed());
@@ -112,7 +105,9 @@ LyricScript BuildLyricScript(const TSMF& song) {
   }
   endLine();
   // A karaoke file's lyrics open with the title, which the title card shows already.
-  const QString title = script.titleCard.join(QStringLiteral(" - "));
+  QStringList titleLines;
+  for (const std::string& tag : tags.TitleLines()) titleLines.push_back(TagText(song, tag));
+  const QString title = titleLines.join(QStringLiteral(" - "));
   if (!tags.TTag.empty() && !script.lines.empty() && script.lines.front().Text().trimmed() == title)
     script.lines.erase(script.lines.begin());
 

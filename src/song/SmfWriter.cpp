@@ -133,19 +133,6 @@ bool IsBreak(const R_TEXT_NODE* node) {
   return node != nullptr && node->Text == "\r";
 }
 
-// The title lines of TTag, which the reader joined with " - ".
-std::vector<std::string> TitleLines(const std::string& joined) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (!joined.empty()) {
-    const size_t next = joined.find(" - @T", start);
-    lines.push_back(joined.substr(start, next == std::string::npos ? std::string::npos : next - start));
-    if (next == std::string::npos) break;
-    start = next + 3;
-  }
-  return lines;
-}
-
 // The reader opens karaoke lyrics with the title and an empty line; the first node behind them.
 R_TEXT_NODE* BehindKaraokeOpening(R_TEXT_NODE* node, const std::vector<std::string>& titleLines) {
   std::string title;
@@ -167,7 +154,7 @@ bool IsKaraokeSong(const TTextList& texts) {
 // syllables, a line break before a syllable as the '/' mark that the reader turns into it.
 void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
   const TKaraokeFileTags& tags = texts.KaraokeTags;
-  const std::vector<std::string> titleLines = TitleLines(tags.TTag);
+  const std::vector<std::string> titleLines = tags.TitleLines();
   for (const std::string* tag : {&tags.KTag, &tags.VTag, &tags.LTag}) AddText(items, 0, 0x01, *tag);
   for (const std::string& line : titleLines) AddText(items, 0, 0x01, line);
   for (const std::string& tag : tags.ITags) AddText(items, 0, 0x01, tag);

@@ -256,6 +256,16 @@ class LyricLayoutTest : public QObject {
     QCOMPARE(split.lines[0].Text(), QString::fromUtf8("M\xc3\xa4"
                                                       "dchen"));
 
+    // Karaoke tags come first, and the title line in front of the lyrics is left out.
+    song.MyTextList.KaraokeTags.TTag = "@TEin Lied - @TZweiter Titel";
+    song.MyTextList.KaraokeTags.ITags = {"@IVolkslied", "@I"};
+    SetLyrics(song, {{0, "Ein Lied - Zweiter Titel"}, {0, "\r"}, {0, "\r"}, {900, "Ja\r"}});
+    const LyricScript tagged = BuildLyricScript(song);
+    QCOMPARE(tagged.titleCard, (QStringList{"Ein Lied", "Zweiter Titel", "Volkslied"}));
+    QCOMPARE(tagged.lines.size(), size_t{1});
+    QCOMPARE(tagged.lines[0].Text(), QString("Ja"));
+    song.MyTextList.KaraokeTags = {};
+
     song.Tracks[1].TrackName = "MIDI File Format 0";
     QCOMPARE(BuildLyricScript(song).titleCard, QStringList{"entchen.kar"});
   }
