@@ -97,9 +97,13 @@ const IniFile::Section* IniFile::Find(const QString& name) const {
 }
 
 std::optional<QByteArray> IniFile::Value(const QString& section, const QString& key) const {
+  return ValueOfKeyBytes(section, key.toUtf8());
+}
+
+std::optional<QByteArray> IniFile::ValueOfKeyBytes(const QString& section, const QByteArray& key) const {
   const Section* s = Find(section);
   if (s == nullptr) return std::nullopt;
-  const auto at = s->keys.constFind(key.toUtf8());
+  const auto at = s->keys.constFind(key);
   if (at == s->keys.constEnd()) return std::nullopt;
   QByteArray k, v;
   SplitEntry(s->lines[at.value()], k, v);
@@ -115,6 +119,10 @@ int IniFile::IntValue(const QString& section, const QString& key, int fallback) 
 }
 
 void IniFile::SetValue(const QString& section, const QString& key, const QByteArray& value) {
+  SetValueOfKeyBytes(section, key.toUtf8(), value);
+}
+
+void IniFile::SetValueOfKeyBytes(const QString& section, const QByteArray& wanted, const QByteArray& value) {
   Section* s = Find(section);
   if (s == nullptr) {
     if (sections.empty()) sections.push_back(Section{});
@@ -122,7 +130,6 @@ void IniFile::SetValue(const QString& section, const QString& key, const QByteAr
     sections.push_back(Section{name, {"[" + name + "]\r\n"}, {}});
     s = &sections.back();
   }
-  const QByteArray wanted = key.toUtf8();
   const QByteArray entry = wanted + '=' + value + "\r\n";
   const auto found = s->keys.constFind(wanted);
   if (found != s->keys.constEnd()) {
@@ -140,6 +147,20 @@ void IniFile::SetValue(const QString& section, const QString& key, const QByteAr
 void IniFile::EraseSection(const QString& section) {
   const QByteArray wanted = section.toUtf8();
   std::erase_if(sections, [&](const Section& s) { return !s.name.isEmpty() && s.name == wanted; });
+}
+
+void IniFile::EraseKeyBytes(const QString& section, const QByteArray& key) {
+  Section* s = Find(section);
+  if (s == nullptr) return;
+  const auto found = s->keys.constFind(key);
+  if (found == s->keys.constEnd()) return;
+  s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(found.value()));
+  // The lines behind it moved up by one; later duplicates of the key become the first.
+  s->keys.clear();
+  for (size_t i = 1; i < s->lines.size(); ++i) {
+    QByteArray k, v;
+    if (SplitEntry(s->lines[i], k, v) && !s->keys.contains(k)) s->keys.insert(k, i);
+  }
 }
 
 bool IsSystemProgramFolder(const QString& folder) {

@@ -24,7 +24,12 @@ class IniFile {
   int IntValue(const QString& section, const QString& key, int fallback) const;
   /// Sets key in section, appending the section or the key where they are missing.
   void SetValue(const QString& section, const QString& key, const QByteArray& value);
+  /// Value and SetValue for a key given as bytes (a file name that is not UTF-8).
+  std::optional<QByteArray> ValueOfKeyBytes(const QString& section, const QByteArray& key) const;
+  void SetValueOfKeyBytes(const QString& section, const QByteArray& key, const QByteArray& value);
   void EraseSection(const QString& section);
+  /// Removes key (as bytes) from section with its line; nothing when absent.
+  void EraseKeyBytes(const QString& section, const QByteArray& key);
 
  private:
   struct Section {

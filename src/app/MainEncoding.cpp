@@ -65,7 +65,7 @@ void TMainForm::BuildEncodingMenu(QMenu* parent) {
 
 void TMainForm::ApplySavedEncoding() {
   TSMF& song = engine->Song;
-  const QString saved = LoadSongEncoding(settingsPath, QString::fromStdString(song.FileName));
+  const QString saved = LoadSongEncoding(settingsPath, song.FileName);
   TextCodec codec;
   if (!saved.isEmpty() && TextCodecFromName(saved.toStdString(), codec)) song.MyTextList.Encoding = codec;
   for (QAction* action : encodingActions->actions())
@@ -76,7 +76,7 @@ void TMainForm::ChooseSongEncoding(TextCodec codec) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
   song->MyTextList.Encoding = codec;
-  SaveSongEncoding(settingsPath, QString::fromStdString(song->FileName),
+  SaveSongEncoding(settingsPath, song->FileName,
                    QString::fromUtf8(TextCodecName(codec)));
   for (QAction* action : encodingActions->actions())
     action->setChecked(action->data().toInt() == static_cast<int>(codec));

@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "app/SongSettings.h"
 
 namespace zelbrin {
 
@@ -66,28 +67,21 @@ AboutContacts LoadAboutContacts(const QString& settingsPath) {
 namespace zelbrin {
 
 namespace {
-
 const QString kEncodings = QStringLiteral("Encodings");
-
-// An INI key ends at "=" and at the line's end, and a line starting with "[" or ";" is none.
-bool UsableAsKey(const QString& path) {
-  return !path.isEmpty() && !path.contains(QLatin1Char('=')) && !path.contains(QLatin1Char('\r')) &&
-         !path.contains(QLatin1Char('\n')) && !path.startsWith(QLatin1Char('[')) &&
-         !path.startsWith(QLatin1Char(';'));
-}
-
 }  // namespace
 
-QString LoadSongEncoding(const QString& settingsPath, const QString& songPath) {
+QString LoadSongEncoding(const QString& settingsPath, const std::string& songPath) {
+  const QByteArray key = SongSettingsKey(songPath);
   IniFile ini;
-  if (!UsableAsKey(songPath) || !ini.Load(settingsPath)) return {};
-  return QString::fromUtf8(ini.Value(kEncodings, songPath).value_or(QByteArray()).trimmed());
+  if (key.isEmpty() || !ini.Load(settingsPath)) return {};
+  return QString::fromUtf8(ini.ValueOfKeyBytes(kEncodings, key).value_or(QByteArray()).trimmed());
 }
 
-bool SaveSongEncoding(const QString& settingsPath, const QString& songPath, const QString& encoding) {
+bool SaveSongEncoding(const QString& settingsPath, const std::string& songPath, const QString& encoding) {
+  const QByteArray key = SongSettingsKey(songPath);
   IniFile ini;
-  if (!UsableAsKey(songPath) || !ini.Load(settingsPath)) return false;
-  ini.SetValue(kEncodings, songPath, encoding.toUtf8());
+  if (key.isEmpty() || !ini.Load(settingsPath)) return false;
+  ini.SetValueOfKeyBytes(kEncodings, key, encoding.toUtf8());
   return ini.Save(settingsPath);
 }
 

@@ -32,11 +32,11 @@ AboutContacts LoadAboutContacts(const QString& settingsPath);
 
 namespace zelbrin {
 
-/// The code page the user chose for the texts of the song file songPath (section "Encodings",
-/// the path as key); empty when none is remembered.
-QString LoadSongEncoding(const QString& settingsPath, const QString& songPath);
+/// The code page the user chose for the texts of the song file songPath (bytes; section
+/// "Encodings", the canonical path as key); empty when none is remembered.
+QString LoadSongEncoding(const QString& settingsPath, const std::string& songPath);
 /// Remembers the code page chosen for songPath. False, and nothing written, for a path that
-/// cannot be a key (one holding "=" or a line break) or when the file cannot be written.
-bool SaveSongEncoding(const QString& settingsPath, const QString& songPath, const QString& encoding);
+/// cannot be a key (see SongSettingsKey) or when the file cannot be written.
+bool SaveSongEncoding(const QString& settingsPath, const std::string& songPath, const QString& encoding);
 
 }  // namespace zelbrin

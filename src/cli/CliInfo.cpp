@@ -11,6 +11,7 @@
 #include "cli/CliInfoJson.h"
 #include "cli/Commands.h"
 #include "song/LoadLog.h"
+#include "song/MelodyPart.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
 #include "song/TickTime.h"
@@ -70,6 +71,12 @@ void PrintTimeSignatures(const TSMF& song) {
   }
 }
 
+void PrintKeySignatures(const TSMF& song) {
+  std::printf("\nKey signatures (%zu):\n        tick  sharps  key\n", song.KeySignatures.size());
+  for (const KeySignature& key : song.KeySignatures)
+    std::printf("  %10u  %6d  %s\n", key.AbsTicks, key.Sharps, GermanKeyName(key).c_str());
+}
+
 void PrintKaraokeTags(const TSMF& song) {
   const TKaraokeFileTags& tags = song.MyTextList.KaraokeTags;
   const bool any = !tags.KTag.empty() || !tags.VTag.empty() || !tags.LTag.empty() || !tags.TTag.empty() ||
@@ -84,6 +91,16 @@ void PrintKaraokeTags(const TSMF& song) {
   print(tags.TTag);
   for (const std::string& tag : tags.ITags) print(tag);
   for (const std::string& tag : tags.WTags) print(tag);
+}
+
+void PrintMelody(const TSMF& song) {
+  const std::optional<MelodyPart> part = FindMelodyPart(song);
+  if (!part) {
+    std::printf("Melody:       none found\n");
+    return;
+  }
+  std::printf("Melody:       %s %d (notes on %d of %d syllables)\n",
+              song.MIDIfileFormat == 0 ? "channel" : "track", part->Track, part->Hits, part->Syllables);
 }
 
 }  // namespace
@@ -128,6 +145,7 @@ int RunInfo(const std::string& path, bool json) {
   PrintTracks(*song);
   PrintTempoMap(*song);
   PrintTimeSignatures(*song);
+  PrintKeySignatures(*song);
 
   const TTextList& texts = song->MyTextList;
   std::printf("\nLyrics: %d   Texts: %d   Markers: %d   Cue points: %d   SysEx: %u\n",
@@ -135,6 +153,7 @@ int RunInfo(const std::string& path, bool json) {
               TTextList::CountNodes(texts.MarkerChain), TTextList::CountNodes(texts.CueChain),
               song->MySysExList.NumSysExMessages());
   PrintKaraokeTags(*song);
+  PrintMelody(*song);
   std::printf("\nTotal time:   %s  (%s)\n", FormatDuration(song->TotalTime).c_str(),
               FormatMinSec(song->TotalTime / 1000).c_str());
   std::printf("Total ticks:  %u\n", song->TotalTicks);
@@ -149,8 +168,8 @@ void AddInfoCommand(CLI::App& app, int& status) {
   info->add_option("FILE", *path, "the MIDI file (.mid, .midi, .smf, .kar, .rmi)")->required();
   info->add_flag(
       "--json", *json,
-      "print it as JSON: tracks, tempo map, time signatures, texts, lyrics with their times, karaoke "
-      "tags, result and diagnostics");
+      "print it as JSON: tracks, tempo map, time and key signatures, texts, lyrics with their times, karaoke "
+      "tags, the melody part, result and diagnostics");
   info->callback([path, json, &status] { status = RunInfo(*path, *json); });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "song/MelodyPart.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -75,6 +76,25 @@ Json TimeSignatures(const TSMF& song) {
   return list;
 }
 
+Json KeySignatures(const TSMF& song) {
+  Json list = Json::array();
+  for (const KeySignature& key : song.KeySignatures) {
+    list.push_back(
+        {{"tick", key.AbsTicks}, {"sharps", key.Sharps}, {"minor", key.Minor}, {"name", GermanKeyName(key)}});
+  }
+  return list;
+}
+
+// null when the song has no part that sings its lyrics.
+Json Melody(const TSMF& song) {
+  const std::optional<MelodyPart> part = FindMelodyPart(song);
+  if (!part) return nullptr;
+  Json melody = {{"track", part->Track}, {"hits", part->Hits}, {"syllables", part->Syllables}};
+  // The tracks of a format-0 song are its channels.
+  if (song.MIDIfileFormat == 0) melody["channel"] = part->Track;
+  return melody;
+}
+
 Json KaraokeTags(const TKaraokeFileTags& tags) {
   Json lines = Json::array();
   for (const std::string& tag : tags.ITags) lines.push_back(Text(tag));
@@ -104,11 +124,13 @@ void PrintInfoJson(const TSMF& song, const std::string& path, int result,
       {"tracks", Tracks(song)},
       {"tempoMap", TempoMap(song)},
       {"timeSignatures", TimeSignatures(song)},
+      {"keySignatures", KeySignatures(song)},
       {"lyrics", Chain(texts.LyricChain)},
       {"texts", Chain(texts.TextChain)},
       {"markers", Chain(texts.MarkerChain)},
       {"cuePoints", Chain(texts.CueChain)},
       {"karaokeTags", KaraokeTags(texts.KaraokeTags)},
+      {"melody", Melody(song)},
       {"sysExMessages", song.MySysExList.NumSysExMessages()},
   };
   // A file name or text that is still not UTF-8 must not make the whole output unreadable.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "song/MelodyPart.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
@@ -70,6 +71,9 @@ void AddTrackChoiceOptions(CLI::App& command, TrackChoices& choices) {
           CLI::Range(static_cast<int>(kTempoMinPercent), static_cast<int>(kTempoMaxPercent)).description(""));
   AddTrackList(command, "--mute", "tracks to mute", choices.mute);
   AddTrackList(command, "--solo", "tracks to solo", choices.solo);
+  command.add_flag(
+      "--no-melody", choices.noMelody,
+      "mute the melody part, the track whose notes fall on the lyrics (zelbrin-cli info names it)");
 }
 
 bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {
@@ -88,6 +92,13 @@ bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {
   // Muting a track the song does not have changes nothing.
   for (int t : choices.mute) {
     if (t <= song.NumTracks) song.Tracks[t].Mute.store(true);
+  }
+  if (choices.noMelody) {
+    // A song without a sung part plays whole: the singer hears that nothing was taken away.
+    if (const std::optional<MelodyPart> melody = FindMelodyPart(song))
+      song.Tracks[melody->Track].Mute.store(true);
+    else
+      std::fprintf(stderr, "zelbrin-cli: --no-melody: no melody part found, nothing muted\n");
   }
   for (int t : choices.solo) song.Tracks[t].Solo.store(true);
   AnySolo.store(!choices.solo.empty());

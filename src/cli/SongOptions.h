@@ -24,6 +24,7 @@ struct TrackChoices {
   int tempo = 100;  // percent of the song's own tempo
   std::vector<int> mute;
   std::vector<int> solo;
+  bool noMelody = false;  // mute the part that sings the lyrics
 };
 
 /// Adds --transpose, --tempo, --mute and --solo, which play and render share, filling choices. Options

@@ -92,7 +92,6 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
     case 0x20:  // channel prefix
     case 0x21:  // port
     case 0x54:  // SMPTE offset
-    case 0x59:  // key signature
     case 0x7F:  // sequencer specific
       return skip() ? 0 : kSmfUnexpectedEof;
 
@@ -160,6 +159,22 @@ int TSMF::iCheckMetaEvent(const uint8_t*& aPByte, uint32_t tick, int N, uint8_t 
           aPByte[0] | uint32_t{aPByte[1]} << 8 | uint32_t{aPByte[2]} << 16 | uint32_t{aPByte[3]} << 24;
       aPByte += 4;
       AddTimeSignature(TimeSigList, tick, timeSig);
+      return 0;
+    }
+
+    case 0x59: {
+      uint32_t len = 0;
+      if (!readVarLength(aPByte, last, len)) return kSmfUnexpectedEof;
+      if (len > BytesLeft(aPByte, last)) {
+        aPByte = last + 1;
+        return kSmfUnexpectedEof;
+      }
+      // Two bytes as the standard has it; a shorter one says nothing and is passed over.
+      if (len >= 2) {
+        const std::optional<KeySignature> key = KeySignatureFromBytes(tick, aPByte[0], aPByte[1]);
+        if (key) KeySignatures.push_back(*key);
+      }
+      aPByte += len;
       return 0;
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "song/KeySignatures.h"
 #include "song/SongTypes.h"
 #include "song/SysExlist.h"
 #include "song/TextBatch.h"
@@ -63,6 +64,8 @@ class TSMF {
   /// timed ports take their event times from it.
   std::vector<ScaledTime> TempoStarts;
   R_ONE_TRACK TimeSigList;
+  /// In tick order; the main thread's only.
+  std::vector<KeySignature> KeySignatures;
   TTrackArray Tracks;
   R_ONE_TRACK Format0Copy;
   std::vector<std::string> Format0TrackNames;

@@ -164,6 +164,7 @@ int TSMF::iReadSong() {
   int result = 0;
 
   Format0TrackNames.clear();
+  KeySignatures.clear();
   tempoChanges_.clear();
   const int declaredTracks = NumTracks;
   sequenceStart_ = 0;
@@ -201,6 +202,7 @@ int TSMF::iReadSong() {
   iFreeTracksAbove(NumTracks, declaredTracks);
   iLinkTexts();
   iBuildTempoMap();
+  OrderKeySignatures(KeySignatures);
 
   if (MIDIfileFormat == 0) iSplitFormat0();
   if (Tracks[1].TrackName.empty()) Tracks[1].TrackName = "MIDI File Format " + std::to_string(MIDIfileFormat);

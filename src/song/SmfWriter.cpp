@@ -103,6 +103,13 @@ void AddTimeSignatures(std::vector<std::vector<TimedItem>>& tracks, const R_ONE_
   }
 }
 
+void AddKeySignatures(std::vector<TimedItem>& items, const std::vector<KeySignature>& keys) {
+  for (const KeySignature& key : keys) {
+    const uint8_t data[2] = {static_cast<uint8_t>(key.Sharps), static_cast<uint8_t>(key.Minor ? 1 : 0)};
+    AddMeta(items, key.AbsTicks, 0x59, data, sizeof data);
+  }
+}
+
 void AddSysEx(std::vector<TimedItem>& items, const TSysExList& list) {
   R_SYSEX_NODE* node = list.SysExChain;
   TSysExList::FindFirst(node);
@@ -123,19 +130,6 @@ bool HasKarExtension(const std::string& name) {
 
 bool IsBreak(const R_TEXT_NODE* node) {
   return node != nullptr && node->Text == "\r";
-}
-
-// The title lines of TTag, which the reader joined with " - ".
-std::vector<std::string> TitleLines(const std::string& joined) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (!joined.empty()) {
-    const size_t next = joined.find(" - @T", start);
-    lines.push_back(joined.substr(start, next == std::string::npos ? std::string::npos : next - start));
-    if (next == std::string::npos) break;
-    start = next + 3;
-  }
-  return lines;
 }
 
 // The reader opens karaoke lyrics with the title and an empty line; the first node behind them.
@@ -159,7 +153,7 @@ bool IsKaraokeSong(const TTextList& texts) {
 // syllables, a line break before a syllable as the '/' mark that the reader turns into it.
 void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
   const TKaraokeFileTags& tags = texts.KaraokeTags;
-  const std::vector<std::string> titleLines = TitleLines(tags.TTag);
+  const std::vector<std::string> titleLines = tags.TitleLines();
   for (const std::string* tag : {&tags.KTag, &tags.VTag, &tags.LTag}) AddText(items, 0, 0x01, *tag);
   for (const std::string& line : titleLines) AddText(items, 0, 0x01, line);
   for (const std::string& tag : tags.ITags) AddText(items, 0, 0x01, tag);
@@ -197,14 +191,15 @@ void AddKaraokeLyrics(std::vector<TimedItem>& items, const TTextList& texts) {
 }
 
 // Everything of the song that is not a channel event, for each of trackCount tracks: the first
-// gets the tempo map, texts of every kind and the SysEx messages; time signatures go where the
-// reader's list says. Each track's items are in tick order (equal ticks keep the order they were
+// gets the tempo map, the key signatures, texts of every kind and the SysEx messages; time signatures go
+// where the reader's list says. Each track's items are in tick order (equal ticks keep the order they were
 // added in, which keeps each chain's own order).
 std::vector<std::vector<TimedItem>> TrackItems(const TSMF& song, int trackCount) {
   std::vector<std::vector<TimedItem>> tracks(static_cast<size_t>(std::max(trackCount, 1)));
   std::vector<TimedItem>& items = tracks[0];
   AddTempoMap(items, song.TempoList);
   AddTimeSignatures(tracks, song.TimeSigList);
+  AddKeySignatures(items, song.KeySignatures);
   const TTextList& texts = song.MyTextList;
   R_TEXT_NODE* firstLyric = texts.LyricChain;
   TTextList::FindFirst(firstLyric);

@@ -29,6 +29,7 @@ void TSMF::Clear() {
   iFreeTrack(TempoList);
   TempoStarts.clear();
   iFreeTrack(TimeSigList);
+  KeySignatures.clear();
   // The single track of a format-0 song ends up in Format0Copy's block; the next such song
   // reads its track into track 1, so the larger block goes there.
   if (Format0Copy.BlockBytes > Tracks[1].BlockBytes) {

@@ -11,6 +11,18 @@
 
 namespace zelbrin {
 
+std::vector<std::string> TKaraokeFileTags::TitleLines() const {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (!TTag.empty()) {
+    const size_t next = TTag.find(" - @T", start);
+    lines.push_back(TTag.substr(start, next == std::string::npos ? std::string::npos : next - start));
+    if (next == std::string::npos) break;
+    start = next + 3;
+  }
+  return lines;
+}
+
 namespace {
 
 bool BeginsWith(const std::string& text, char c) {

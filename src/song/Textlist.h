@@ -29,6 +29,9 @@ class TKaraokeFileTags {
   std::string TTag;
   std::vector<std::string> ITags;
   std::vector<std::string> WTags;
+
+  /// The @T lines, with their prefixes, that TTag holds joined with " - ".
+  std::vector<std::string> TitleLines() const;
 };
 
 class TTextList {

@@ -568,7 +568,7 @@ class TestMainForm : public QObject {
     koi8->trigger();
     QCOMPARE(form->MidiEngine().Song.MyTextList.Encoding, TextCodec::KOI8R);
     QVERIFY(koi8->isChecked());
-    QCOMPARE(LoadSongEncoding(dir->filePath("Zelbrin.ini"), QString::fromStdString(path)), QString("KOI8-R"));
+    QCOMPARE(LoadSongEncoding(dir->filePath("Zelbrin.ini"), path), QString("KOI8-R"));
     QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
     QCOMPARE(form->MidiEngine().Song.MyTextList.Encoding, TextCodec::UTF8);
     QCOMPARE(form->LoadFile(path), 0);

@@ -1,4 +1,6 @@
-// The settings file: the playlist layout, foreign sections, atomic replacement.
+// The settings file: the playlist layout, foreign sections, atomic replacement, what is kept per
+// song.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 
 #include "app/IniFile.h"
 #include "app/Settings.h"
+#include "app/SongSettings.h"
 
 using namespace zelbrin;
 
@@ -19,6 +22,15 @@ void Write(const QString& path, const QByteArray& bytes) {
 QByteArray Read(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+SongSettings Chosen(int transpose, int tempo, bool melodyOff, std::vector<int> muted, int offset) {
+  SongSettings s;
+  s.transpose = transpose;
+  s.tempoPercent = tempo;
+  s.melodyMuted = melodyOff;
+  s.mutedTracks = std::move(muted);
+  s.lyricOffsetMs = offset;
+  return s;
 }
 }  // namespace
 
@@ -157,6 +169,96 @@ class TestSettings : public QObject {
     std::vector<std::string> list;
     QVERIFY(!LoadPlaylist(ini, list));
     QVERIFY(!SavePlaylist(ini, {"/a.mid"}));
+  }
+
+  // Every way of naming one file finds its entry, whichever way it was saved.
+  void SongEntriesFollowTheFileNotItsName() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    const std::string folder = dir.path().toStdString();
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const std::string file = folder + "/sub/Lied.kar";
+    Write(QString::fromStdString(file), "MThd");
+    QVERIFY(symlink((folder + "/sub").c_str(), (folder + "/link").c_str()) == 0);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path() + "/sub"));
+    const std::vector<std::string> names{file,
+                                         "./Lied.kar",
+                                         "Lied.kar",
+                                         "../sub/./Lied.kar",
+                                         folder + "/link/Lied.kar",
+                                         folder + "//sub/../sub/Lied.kar"};
+    for (const std::string& saved : names) {
+      QVERIFY(SaveSongEncoding(ini, saved, "KOI8-R"));
+      const SongSettings settings = Chosen(-3, 85, true, {2, 5}, -150);
+      QVERIFY(SaveSongSettings(ini, saved, settings));
+      for (const std::string& loaded : names) {
+        QCOMPARE(LoadSongEncoding(ini, loaded), QString("KOI8-R"));
+        QCOMPARE(LoadSongSettings(ini, loaded), std::optional<SongSettings>(settings));
+      }
+      QVERIFY(ForgetSongSettings(ini, saved));
+      QCOMPARE(LoadSongSettings(ini, file), std::nullopt);
+      QCOMPARE(LoadSongEncoding(ini, file), QString("KOI8-R"));  // forgetting keeps the code page
+      QVERIFY(SaveSongEncoding(ini, saved, "UTF-8"));
+      QCOMPARE(LoadSongEncoding(ini, file), QString("UTF-8"));
+    }
+    QVERIFY(QDir::setCurrent(previous));
+    // One entry each, under the canonical name, however often it was saved.
+    const QByteArray content = Read(ini);
+    QCOMPARE(content.count(QByteArray::fromStdString(file + "=")), 1);
+  }
+
+  // Names that are not UTF-8 are keys of their own: two Latin-1 names that would read alike as
+  // text keep apart, and the bytes come back as they went in.
+  void SongEntriesOfNamesThatAreNotUtf8() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    const std::string folder = dir.path().toStdString();
+    const std::string ae = folder +
+                           "/M\xe4"
+                           "dchen.kar",
+                      oe = folder +
+                           "/M\xf6"
+                           "dchen.kar";
+    for (const std::string& name : {ae, oe}) {
+      const int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+      QVERIFY(fd >= 0);
+      close(fd);
+    }
+    QVERIFY(SaveSongSettings(ini, ae, Chosen(2, 100, false, {}, 0)));
+    QVERIFY(SaveSongSettings(ini, oe, Chosen(-5, 100, false, {1}, 0)));
+    QVERIFY(SaveSongEncoding(ini, ae, "Windows-1252"));
+    QCOMPARE(LoadSongSettings(ini, ae)->transpose, 2);
+    QCOMPARE(LoadSongSettings(ini, oe)->transpose, -5);
+    QCOMPARE(LoadSongSettings(ini, oe)->mutedTracks, std::vector<int>{1});
+    QCOMPARE(LoadSongEncoding(ini, ae), QString("Windows-1252"));
+    QCOMPARE(LoadSongEncoding(ini, oe), QString());
+    QVERIFY(Read(ini).contains(QByteArray::fromStdString(ae + "=")));
+  }
+
+  // Entries edited by hand: what is out of range or unreadable keeps its default, the rest loads;
+  // names that cannot be keys are refused.
+  void SongEntriesReadBackCarefully() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    struct Case {
+      QByteArray value;
+      SongSettings expected;
+    };
+    const std::vector<Case> cases{
+        {"transpose:99;tempo:500;offset:-70000;melody:off", Chosen(0, 100, true, {}, 0)},
+        {"tempo:120;later:7;muted:3 1 x 4", Chosen(0, 120, false, {3, 4}, 0)},
+        {" offset : 250 ; transpose : -24 ", Chosen(-24, 100, false, {}, 250)},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+      Write(ini, "[Songs]\r\n/songs/a.kar=" + c.value + "\r\n");
+      QCOMPARE(LoadSongSettings(ini, "/songs/a.kar"), std::optional<SongSettings>(c.expected));
+    }
+    for (const std::string bad : {"", "/a=b.kar", "/a\nb.kar", "/a.kar ", "[x.kar", ";x.kar"}) {
+      QVERIFY(!SaveSongSettings(ini, bad, {}));
+      QVERIFY(!SaveSongEncoding(ini, bad, "UTF-8"));
+    }
   }
 };
 
