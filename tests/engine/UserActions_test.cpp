@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ManualClockEngine.h"
+#include "engine/Transport.h"
 #include "engine/PlayFrom.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
@@ -182,7 +183,7 @@ class UserActions {
         passes_.back().toMostMs = std::max(passes_.back().toMs, handedBeforeLoopEnd_);
         handedBeforeLoopEnd_ = -1;
         passes_.push_back({loopA_, INT64_MAX, INT64_MAX, {{loopA_, Audible()}}});
-        PlayFromPosition(engine_, static_cast<uint32_t>(loopA_));
+        Transport(engine_).PlayFrom(static_cast<uint32_t>(loopA_));
       }
     }
   }
@@ -265,7 +266,7 @@ class UserActions {
           passes_.back().toMostMs = std::max(passes_.back().toMostMs, tempoChangedAtMs_ + 300);
         handedBeforeLoopEnd_ = -1;
         passes_.push_back({to, INT64_MAX, INT64_MAX, {{to, Audible()}}});
-        PlayFromPosition(engine_, static_cast<uint32_t>(to));
+        Transport(engine_).PlayFrom(static_cast<uint32_t>(to));
         break;
       }
       case 5: {  // an A-B stretch from somewhere before the position to somewhere after it
