@@ -204,9 +204,9 @@ void MprisPlayer::OpenUri(const QString& uri) {
   const QString path = url.toLocalFile();
   const std::string name = LocalFileBytes(url);
   if (!url.isLocalFile() || !IsMidiFileName(name)) {
-    service.ReplyError(QDBusError::InvalidArgs,
-                       QStringLiteral("Not a file:// URI of a MIDI file (.mid, .midi, .kar, .rmi, .smf): ") +
-                           uri);
+    service.ReplyError(
+        QDBusError::InvalidArgs,
+        QStringLiteral("Not a file:// URI of a MIDI file (.mid, .midi, .kar, .rmi, .smf): ") + uri);
     return;
   }
   if (!QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).isFile()) {

@@ -110,7 +110,8 @@ void Transport::Seek(uint32_t ms) {
   SavedSysExCursor.store(FirstSysExFrom(*song, ms), std::memory_order_release);
   chaseSysEx_ = true;
   const uint32_t now = timeGetTime();
-  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)), std::memory_order_release);
+  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
+                  std::memory_order_release);
   StopTime.store(now, std::memory_order_release);
   SetState(PlayState::Paused);
   Jumped(ms);
@@ -132,7 +133,8 @@ void Transport::PlayFrom(uint32_t ms) {
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   SysExCursor.store(sysEx, std::memory_order_release);
   const uint32_t now = timeGetTime();
-  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)), std::memory_order_release);
+  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
+                  std::memory_order_release);
   StopTime.store(now, std::memory_order_release);
   engine_.LastPlayTime.store(now);
   engine_.PlayStart();

@@ -1,6 +1,5 @@
 // After a jump the port must hold what the song set before the position: every controller,
 // pressure, bend, the RPN and NRPN values, the SysEx setup, each as the song left it.
-#include "engine/Transport.h"
 #include "engine/ControllerChase.h"
 
 #include <map>
@@ -8,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 
 namespace zelbrin::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "EngineFixture.h"
-#include "engine/Transport.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 
 namespace zelbrin::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "ManualClockEngine.h"
-#include "engine/Transport.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "support/SimulatedCard.h"

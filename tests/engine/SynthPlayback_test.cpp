@@ -3,8 +3,8 @@
 
 #include "EngineFixture.h"
 #include "ManualClockEngine.h"
-#include "engine/Transport.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 #include "platform/BuiltInSynth.h"
 #include "support/SmfBuilder.h"
 

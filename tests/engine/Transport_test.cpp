@@ -1,9 +1,10 @@
 // The transport without a window: what one pause sends, where a resume goes on, what it tells
 // its listeners, and a port change while playing.
+#include "engine/Transport.h"
+
 #include <algorithm>
 
 #include "EngineFixture.h"
-#include "engine/Transport.h"
 #include "song/PlaySpeed.h"
 
 namespace zelbrin::test {
@@ -83,7 +84,8 @@ TEST_F(TransportTest, APauseTakesBackOnceSilencesOnceAndResumeGoesOnFromIt) {
   // The reset plays after what the port kept.
   LetTicksPass(200);
   const std::vector<RecordedMessage> sent = midi->Recorded(0);
-  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; }),
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; }),
             1);
   // The reset lifts the pedal: the engine sends no pedal message of its own.
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
@@ -117,8 +119,9 @@ TEST_F(TransportTest, ListenersHearEveryChangeInOrder) {
   transport->Stop();
   transport->RemoveListener(told);
   transport->Play();
-  EXPECT_EQ(told.states, (std::vector<PlayState>{PlayState::Playing, PlayState::Paused, PlayState::Paused,
-                                                  PlayState::Playing, PlayState::Playing, PlayState::Stopped}));
+  EXPECT_EQ(told.states,
+            (std::vector<PlayState>{PlayState::Playing, PlayState::Paused, PlayState::Paused,
+                                    PlayState::Playing, PlayState::Playing, PlayState::Stopped}));
   EXPECT_EQ(told.moves, (std::vector<uint32_t>{1000, 500}));
   EXPECT_EQ(told.tempos, (std::vector<uint32_t>{150}));
   EXPECT_TRUE(told.stateAgreed) << "the state is written before it is told";

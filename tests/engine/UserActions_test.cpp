@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "ManualClockEngine.h"
-#include "engine/Transport.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
