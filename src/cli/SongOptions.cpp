@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/TrackAudible.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
@@ -90,7 +91,7 @@ bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {
     if (t <= song.NumTracks) song.Tracks[t].Mute.store(true);
   }
   for (int t : choices.solo) song.Tracks[t].Solo.store(true);
-  AnySolo.store(!choices.solo.empty());
+  AnySolo.store(AnyTrackSoloed(song));
   TempoPercent.store(ClampedTempo(static_cast<uint32_t>(choices.tempo)));
   return true;
 }
