@@ -35,6 +35,14 @@ void Transport::SetState(PlayState state) {
   for (TransportListener* listener : told) listener->PlayStateChanged(state);
 }
 
+uint32_t Transport::ClockStandsAt(uint32_t ms) {
+  const uint32_t now = timeGetTime();
+  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
+                  std::memory_order_release);
+  StopTime.store(now, std::memory_order_release);
+  return now;
+}
+
 void Transport::Jumped(uint32_t ms) {
   const std::vector<TransportListener*> told = listeners_;
   for (TransportListener* listener : told) listener->PositionMoved(ms);
@@ -109,10 +117,7 @@ void Transport::Seek(uint32_t ms) {
   // The SysEx messages before ms go with the chase, those from ms on at their time.
   SavedSysExCursor.store(FirstSysExFrom(*song, ms), std::memory_order_release);
   chaseSysEx_ = true;
-  const uint32_t now = timeGetTime();
-  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
-                  std::memory_order_release);
-  StopTime.store(now, std::memory_order_release);
+  ClockStandsAt(ms);
   SetState(PlayState::Paused);
   Jumped(ms);
 }
@@ -132,10 +137,7 @@ void Transport::PlayFrom(uint32_t ms) {
   chaseSysEx_ = false;
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   SysExCursor.store(sysEx, std::memory_order_release);
-  const uint32_t now = timeGetTime();
-  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
-                  std::memory_order_release);
-  StopTime.store(now, std::memory_order_release);
+  const uint32_t now = ClockStandsAt(ms);
   engine_.LastPlayTime.store(now);
   engine_.PlayStart();
   SetState(PlayState::Playing);
@@ -144,9 +146,10 @@ void Transport::PlayFrom(uint32_t ms) {
 
 void Transport::SetTempo(uint32_t percent) {
   engine_.SetTempo(percent);
-  const uint32_t now = TempoPercent.load(std::memory_order_acquire);
+  // As the engine took it: clamped to the range it plays.
+  const uint32_t playing = TempoPercent.load(std::memory_order_acquire);
   const std::vector<TransportListener*> told = listeners_;
-  for (TransportListener* listener : told) listener->TempoChanged(now);
+  for (TransportListener* listener : told) listener->TempoChanged(playing);
 }
 
 void Transport::SetLoopEnd(int64_t ms) {

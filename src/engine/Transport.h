@@ -61,6 +61,8 @@ class Transport {
 
  private:
   void SetState(PlayState state);
+  /// Song time ms stands at the clock's now, as a pause there leaves it; returns now.
+  uint32_t ClockStandsAt(uint32_t ms);
   void Jumped(uint32_t ms);
   void ChaseControllers();
 
