@@ -112,7 +112,8 @@ void TMainForm::MenuOpenFileClick() {
   StopBtnClick();
   SetPlayButtonState(false);
   const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)), MidiFileDialogFilter());
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)),
+      MidiFileDialogFilter());
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);
