@@ -120,12 +120,12 @@ void TMainForm::FormCreate() {
 
   BuildMenu();
   StatusPanels[4]->setText(QStringLiteral("Low-Level-MIDI"));
-  TransportState.store(2, std::memory_order_release);
-
   poster = std::make_unique<WindowPoster>([this](const Notification& n) { HandleNotification(n); });
   std::unique_ptr<MidiSystem> system = std::move(setup.System);
   if (!system) system = MidiSystem::CreateDefault();
   engine = std::make_unique<TMidiEngine>(std::move(system), poster.get());
+  transport = std::make_unique<Transport>(*engine);
+  transport->AddListener(*this);
   // Until a port is chosen nothing may sound: time-0 program changes would go to a port the
   // user never chose, or nowhere.
   engine->CurrentOut.store(-1);
@@ -160,6 +160,7 @@ TMainForm::~TMainForm() {
   DestroySubWindows();
   delete TrackView;
   TrackView = nullptr;
+  transport.reset();
   engine.reset();
   poster.reset();
 }

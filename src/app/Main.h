@@ -31,6 +31,7 @@
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
 #include "engine/PlaylistSequence.h"
+#include "engine/Transport.h"
 #include "song/FileNames.h"
 
 namespace zelbrin {
@@ -50,7 +51,7 @@ struct TMainFormSetup {
   int PortWaitLimitMs = 15000;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TransportListener {
   Q_OBJECT
  public:
   explicit TMainForm(TMainFormSetup setup);
@@ -102,7 +103,11 @@ class TMainForm : public QMainWindow {
   void RingOut(std::function<void()> then);
   /// True while a finished song's tail rings on.
   bool RingingOut() const;
+  /// Shows the play button pressed (showPlaying) or the stop button; the controls follow.
   void SetPlayButtonState(bool showPlaying);
+  /// Every control whose use depends on the transport, enabled or not from its state and the
+  /// buttons' look.
+  void UpdateControls();
   void ImgButtonPLAYMouseDown();
   void ImgButtonSTOPMouseDown();
   void LoopBtnClick();
@@ -169,6 +174,8 @@ class TMainForm : public QMainWindow {
   /// The input lamp's colour, red in the low byte; 0x20000000 is the control's default colour.
   int32_t InputLedColor() const { return ledColor; }
   TMidiEngine& MidiEngine() { return *engine; }
+  /// Where every front plays, pauses and moves the song.
+  Transport& PlayTransport() { return *transport; }
   WindowPoster& Notifications() { return *poster; }
 
  signals:
@@ -284,7 +291,10 @@ class TMainForm : public QMainWindow {
   void PlaceDisplayCursors(uint32_t t);
   void SetBottomHeight(int height);
   /// Brings the output's channels to the song's state before the track cursors.
-  void ChaseControllers();
+  // The window's reactions to the transport, whoever asked for the change.
+  void PlayStateChanged(PlayState state) override;
+  void PositionMoved(uint32_t ms) override;
+  void TempoChanged(uint32_t percent) override;
   /// Drop and hand-over: load, and play what loaded; a failure is shown as the open dialog shows it.
   void LoadAndPlay(const std::string& name, const std::string& caller);
   void RunPending();
@@ -305,6 +315,8 @@ class TMainForm : public QMainWindow {
   QString settingsPath;
   std::unique_ptr<WindowPoster> poster;  // outlives the engine, which posts to it
   std::unique_ptr<TMidiEngine> engine;
+  std::unique_ptr<Transport> transport;  // goes before the engine it drives
+  PlayState shownState = PlayState::Stopped;
   QPixmap playPicture, stopPicture;
   int32_t ledColor = 0x20000000;
   uint32_t outOpenError = 0;
@@ -319,8 +331,6 @@ class TMainForm : public QMainWindow {
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
   QTimer* RingOutTimer = nullptr;
-  /// The next resume sends the song's SysEx before the position with the chase.
-  bool chaseSysEx = false;
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later
   QActionGroup* encodingActions = nullptr;

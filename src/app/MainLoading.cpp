@@ -88,7 +88,7 @@ void TMainForm::ShowLoadedSong() {
   ClearLyricLines();
   SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? TKaraokePanel::kLyricsHeight : 0));
   if (!StressTestRunning) {
-    TransportState.store(2, std::memory_order_release);
+    transport->SongLoaded();
     SetPlayButtonState(true);
     PlayBtnClick();
   }

@@ -3,7 +3,6 @@
 #include <QMenuBar>
 
 #include "app/Main.h"
-#include "engine/PlayFrom.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
@@ -27,9 +26,9 @@ void TMainForm::BuildLoopControls(const QFont& small) {
 }
 
 int64_t TMainForm::PlayingPositionMs() const {
-  const uint8_t state = TransportState.load(std::memory_order_acquire);
-  if (state == 2 || CurrentSong.load(std::memory_order_acquire) == nullptr) return 0;
-  if (state == 1) {
+  const PlayState state = transport->State();
+  if (state == PlayState::Stopped || CurrentSong.load(std::memory_order_acquire) == nullptr) return 0;
+  if (state == PlayState::Paused) {
     // While paused the ticks run the clock on; the place is where the pause left it.
     return std::max<int64_t>(
         0, SongMsAt(StopTime.load(std::memory_order_acquire), StartTime.load(std::memory_order_acquire),
@@ -70,7 +69,7 @@ void TMainForm::ShowLoopMarks() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   const bool both = LoopA >= 0 && LoopB > LoopA;
   // The tick stops at B and says so; the jump back is this window's.
-  engine->LoopEndMs.store(both ? LoopB : -1, std::memory_order_release);
+  transport->SetLoopEnd(both ? LoopB : -1);
   ProgressBar->SetMarks(LoopA, LoopB, song != nullptr ? song->TotalTime : 0);
   BtnLoopClear->setEnabled(LoopA >= 0 || LoopB >= 0);
   MenuLoopClear->setEnabled(LoopA >= 0 || LoopB >= 0);
@@ -94,14 +93,7 @@ void TMainForm::PlaceDisplayCursors(uint32_t t) {
 void TMainForm::JumpToLoopStart() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr || LoopA < 0 || LoopB <= LoopA) return;
-  const auto a = static_cast<uint32_t>(LoopA);
-  PlayFromPosition(*engine, a);
-  if (song->HasLyrics()) LyricLines.SeekLyrics(*song, a, KaraokeView);
-  PlaceDisplayCursors(a);
-  SetPlayButtonState(true);
-  SpinEditTranspose->setEnabled(false);
-  Timer1->start();
-  emit PositionJumped(a);
+  transport->PlayFrom(static_cast<uint32_t>(LoopA));
 }
 
 }  // namespace zelbrin

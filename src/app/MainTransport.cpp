@@ -8,9 +8,7 @@
 
 #include "app/Main.h"
 #include "app/PortChoice.h"
-#include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
-#include "engine/PlayFrom.h"
 #include "engine/RingOut.h"
 #include "platform/MsClock.h"
 #include "song/PlaySpeed.h"
@@ -50,43 +48,20 @@ void TMainForm::ShowPlayedTempo() {
   TrackView->TempoLabel->setText(TempoShown);
 }
 
-void TMainForm::ChaseControllers() {
-  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song == nullptr) return;
-  // After a plain pause the port still holds the song's SysEx setup; after a jump or on another
-  // port it does not, and the SysEx before the position go with the chase, in the song's order.
-  SendChase(*engine, engine->CurrentOut.load(),
-            ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx));
-  chaseSysEx = false;
-}
-
 void TMainForm::PlayBtnClick() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
   // Play during a tail starts the song again, as after its end.
   if (RingingOut()) CutRingOut();
-  const uint8_t state = TransportState.load(std::memory_order_acquire);
-  if (state == 1) {
-    // Resume: the channels get back what the song set before the cursors, then playback goes on.
-    ChaseControllers();
-    engine->PlayResume();
-  } else if (state == 2 && !song->FileName.empty()) {
-    // From the top the tick sends every SysEx message itself.
-    chaseSysEx = false;
-    TSMF::Rewind();
-    ClearLyricLines();
-    engine->PlayStart();
-  }
-  engine->LastPlayTime.store(timeGetTime());
+  if (transport->State() == PlayState::Stopped && song->FileName.empty()) return;
+  if (transport->Play()) return;
+  // Pressed while it plays (or has just ended): the buttons and the display follow still.
   SetPlayButtonState(true);
-  SpinEditTranspose->setEnabled(false);
-  TransportState.store(0, std::memory_order_release);
   Timer1->start();
 }
 
 void TMainForm::StopBtnClick() {
   if (Playing.load(std::memory_order_acquire)) {
-    Playing.store(false, std::memory_order_seq_cst);
     PausePlayback();
   } else {
     StopPlayback();
@@ -94,33 +69,56 @@ void TMainForm::StopBtnClick() {
 }
 
 void TMainForm::PausePlayback() {
-  // The reset below ends a tail that still rings; what was to follow it is the caller's now.
-  CancelRingOut();
-  TransportState.store(1, std::memory_order_release);
-  engine->PlayPause();
-  // All Sound Off leaves the pedal down; a held pedal would keep the next notes ringing.
-  ReleaseSustain(*engine, engine->CurrentOut.load());
+  transport->Pause();
   SetPlayButtonState(false);
-  SpinEditTranspose->setEnabled(true);
-  LyricLines.EmptyAllLines();
-  // The panel shows the information page from now on, not the last karaoke lines.
-  KaraokeView->update();
 }
 
 void TMainForm::StopPlayback() {
-  CancelRingOut();
-  TransportState.store(2, std::memory_order_release);
-  Timer1->stop();
-  Playing.store(false, std::memory_order_seq_cst);
-  engine->PlayStop();
-  ReleaseSustain(*engine, engine->CurrentOut.load());
-  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) {
-    for (int n = 1; n <= song->NumTracks; ++n)
-      song->Tracks[n].PlayPos.store(song->Tracks[n].FirstEvent, std::memory_order_release);
+  transport->Stop();
+}
+
+void TMainForm::PlayStateChanged(PlayState state) {
+  // A song started from the top, or moved to from there, shows its lyrics from the start.
+  if (state != PlayState::Stopped && shownState == PlayState::Stopped) ClearLyricLines();
+  switch (state) {
+    case PlayState::Playing:
+      PlayButtonDown = true;
+      Timer1->start();
+      break;
+    case PlayState::Paused:
+      // The reset ends a tail that still rings; what was to follow it is the caller's now.
+      CancelRingOut();
+      PlayButtonDown = false;
+      LyricLines.EmptyAllLines();
+      // The panel shows the information page from now on, not the last karaoke lines.
+      KaraokeView->update();
+      break;
+    case PlayState::Stopped:
+      CancelRingOut();
+      PlayButtonDown = false;
+      Timer1->stop();
+      ProgressBar->setValue(0);
+      StatusPanels[0]->setText(QStringLiteral("0:00"));
+      KaraokeView->update();
+      break;
   }
-  ProgressBar->setValue(0);
-  StatusPanels[0]->setText(QStringLiteral("0:00"));
-  KaraokeView->update();
+  shownState = state;
+  UpdateControls();
+}
+
+void TMainForm::PositionMoved(uint32_t ms) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
+  if (song->HasLyrics()) LyricLines.SeekLyrics(*song, ms, KaraokeView);
+  PlaceDisplayCursors(ms);
+  emit PositionJumped(static_cast<qint64>(ms));
+}
+
+void TMainForm::TempoChanged(uint32_t percent) {
+  // The control shows the tempo however it was set (here, or by the desktop controls).
+  const QSignalBlocker quiet(SpinEditTempo);
+  SpinEditTempo->setValue(static_cast<int>(percent));
+  ShowPlayedTempo();
   emit TransportChanged();
 }
 
@@ -161,10 +159,18 @@ void TMainForm::CutRingOut() {
 
 void TMainForm::SetPlayButtonState(bool showPlaying) {
   PlayButtonDown = showPlaying;
-  ImgButtonPLAY->ShowPressed(showPlaying);
-  ImgButtonSTOP->ShowPressed(!showPlaying);
-  MIDIoutComboBox->setEnabled(!showPlaying);
-  MenuInfo->setEnabled(!showPlaying);
+  UpdateControls();
+}
+
+void TMainForm::UpdateControls() {
+  ImgButtonPLAY->ShowPressed(PlayButtonDown);
+  ImgButtonSTOP->ShowPressed(!PlayButtonDown);
+  // The port and the transposition change only while nothing sounds (and not while a press of
+  // play is on its way).
+  const bool locked = PlayButtonDown || transport->State() == PlayState::Playing;
+  MIDIoutComboBox->setEnabled(!locked);
+  MenuInfo->setEnabled(!locked);
+  SpinEditTranspose->setEnabled(!locked);
   emit TransportChanged();
 }
 
@@ -193,34 +199,10 @@ void TMainForm::ProgressBarMouseDown(int x) {
 }
 
 void TMainForm::SeekTo(uint32_t t) {
-  TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song == nullptr) return;
+  if (CurrentSong.load(std::memory_order_acquire) == nullptr) return;
   if (RingingOut()) CutRingOut();
-  if (Playing.load(std::memory_order_acquire)) {
-    StopBtnClick();  // pauses
-    engine->DropHandedOver();
-  }
-  if (TransportState.load() != 1) {
-    // Stopped (or ended): the click starts the song at t.
-    Playing.store(false, std::memory_order_seq_cst);
-    engine->WaitForTickToFinish();
-    TSMF::Rewind();
-    ClearLyricLines();
-    SysExCursor.store(nullptr, std::memory_order_release);
-    TransportState.store(1, std::memory_order_release);
-  }
-  song->SetPlayPosition(t);
-  // The SysEx messages before t go with the chase, those from t on at their time.
-  SavedSysExCursor.store(FirstSysExFrom(*song, t), std::memory_order_release);
-  chaseSysEx = true;
-  if (song->HasLyrics()) LyricLines.SeekLyrics(*song, t, KaraokeView);
-  PlaceDisplayCursors(t);
-  const uint32_t now = timeGetTime();
-  StartTime.store(StartTimeFor(now, t, TempoPercent.load(std::memory_order_acquire)),
-                  std::memory_order_release);
-  StopTime.store(now, std::memory_order_release);
+  transport->Seek(t);
   PlayBtnClick();
-  emit PositionJumped(t);
 }
 
 void TMainForm::SpinEditTransposeChange(int value) {
@@ -229,9 +211,7 @@ void TMainForm::SpinEditTransposeChange(int value) {
 }
 
 void TMainForm::SpinEditTempoChange(int value) {
-  engine->SetTempo(static_cast<uint32_t>(value));
-  ShowPlayedTempo();
-  emit TransportChanged();
+  transport->SetTempo(static_cast<uint32_t>(value));
 }
 
 void TMainForm::SpinEditMidiInputChange(int value) {
@@ -239,14 +219,7 @@ void TMainForm::SpinEditMidiInputChange(int value) {
 }
 
 void TMainForm::MIDIoutComboBoxSelect(int index) {
-  engine->FullReset(engine->CurrentOut.load());
-  // The new port has none of the song's SysEx setup.
-  chaseSysEx = true;
-  // A port whose device had gone is opened again when the user picks it.
-  if (index >= 0 && engine->MidiOutHandles.Get(index) == 0 &&
-      engine->OutPortResult(index) != MMSYSERR_NOERROR)
-    engine->ReopenPort(index);
-  engine->CurrentOut.store(index);
+  transport->SelectOutput(index);
   ShowCapsLabels();
   portChosenByUser = true;
   chosenPortName = MIDIoutComboBox->itemText(index);

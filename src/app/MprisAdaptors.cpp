@@ -8,7 +8,10 @@
 #include "app/FileNameBytes.h"
 #include "app/Main.h"
 #include "app/MprisService.h"
+#include "engine/Transport.h"
 #include "song/PlaySpeed.h"
+#include "song/PlaybackState.h"
+#include "song/ReadWriteSMF.h"
 
 namespace zelbrin {
 
@@ -79,7 +82,7 @@ void MprisPlayer::SetRate(double rate) {
   // Outside the range the control offers it is refused; within it, to the control's steps.
   if (!(rate >= MinimumRate() && rate <= MaximumRate()) || service.Busy()) return;
   const int step = static_cast<int>(kTempoStepPercent);
-  service.Form()->SpinEditTempo->setValue(static_cast<int>(std::lround(rate * 100 / step)) * step);
+  service.Form()->PlayTransport().SetTempo(static_cast<uint32_t>(std::lround(rate * 100 / step) * step));
 }
 
 double MprisPlayer::MinimumRate() const {
@@ -123,44 +126,52 @@ qint64 MprisPlayer::LengthUs() const {
 }
 
 void MprisPlayer::Next() {
-  if (Ready()) service.Form()->PlaylistNext();
+  if (!Ready()) return;
+  // The load may show a box: the call returns first, the load runs from the event loop.
+  QMetaObject::invokeMethod(service.Form(), &TMainForm::PlaylistNext, Qt::QueuedConnection);
 }
 
 void MprisPlayer::Previous() {
-  if (Ready()) service.Form()->PlaylistPrevious();
+  if (!Ready()) return;
+  QMetaObject::invokeMethod(service.Form(), &TMainForm::PlaylistPrevious, Qt::QueuedConnection);
 }
 
 void MprisPlayer::Pause() {
   if (!Ready()) return;
-  // The first press of the window's Stop pauses a song that plays.
-  if (service.State().PlaybackStatus == QStringLiteral("Playing")) service.Form()->StopBtnClick();
+  if (service.State().PlaybackStatus == QStringLiteral("Playing")) PauseOrEnd();
+}
+
+void MprisPlayer::PauseOrEnd() {
+  Transport& transport = service.Form()->PlayTransport();
+  // A song that has played to its end (its tail may still ring) stops, as the window's Stop does.
+  if (Playing.load(std::memory_order_acquire))
+    transport.Pause();
+  else
+    transport.Stop();
 }
 
 void MprisPlayer::PlayPause() {
   if (!Ready()) return;
   if (service.State().PlaybackStatus == QStringLiteral("Playing"))
-    service.Form()->StopBtnClick();
+    PauseOrEnd();
   else
-    service.Form()->PlayBtnClick();
+    Play();
 }
 
 void MprisPlayer::Stop() {
   if (!Ready()) return;
-  TMainForm* form = service.Form();
-  const QString status = service.State().PlaybackStatus;
-  if (status == QStringLiteral("Stopped")) return;
-  // The window's Stop pauses first and rewinds on the second press: a full stop takes both.
-  if (status == QStringLiteral("Playing")) {
-    form->ImgButtonSTOPMouseDown();
-    form->StopBtnClick();
-  }
-  form->ImgButtonSTOPMouseDown();
-  form->StopBtnClick();
+  if (service.State().PlaybackStatus == QStringLiteral("Stopped")) return;
+  service.Form()->PlayTransport().Stop();
 }
 
 void MprisPlayer::Play() {
   if (!Ready()) return;
-  if (service.State().PlaybackStatus != QStringLiteral("Playing")) service.Form()->PlayBtnClick();
+  if (service.State().PlaybackStatus == QStringLiteral("Playing")) return;
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  Transport& transport = service.Form()->PlayTransport();
+  // As the window's Play: a song the reader made up without a file does not start from the top.
+  if (song == nullptr || (transport.State() == PlayState::Stopped && song->FileName.empty())) return;
+  transport.Play();
 }
 
 void MprisPlayer::Seek(qlonglong offset) {
@@ -171,14 +182,20 @@ void MprisPlayer::Seek(qlonglong offset) {
     Next();
     return;
   }
-  service.Form()->SeekTo(static_cast<uint32_t>(target / 1000));
+  SeekAndPlay(static_cast<uint32_t>(target / 1000));
+}
+
+void MprisPlayer::SeekAndPlay(uint32_t ms) {
+  Transport& transport = service.Form()->PlayTransport();
+  transport.Seek(ms);
+  transport.Play();
 }
 
 void MprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
   if (!Ready() || !CanSeek()) return;
   // A position meant for another song, or outside this one, is ignored.
   if (trackId != service.TrackId() || position < 0 || position > LengthUs()) return;
-  service.Form()->SeekTo(static_cast<uint32_t>(position / 1000));
+  SeekAndPlay(static_cast<uint32_t>(position / 1000));
 }
 
 void MprisPlayer::OpenUri(const QString& uri) {
@@ -187,17 +204,20 @@ void MprisPlayer::OpenUri(const QString& uri) {
   const QString path = url.toLocalFile();
   const std::string name = LocalFileBytes(url);
   if (!url.isLocalFile() || !IsMidiFileName(name)) {
-    service.ReplyError(QDBusError::InvalidArgs,
-                       QStringLiteral("Not a file:// URI of a MIDI file (.mid, .midi, .kar, .rmi, .smf): ") +
-                           uri);
+    service.ReplyError(
+        QDBusError::InvalidArgs,
+        QStringLiteral("Not a file:// URI of a MIDI file (.mid, .midi, .kar, .rmi, .smf): ") + uri);
     return;
   }
   if (!QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).isFile()) {
     service.ReplyError(QDBusError::InvalidArgs, QStringLiteral("No such file: ") + path);
     return;
   }
-  // As a second start of the program with this file.
-  service.Form()->UniqueInstance1OtherInstance({name});
+  // As a second start of the program with this file; the load may show a box, so the call
+  // returns first.
+  QMetaObject::invokeMethod(
+      service.Form(), [form = service.Form(), name] { form->UniqueInstance1OtherInstance({name}); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace zelbrin

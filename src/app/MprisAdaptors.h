@@ -97,6 +97,10 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   bool Ready();
   /// The song's length in microseconds, 0 without a song.
   qint64 LengthUs() const;
+  /// Pauses a song that plays; stops one that has played to its end.
+  void PauseOrEnd();
+  /// Plays on from song time ms.
+  void SeekAndPlay(uint32_t ms);
 
   MprisService& service;
 };

@@ -90,7 +90,7 @@ void MprisService::UpdateTrackId() {
 
 qint64 MprisService::PositionUs() const {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song == nullptr || TransportState.load(std::memory_order_acquire) == 2) return 0;
+  if (song == nullptr || form->PlayTransport().State() == PlayState::Stopped) return 0;
   const int64_t elapsed = std::clamp<int64_t>(Elapsed.load(std::memory_order_acquire), 0, song->TotalTime);
   return elapsed * 1000;
 }
@@ -98,14 +98,14 @@ qint64 MprisService::PositionUs() const {
 MprisState MprisService::State() {
   MprisState s;
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  switch (TransportState.load(std::memory_order_acquire)) {
-    case 0:
+  switch (form->PlayTransport().State()) {
+    case PlayState::Playing:
       s.PlaybackStatus = QStringLiteral("Playing");
       break;
-    case 1:
+    case PlayState::Paused:
       s.PlaybackStatus = QStringLiteral("Paused");
       break;
-    default:
+    case PlayState::Stopped:
       s.PlaybackStatus = QStringLiteral("Stopped");
       break;
   }

@@ -15,12 +15,11 @@
 #include "cli/Commands.h"
 #include "cli/SongFileCheck.h"
 #include "cli/SongOptions.h"
-#include "engine/ControllerChase.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
-#include "engine/PlayFrom.h"
 #include "engine/PortCaps.h"
 #include "engine/RingOut.h"
+#include "engine/Transport.h"
 #include "platform/MsClock.h"
 #include "platform/PostQueue.h"
 #include "song/PlaybackState.h"
@@ -166,8 +165,9 @@ int RunPlay(PlayOptions options) {
     return 2;
   }
   const auto from = static_cast<uint32_t>(std::max(options.fromMs, 0));
+  Transport transport(engine);
   // Playing stops at --to, where the loop goes back to --from.
-  engine.LoopEndMs.store(options.toMs);
+  transport.SetLoopEnd(options.toMs);
 
   if (const std::optional<ResetKind> reset = ChosenReset(options.sound)) {
     engine.Reset.kind.store(*reset);
@@ -175,13 +175,11 @@ int RunPlay(PlayOptions options) {
   }
   for (uint32_t message : options.sound.channelMessages) engine.SendShortMsg(port, message);
 
-  TSMF::Rewind();
   if (from > 0) {
-    PlayFromPosition(engine, from);
+    TSMF::Rewind();
+    transport.PlayFrom(from);
   } else {
-    engine.LastPlayTime.store(timeGetTime());
-    TransportState.store(0);
-    engine.PlayStart();
+    transport.Play();
   }
 
   bool ended = false;
@@ -195,15 +193,10 @@ int RunPlay(PlayOptions options) {
     if (options.pauseAtMs >= 0 && now >= options.pauseAtMs) {
       // As the window pauses and resumes: what was handed over ahead is taken back.
       options.pauseAtMs = -1;
-      TransportState.store(1);
-      engine.PlayPause();
-      ReleaseSustain(engine, out);
+      transport.Pause();
       std::fprintf(stderr, "\npaused at %lld ms\n", static_cast<long long>(Elapsed.load()));
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      // The port kept the SysEx setup through the pause.
-      SendChase(engine, out, ComputeChase(song, SavedSysExCursor.load(), false));
-      TransportState.store(0);
-      engine.PlayResume();
+      transport.Play();
     }
     if (options.muteAtMs >= 0 && !muted && now >= options.muteAtMs && options.muteTrack <= song.NumTracks) {
       // As the track view does: the flag first, then the reset with its stop-and-rewind.
@@ -228,13 +221,12 @@ int RunPlay(PlayOptions options) {
       // The end of an earlier play says nothing about this one.
       if (static_cast<uint32_t>(n.lParam) != engine.PlayGeneration.load()) continue;
       if (options.loop && from > 0) {
-        PlayFromPosition(engine, from);
+        transport.PlayFrom(from);
       } else if (options.loop && n.wParam == kStatusLoopEnd) {
         // From the start again, with the controllers as they are there.
-        PlayFromPosition(engine, 0);
+        transport.PlayFrom(0);
       } else if (options.loop) {
-        TSMF::Rewind();
-        engine.PlayStart();
+        transport.PlayAgain();
       } else {
         ended = true;
       }
@@ -254,8 +246,7 @@ int RunPlay(PlayOptions options) {
   // sounds (a drum's tail cut short is heard as one more hit).
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(RingOutMs(song, TempoPercent.load())));
   // Pausing silences the port, so that no note is left hanging.
-  TransportState.store(1);
-  engine.PlayPause();
+  transport.Pause();
   // The release after it reaches the device a buffer later (up to 186 ms); closing before
   // would cut the sound off with a click.
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(300));

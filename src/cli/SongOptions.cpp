@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/TrackAudible.h"
 #include "song/MelodyPart.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
@@ -101,7 +102,7 @@ bool ApplyTrackChoices(TSMF& song, const TrackChoices& choices) {
       std::fprintf(stderr, "zelbrin-cli: --no-melody: no melody part found, nothing muted\n");
   }
   for (int t : choices.solo) song.Tracks[t].Solo.store(true);
-  AnySolo.store(!choices.solo.empty());
+  AnySolo.store(AnyTrackSoloed(song));
   TempoPercent.store(ClampedTempo(static_cast<uint32_t>(choices.tempo)));
   return true;
 }

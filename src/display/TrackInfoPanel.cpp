@@ -3,6 +3,7 @@
 #include "display/DisplayScale.h"
 #include "display/TrackClipPanel.h"
 #include "display/TrackManagerPanel.h"
+#include "engine/TrackAudible.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 
@@ -94,9 +95,7 @@ void TTrackInfoPanel::SoloClick() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks) {
     song->Tracks[static_cast<int>(trackID_)].Solo.store(SoloButton->Down, std::memory_order_release);
-    bool anySolo = false;
-    for (int n = 1; n <= song->NumTracks; ++n) anySolo = anySolo || song->Tracks[n].Solo.load();
-    AnySolo.store(anySolo, std::memory_order_release);
+    AnySolo.store(AnyTrackSoloed(*song), std::memory_order_release);
   }
   if (Manager != nullptr) {
     Manager->PostUpdateClipColors();

@@ -5,6 +5,7 @@
 
 #include "display/DisplayScale.h"
 #include "engine/MidiEngine.h"
+#include "engine/TrackAudible.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
@@ -142,15 +143,14 @@ int TTrackManagerPanel::RowsHeight() const {
 void TTrackManagerPanel::UpdateClipColors() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  bool anySolo = false;
-  for (int n = 1; n <= song->NumTracks; ++n) anySolo = anySolo || song->Tracks[n].Solo.load();
+  const bool anySolo = AnyTrackSoloed(*song);
   AnySolo.store(anySolo, std::memory_order_release);
   const int rows = std::min(static_cast<int>(ClipPanels.size()), static_cast<int>(song->NumTracks));
   for (int i = 1; i <= rows; ++i) {
     TTrackClipPanel* panel = ClipPanels[i - 1];
     if (panel == nullptr) continue;
     const R_ONE_TRACK& track = song->Tracks[i];
-    const bool sounds = anySolo ? track.Solo.load() : !track.Mute.load();
+    const bool sounds = TrackAudible(track, anySolo);
     panel->BackColor = sounds ? QColor(53, 53, 53) : QColor(96, 96, 96);
     panel->repaint();
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/DueEvents.h"
+#include "engine/TrackAudible.h"
 #include "song/PlaySpeed.h"
 #include "song/TickTime.h"
 
@@ -48,10 +49,7 @@ void Rewrite(R_ONE_TRACK& store, int8_t transpose, Keep&& keep) {
 
 void ApplyPlaybackChoices(TSMF& song, uint32_t tempoPercent, bool anySolo) {
   const int8_t transpose = song.Transpose.load();
-  auto audible = [&](int n) {
-    const R_ONE_TRACK& track = song.Tracks[n];
-    return (!track.Mute.load() && !anySolo) || track.Solo.load();
-  };
+  auto audible = [&](int n) { return TrackAudible(song.Tracks[n], anySolo); };
   for (int n = 1; n <= song.NumTracks && n <= kMaxTracks; ++n) {
     const bool heard = audible(n);
     Rewrite(song.Tracks[n], transpose, [heard](uint32_t) { return heard; });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/TrackAudible.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 
@@ -39,8 +40,7 @@ bool WalkDueTrackEvents(TSMF& song, IsDue&& isDue, Send&& send) {
       ++ended;
       continue;
     }
-    const bool audible = (!track.Mute.load(std::memory_order_relaxed) && !anySolo) ||
-                         track.Solo.load(std::memory_order_relaxed);
+    const bool audible = TrackAudible(track, anySolo);
     bool full = false;
     while (pos->Message != 0 && isDue(*pos)) {
       if (audible) {

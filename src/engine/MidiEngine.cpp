@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "engine/EngineMessages.h"
+#include "engine/PlayState.h"
 #include "engine/Sendthre.h"
 #include "engine/SoundingNotes.h"
 #include "engine/SysExSend.h"
+#include "engine/TickHold.h"
 #include "engine/TimedHandOver.h"
 #include "platform/MsClock.h"
 #include "song/LoadLog.h"
@@ -35,11 +37,6 @@ void HMIDIINARR::Reset(int size) {
 void HMIDIINARR::Grow(int size) {
   if (size > kCapacity) size = kCapacity;
   if (size > Size()) size_.store(size, std::memory_order_release);
-}
-
-uint64_t NextEngineSerial() {
-  static std::atomic<uint64_t> last{0};
-  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 TMidiEngine::TMidiEngine(std::unique_ptr<MidiSystem> system, Poster* poster)
@@ -294,17 +291,14 @@ void TMidiEngine::DropHandedOver() {
 
 void TMidiEngine::HandOverAgain() {
   // A short stop: the tick must not walk the cursors while they move back.
-  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
-  WaitForTickToFinish();
+  const TickHold hold(*this);
   TakeBackHandedOver();
-  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
 }
 
 void TMidiEngine::ResetPort(int32_t port) {
   if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
-  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
-  WaitForTickToFinish();
+  const TickHold hold(*this);
   // Messages handed over ahead of their time must not sound after the reset; the cursors go
   // back to them, so that they are handed over again (or not, for a track just muted).
   if (port == CurrentOut.load()) {
@@ -312,19 +306,22 @@ void TMidiEngine::ResetPort(int32_t port) {
   } else {
     system_->OutDropPending(handle, nullptr);
   }
+  Silence(handle);
+}
+
+void TMidiEngine::Silence(MidiHandle handle) {
   system_->OutReset(handle);
   for (uint32_t channel = 0; channel < 16; ++channel) system_->OutShortMsg(handle, 0x78B0 + channel);
-  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
 }
 
 void TMidiEngine::ClosePortLost(int32_t device) {
   if (!IsPortIndex(device)) return;
   const MidiHandle handle = MidiOutHandles.Get(device);
   if (handle == 0) return;
-  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
-  WaitForTickToFinish();
-  MidiOutHandles.Set(device, 0);
-  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
+  {
+    const TickHold hold(*this);
+    MidiOutHandles.Set(device, 0);
+  }
   system_->OutClose(handle);
   outResults_[static_cast<size_t>(device)].store(MMSYSERR_NODRIVER, std::memory_order_relaxed);
 }
@@ -342,7 +339,14 @@ uint32_t TMidiEngine::ReopenPort(int32_t device) {
 void TMidiEngine::FullReset(int32_t port) {
   if (!IsPortIndex(port)) return;
   const MidiHandle handle = MidiOutHandles.Get(port);
-  system_->OutDropPending(handle, nullptr);
+  // Through the pause below too: what the tick handed over then would sound after the reset.
+  const TickHold hold(*this);
+  // What the selected port holds ahead goes back to the cursors, for the port that plays on.
+  if (port == CurrentOut.load()) {
+    TakeBackHandedOver();
+  } else {
+    system_->OutDropPending(handle, nullptr);
+  }
   system_->OutReset(handle);
   const ResetKind kind = EffectiveReset(Reset.kind.load(std::memory_order_acquire), Song);
   // "None" leaves the device's own setup (a patch chosen on the module) as it is.
@@ -363,10 +367,23 @@ void TMidiEngine::FullReset(int32_t port) {
   Pause(std::max(0, Reset.delayMs.load(std::memory_order_acquire)));
 }
 
+uint32_t TMidiEngine::SelectOutput(int32_t device) {
+  // The old port's reset, the switch and the first hand-over to the new port in this order: no
+  // tick in between hands anything to the old one.
+  const TickHold hold(*this);
+  FullReset(CurrentOut.load());
+  uint32_t result = MMSYSERR_NOERROR;
+  // A port whose device had gone is opened again when the user picks it.
+  if (device >= 0 && MidiOutHandles.Get(device) == 0 && OutPortResult(device) != MMSYSERR_NOERROR)
+    result = ReopenPort(device);
+  CurrentOut.store(device);
+  return result;
+}
+
 int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   // The timer tick must not walk the song while it is rebuilt.
-  Playing.store(false, std::memory_order_seq_cst);
-  WaitForTickToFinish();
+  TickHold hold(*this);
+  hold.StayStopped();
   PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
   // What a timed port still holds of the old song must not sound in the new one. (It holds
   // copies: nothing there points into the song about to be replaced.)
@@ -397,8 +414,8 @@ void TMidiEngine::PlayStart() {
 
 void TMidiEngine::PlayPause() {
   // Stop the tick first, so that the SysEx cursor saved below is the one it left.
-  Playing.store(false, std::memory_order_seq_cst);
-  WaitForTickToFinish();
+  TickHold hold(*this);
+  hold.StayStopped();
   PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
   // What a timed port was handed ahead of its time and has not played comes again on resume.
   const TimedDrop drop = TakeBackHandedOver();
@@ -406,7 +423,7 @@ void TMidiEngine::PlayPause() {
   const uint32_t keptEnd = KeptEndAfter(drop, startTime);
   SavedSysExCursor.store(SysExCursor.load(std::memory_order_acquire), std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
-  if (MidiOutHandles.Size() > 0) ResetPort(CurrentOut.load());
+  if (const int32_t out = CurrentOut.load(); IsPortIndex(out)) Silence(MidiOutHandles.Get(out));
   // The pause lies where the sound the port kept ends, and the song goes on from there: from
   // what was heard, and never over what is still to be heard.
   StopTime.store(keptEnd, std::memory_order_release);
@@ -438,8 +455,8 @@ void TMidiEngine::SetTempo(uint32_t percent) {
   percent = ClampedTempo(percent);
   const uint32_t old = TempoPercent.load(std::memory_order_acquire);
   if (percent == old) return;
-  const bool wasPlaying = Playing.exchange(false, std::memory_order_seq_cst);
-  WaitForTickToFinish();
+  const TickHold hold(*this);
+  const bool wasPlaying = hold.WasPlaying();
   // The clock instant at which the song position is kept: now while playing, the pause itself
   // while paused (the start time moves on by the time paused at resume).
   uint32_t at = timeGetTime();
@@ -453,13 +470,12 @@ void TMidiEngine::SetTempo(uint32_t percent) {
       at = KeptEndAfter(drop, StartTime.load(std::memory_order_acquire));
       songMs = SongFromPlay(drop.fromSongNs, old) / 1'000'000;
     }
-  } else if (TransportState.load(std::memory_order_acquire) == 1) {
+  } else if (static_cast<PlayState>(TransportState.load(std::memory_order_acquire)) == PlayState::Paused) {
     at = StopTime.load(std::memory_order_acquire);
     songMs = SongMsAt(at, StartTime.load(std::memory_order_acquire), old);
   }
   TempoPercent.store(percent, std::memory_order_release);
   StartTime.store(StartTimeFor(at, songMs, percent), std::memory_order_release);
-  if (wasPlaying) Playing.store(true, std::memory_order_seq_cst);
 }
 
 void TMidiEngine::PlayStop() {

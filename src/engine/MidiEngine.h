@@ -12,8 +12,10 @@
 
 #include "engine/ResetChoice.h"
 #include "engine/ThreadManager.h"
+#include "engine/TimedHandOver.h"
 #include "platform/MidiSystem.h"
 #include "platform/Poster.h"
+#include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 
 namespace zelbrin {
@@ -43,9 +45,6 @@ class HMIDIINARR {
   std::array<std::atomic<MidiHandle>, kCapacity> handles_{};
   std::atomic<int> size_{0};
 };
-
-/// A number no other engine of the process has had.
-uint64_t NextEngineSerial();
 
 class TMidiEngine {
  public:
@@ -121,6 +120,10 @@ class TMidiEngine {
   void FullReset(int32_t port);
   /// Which reset FullReset sends; GM and 200 ms unless the user chose otherwise.
   ResetSetting Reset;
+  /// Leaves the selected output at General MIDI defaults and selects device (opened again if its
+  /// device had gone; -1: none). While playing, nothing handed over to the old port sounds after
+  /// its reset: the new one gets it instead. Returns the open result of device.
+  uint32_t SelectOutput(int32_t device);
 
   /// Reads a file into Song; CurrentSong := Song unless the result is negative; rewinds.
   int32_t LoadSongFile(const std::string& name);
@@ -129,6 +132,8 @@ class TMidiEngine {
 
   void PlayStart();
   /// Stops playing where the sound stops; the pause lies where what the port kept has played.
+  /// What the port holds ahead is taken back once and the port silenced once (its reset lifts
+  /// the pedal).
   void PlayPause();
   /// Goes on after PlayPause from where it stopped, moving the song clock on by the time paused.
   void PlayResume();
@@ -151,8 +156,6 @@ class TMidiEngine {
   /// Changes whenever playing starts, pauses, stops or a song is loaded; "song ended"
   /// carries the generation it belongs to.
   std::atomic<uint32_t> PlayGeneration{0};
-  /// Tells engines apart where an address cannot: a new engine may take a freed one's place.
-  const uint64_t Serial = NextEngineSerial();
   /// Song ms at which playing stops and kStatusLoopEnd is posted (the B of an A-B loop); nothing
   /// from there on is sent. -1: none.
   std::atomic<int64_t> LoopEndMs{-1};
@@ -165,6 +168,8 @@ class TMidiEngine {
 
   void OpenEveryPort();
   void SetPortsReady();
+  /// Turns off every note, the pedal and the sound of the port, without taking anything back.
+  void Silence(MidiHandle handle);
   /// Opens output device unless it is open; records the result.
   void OpenOutput(int32_t device);
   /// Opens and starts input device unless it is open.
@@ -184,6 +189,14 @@ class TMidiEngine {
   std::array<std::atomic<int32_t>, HMIDIINARR::kCapacity> outGroups_{};
   std::array<std::atomic<int32_t>, HMIDIINARR::kCapacity> inGroups_{};
   friend void MidiInProc(MidiHandle, uint32_t, uintptr_t, uint32_t, uint32_t);
+  friend void TimerProc(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t);
+  /// What the timer tick remembers between ticks; only the timer thread touches it.
+  struct TickMemory {
+    HandOverState handOver;
+    // The port whose loss was last reported, so that it is reported once.
+    MidiHandle lostReported = 0;
+  };
+  TickMemory tick_;
   // Written by the playback thread before PortsReady, read only after it.
   std::vector<std::string> outErrors_;
 };

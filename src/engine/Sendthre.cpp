@@ -6,6 +6,7 @@
 #include "engine/DueEvents.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
+#include "engine/PlayState.h"
 #include "engine/TimedHandOver.h"
 #include "platform/LibraryLog.h"
 #include "platform/MmTimer.h"
@@ -87,21 +88,7 @@ void TSendThread::Execute() {
 
 namespace {
 
-// Only the timer thread touches it.
-HandOverState handOver;
-// The port whose loss was last reported, so that it is reported once.
-MidiHandle lostReported = 0;
-
-// The engine the state above belongs to (its serial: a new engine may reuse a freed address).
-uint64_t stateOf = 0;
-
-void Tick(TMidiEngine& engine) {
-  if (stateOf != engine.Serial) {
-    // A new engine (and new ports, whose handles may repeat the old ones') starts afresh.
-    stateOf = engine.Serial;
-    handOver = HandOverState{};
-    lostReported = 0;
-  }
+void Tick(TMidiEngine& engine, HandOverState& handOver, MidiHandle& lostReported) {
   const int64_t nowNs = MonotonicNanos();
   const int32_t out = engine.CurrentOut.load(std::memory_order_relaxed);
   const MidiHandle port = out >= 0 ? engine.MidiOutHandles.Get(out) : 0;
@@ -121,10 +108,10 @@ void Tick(TMidiEngine& engine) {
   if (!Playing.load(std::memory_order_seq_cst)) {
     // The clock stands: at 0 when stopped, where the pause left it when paused, and where it
     // was during a short stop inside a play (a tempo change, a mute).
-    const uint8_t transport = TransportState.load(std::memory_order_acquire);
-    if (transport == 2) {
+    const auto transport = static_cast<PlayState>(TransportState.load(std::memory_order_acquire));
+    if (transport == PlayState::Stopped) {
       Elapsed.store(0, std::memory_order_release);
-    } else if (transport == 1) {
+    } else if (transport == PlayState::Paused) {
       Elapsed.store(SongMsAt(StopTime.load(std::memory_order_acquire), startTime, percent),
                     std::memory_order_release);
     }
@@ -185,7 +172,7 @@ void TimerProc(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
   // sees TickBusy false knows no tick is walking the song.
   engine->TickBusy.store(true, std::memory_order_seq_cst);
   try {
-    Tick(*engine);
+    Tick(*engine, engine->tick_.handOver, engine->tick_.lostReported);
   } catch (...) {
     engine->Post(WM_ENGINE_STATUS, kStatusTickException, 0);
   }

@@ -96,7 +96,7 @@ class MidiSystem {
   virtual uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) = 0;
   /// Sends a complete F0..F7 message; returns when the buffer is no longer in use.
   virtual uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) = 0;
-  /// Turns off every note on every channel of the port.
+  /// Turns off every note and lifts the sustain pedal on every channel of the port.
   virtual uint32_t OutReset(MidiHandle handle) = 0;
   virtual uint32_t OutClose(MidiHandle handle) = 0;
 

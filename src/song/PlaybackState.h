@@ -22,7 +22,7 @@ extern std::atomic<uint32_t> StopTime;
 /// Song clock in ms, recomputed at every tick.
 extern std::atomic<int64_t> Elapsed;
 extern std::atomic<bool> Playing;
-/// 0 playing, 1 paused, 2 stopped.
+/// 0 playing, 1 paused, 2 stopped; written by the engine's transport only.
 extern std::atomic<uint8_t> TransportState;
 extern std::atomic<bool> AnySolo;
 /// Playing speed in percent of the song's own tempo (25..200); changed only while Playing is off.

@@ -113,7 +113,9 @@ PortState Replay(const std::vector<RecordedMessage>& messages) {
   PortState s;
   for (const RecordedMessage& m : messages) {
     if (m.kind == RecordedKind::Reset) {
+      // A port's reset lifts the pedal before it turns the notes off.
       s.notes.clear();
+      s.pedals.clear();
       continue;
     }
     if (m.kind != RecordedKind::Short) continue;

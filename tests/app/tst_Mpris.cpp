@@ -292,11 +292,11 @@ class TestMpris : public QObject {
 
     // As the list button: the list plays from its first entry.
     Call(kPlayer, "Next");
-    QVERIFY(form->AutoPlay);
-    QCOMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
+    QTRY_VERIFY(form->AutoPlay);
+    QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
     QCOMPARE(Get(QStringLiteral("CanGoPrevious")).toBool(), false);
     Call(kPlayer, "Next");
-    QCOMPARE(Metadata().value("xesam:title").toString(), QString("Zweites"));
+    QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Zweites"));
     QCOMPARE(Get(QStringLiteral("CanGoNext")).toBool(), false);  // the last entry, no loop
     QCOMPARE(Get(QStringLiteral("CanGoPrevious")).toBool(), true);
     QTRY_COMPARE(listener.Last("CanGoNext"), QVariant(false));
@@ -304,7 +304,7 @@ class TestMpris : public QObject {
     QCOMPARE(Metadata().value("xesam:title").toString(), QString("Zweites"));
     QVERIFY(Playing.load());
     Call(kPlayer, "Previous");
-    QCOMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
+    QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
 
     // The loop button makes the list go round; the bus sets it as the window's button does.
     QCOMPARE(Call(QStringLiteral("org.freedesktop.DBus.Properties"), "Set",
@@ -315,9 +315,9 @@ class TestMpris : public QObject {
     QVERIFY(form->LoopMode);
     QCOMPARE(Get(QStringLiteral("LoopStatus")).toString(), QString("Playlist"));
     Call(kPlayer, "Previous");
-    QCOMPARE(Metadata().value("xesam:title").toString(), QString("Zweites"));
+    QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Zweites"));
     Call(kPlayer, "Next");
-    QCOMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
+    QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
     QVERIFY(messages.empty());
   }
 
@@ -364,8 +364,8 @@ class TestMpris : public QObject {
     const std::string kar = Song(dir->path(), "Lied mit Blank.KAR", 20000, "Melodie");
     const QString url = QUrl::fromLocalFile(QString::fromStdString(kar)).toString();
     QCOMPARE(Call(kPlayer, "OpenUri", {url}).type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(CurrentSong.load()->FileName, kar);
-    QCOMPARE(Status(), QString("Playing"));
+    QTRY_VERIFY(CurrentSong.load() != nullptr && CurrentSong.load()->FileName == kar);
+    QTRY_COMPARE(Status(), QString("Playing"));
 
     const QString text = QUrl::fromLocalFile(dir->filePath("notes.txt")).toString();
     const QString gone = QUrl::fromLocalFile(dir->filePath("gone.mid")).toString();
@@ -376,6 +376,35 @@ class TestMpris : public QObject {
     }
     QCOMPARE(CurrentSong.load()->FileName, kar);
     QVERIFY(messages.empty());  // refused at the bus, no message box in the window
+  }
+
+  // A load whose box waits for the user (here: a file that cannot be read) does not hold up the
+  // caller: the reply has arrived while the box is open.
+  void OpenUriAnswersBeforeTheLoadShowsABox() {
+    Open();
+    const QString junk = dir->filePath("kaputt.mid");
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("junk\0\0\0\0", 8);
+    f.close();
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("OpenUri"));
+    call.setArguments({QUrl::fromLocalFile(junk).toString()});
+    QDBusPendingCall pending = client.asyncCall(call, 5000);
+    bool boxShown = false, answeredMeanwhile = false;
+    SetMessageHook([&](const std::string& text) {
+      messages.push_back(text);
+      boxShown = true;
+      // As the box's own loop does until the user closes it.
+      QElapsedTimer open;
+      open.start();
+      while (!pending.isFinished() && open.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      answeredMeanwhile = pending.isFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(boxShown, 6000);
+    QVERIFY(answeredMeanwhile);
+    QCOMPARE(pending.reply().type(), QDBusMessage::ReplyMessage);
+    QVERIFY(QString::fromStdString(messages.back()).startsWith("Datei kann nicht geladen werden."));
   }
 
   void AnOpenDialogKeepsTheBusOut() {

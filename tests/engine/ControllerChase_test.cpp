@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 
 namespace zelbrin::test {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(ControllerChaseTest, TheLoopJumpSendsTheSetupBeforeAOnceBeforeTheFirstNot
          {300, 0x643E90},
          {350, 0x3E80}}},
        {{0, {0x7F, 0x7F, 0x04, 0x01, 0x00, 0x50, 0xF7}}});
-  PlayFromPosition(*engine, 200);
+  Transport(*engine).PlayFrom(200);
   ASSERT_TRUE(WaitUntil([&] { return CountNotes(WM_ENGINE_STATUS, kStatusSongEnded) > 0; }));
   std::vector<uint32_t> sent;
   for (const RecordedMessage& m : midi->Recorded(0))

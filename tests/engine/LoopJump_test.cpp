@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 
 namespace zelbrin::test {
 namespace {
@@ -36,13 +37,13 @@ TEST_F(LoopJumpTest, EveryPassStartsWithTheChaseAndTheFirstNoteAfterAAndSendsNot
   constexpr uint32_t kA = 500, kB = 1300;
   engine->LoopEndMs.store(kB);
   TSMF::Rewind();
-  PlayFromPosition(*engine, kA);
+  Transport(*engine).PlayFrom(kA);
   int jumps = 0;
   ASSERT_TRUE(WaitUntil(
       [&] {
         if (CountNotes(WM_ENGINE_STATUS, kStatusLoopEnd) > jumps) {
           ++jumps;
-          if (jumps < 3) PlayFromPosition(*engine, kA);
+          if (jumps < 3) Transport(*engine).PlayFrom(kA);
         }
         return jumps == 3;
       },

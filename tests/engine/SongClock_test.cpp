@@ -7,6 +7,7 @@
 
 #include "ManualClockEngine.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "support/SimulatedCard.h"
@@ -109,7 +110,7 @@ TEST_P(SongClockTest, ASeekBeforeTheClocksZeroPlaysFromThere) {
   Load(NotesSong(60, 50, 100, 30));
   run->engine->SetTempo(25);
   TransportState.store(0);
-  PlayFromPosition(*run->engine, 5000);
+  Transport(*run->engine).PlayFrom(5000);
   run->Run(420 * kMs);  // 105 song ms: the notes at 5050 and 5150 ms
   EXPECT_EQ(Struck().size(), 1u);
   EXPECT_GE(Elapsed.load(), 5090);

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "ManualClockEngine.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 #include "platform/BuiltInSynth.h"
 #include "support/SmfBuilder.h"
 
@@ -76,7 +77,7 @@ TEST_F(SynthPlaybackTest, NothingHandedOverSoundsAfterPauseAndASeekReanchors) {
   };
 
   TransportState.store(0);
-  PlayFromPosition(*run.engine, 948);
+  Transport(*run.engine).PlayFrom(948);
   // The note, 52 ms ahead, is handed over at once; the pause comes before it is due and after
   // what a pause lets the synth keep.
   for (int i = 0; i < 100 && track.PlayPos.load() - track.FirstEvent < 2; ++i) run.Run(kTickNs);
@@ -89,7 +90,7 @@ TEST_F(SynthPlaybackTest, NothingHandedOverSoundsAfterPauseAndASeekReanchors) {
 
   TransportState.store(0);
   const int64_t seekNs = run.NowNs() - ManualClockEngine::kStartNs;
-  PlayFromPosition(*run.engine, 948);
+  Transport(*run.engine).PlayFrom(948);
   run.Run(300'000'000);
   const int64_t at = noteOnAt();
   ASSERT_GE(at, 0) << "the note sounds after the seek";

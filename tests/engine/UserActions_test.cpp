@@ -14,6 +14,7 @@
 
 #include "ManualClockEngine.h"
 #include "engine/PlayFrom.h"
+#include "engine/Transport.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
@@ -88,7 +89,7 @@ struct Pass {
 class UserActions {
  public:
   UserActions(ManualClockEngine& run, std::mt19937& rng, std::ostringstream& log)
-      : run_(run), engine_(*run.engine), rng_(rng), log_(log) {}
+      : run_(run), engine_(*run.engine), transport_(engine_), rng_(rng), log_(log) {}
 
   // Plays the song at path with random actions, then to its end; checks what was played.
   void PlaySong(const std::string& path, const std::vector<Note>& notes) {
@@ -108,8 +109,8 @@ class UserActions {
     firstPlayed_ = run_.PlayedSoFar().size();
     passes_.clear();
     passes_.push_back({0, INT64_MAX, INT64_MAX, {{0, Audible()}}});
-    TransportState.store(0);
-    engine_.PlayStart();
+    transport_.SongLoaded();
+    transport_.Play();
     const int actions = 4 + static_cast<int>(rng_() % 10);
     for (int i = 0; i < actions && !ended_; ++i) {
       RunFor(static_cast<int64_t>(rng_() % 250) * 1'000'000);
@@ -117,7 +118,7 @@ class UserActions {
       Act();
     }
     // The rest plays through: what was still sounding must end with the song.
-    engine_.LoopEndMs.store(-1);
+    transport_.SetLoopEnd(-1);
     if (loopA_ >= 0) loopA_ = -1;
     for (int guard = 0; guard < 4000 && !ended_; ++guard) RunFor(5'000'000);
     ASSERT_TRUE(ended_) << "the song ends";
@@ -129,8 +130,7 @@ class UserActions {
     CheckEveryNoteOnEnds(played, true);
     CheckHeardAsOftenAsPassedOver(played);
     // As the window stops: nothing more after it.
-    TransportState.store(2);
-    engine_.PlayStop();
+    transport_.Stop();
     const size_t atStop = run_.PlayedSoFar().size();
     run_.Run(300'000'000);
     const std::vector<ManualClockEngine::Played> all = run_.PlayedSoFar();
@@ -182,7 +182,7 @@ class UserActions {
         passes_.back().toMostMs = std::max(passes_.back().toMs, handedBeforeLoopEnd_);
         handedBeforeLoopEnd_ = -1;
         passes_.push_back({loopA_, INT64_MAX, INT64_MAX, {{loopA_, Audible()}}});
-        PlayFromPosition(engine_, static_cast<uint32_t>(loopA_));
+        transport_.PlayFrom(static_cast<uint32_t>(loopA_));
       }
     }
   }
@@ -203,10 +203,9 @@ class UserActions {
     return at - 2 - SongFromPlay(25, TempoPercent.load());
   }
 
-  // A pause as the window makes it; returns where the song stands.
+  // A pause as every front makes it; returns where the song stands.
   int64_t Pause() {
-    TransportState.store(1);
-    engine_.PlayPause();
+    transport_.Pause();
     return SongMsAt(StopTime.load(), StartTime.load(), TempoPercent.load());
   }
 
@@ -218,8 +217,7 @@ class UserActions {
         log_ << " pause(" << gapMs << ")";
         Pause();
         RunFor(gapMs * 1'000'000);
-        TransportState.store(0);
-        engine_.PlayResume();
+        transport_.Play();
         break;
       }
       case 1:
@@ -249,7 +247,7 @@ class UserActions {
         log_ << " tempo(" << percent << " at " << PositionMs() << ")";
         tempoChangedAtNs_ = run_.NowNs();
         tempoChangedAtMs_ = PositionMs();
-        engine_.SetTempo(percent);
+        transport_.SetTempo(percent);
         break;
       }
       case 4: {  // seek as the window does: the pause first
@@ -265,7 +263,7 @@ class UserActions {
           passes_.back().toMostMs = std::max(passes_.back().toMostMs, tempoChangedAtMs_ + 300);
         handedBeforeLoopEnd_ = -1;
         passes_.push_back({to, INT64_MAX, INT64_MAX, {{to, Audible()}}});
-        PlayFromPosition(engine_, static_cast<uint32_t>(to));
+        transport_.PlayFrom(static_cast<uint32_t>(to));
         break;
       }
       case 5: {  // an A-B stretch from somewhere before the position to somewhere after it
@@ -273,14 +271,14 @@ class UserActions {
         loopA_ = static_cast<int64_t>(rng_() % static_cast<uint32_t>(at + 1));
         const int64_t b = at + 50 + static_cast<int64_t>(rng_() % 400);
         log_ << " ab(" << loopA_ << "," << b << ")";
-        engine_.LoopEndMs.store(b);
+        transport_.SetLoopEnd(b);
         handedBeforeLoopEnd_ = at + SongFromPlay(150, TempoPercent.load());
         break;
       }
       default: {
         if (loopA_ >= 0) {
           log_ << " ab-off";
-          engine_.LoopEndMs.store(-1);
+          transport_.SetLoopEnd(-1);
           loopA_ = -1;
         }
         break;
@@ -369,6 +367,7 @@ class UserActions {
 
   ManualClockEngine& run_;
   TMidiEngine& engine_;
+  Transport transport_;
   std::mt19937& rng_;
   std::ostringstream& log_;
   std::vector<Note> notes_;

@@ -1,0 +1,170 @@
+#include "engine/Transport.h"
+
+#include <algorithm>
+
+#include "engine/ControllerChase.h"
+#include "engine/MidiEngine.h"
+#include "engine/PlayFrom.h"
+#include "engine/TickHold.h"
+#include "platform/MsClock.h"
+#include "song/PlaySpeed.h"
+#include "song/PlaybackState.h"
+
+namespace zelbrin {
+
+Transport::Transport(TMidiEngine& engine) : engine_(engine) {
+  TransportState.store(static_cast<uint8_t>(PlayState::Stopped), std::memory_order_release);
+}
+
+PlayState Transport::State() const {
+  return static_cast<PlayState>(TransportState.load(std::memory_order_acquire));
+}
+
+void Transport::AddListener(TransportListener& listener) {
+  listeners_.push_back(&listener);
+}
+
+void Transport::RemoveListener(TransportListener& listener) {
+  std::erase(listeners_, &listener);
+}
+
+void Transport::SetState(PlayState state) {
+  TransportState.store(static_cast<uint8_t>(state), std::memory_order_release);
+  // A copy: a listener may remove itself while it is told.
+  const std::vector<TransportListener*> told = listeners_;
+  for (TransportListener* listener : told) listener->PlayStateChanged(state);
+}
+
+uint32_t Transport::ClockStandsAt(uint32_t ms) {
+  const uint32_t now = timeGetTime();
+  StartTime.store(StartTimeFor(now, ms, TempoPercent.load(std::memory_order_acquire)),
+                  std::memory_order_release);
+  StopTime.store(now, std::memory_order_release);
+  return now;
+}
+
+void Transport::Jumped(uint32_t ms) {
+  const std::vector<TransportListener*> told = listeners_;
+  for (TransportListener* listener : told) listener->PositionMoved(ms);
+}
+
+void Transport::ChaseControllers() {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
+  // After a plain pause the port still holds the song's SysEx setup; after a jump or on another
+  // port it does not, and the SysEx before the position go with the chase, in the song's order.
+  SendChase(engine_, engine_.CurrentOut.load(),
+            ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx_));
+  chaseSysEx_ = false;
+}
+
+bool Transport::Play() {
+  if (CurrentSong.load(std::memory_order_acquire) == nullptr) return false;
+  const PlayState state = State();
+  if (state == PlayState::Playing) return false;
+  if (state == PlayState::Paused) {
+    ChaseControllers();
+    engine_.PlayResume();
+  } else {
+    // From the top the tick sends every SysEx message itself.
+    chaseSysEx_ = false;
+    TSMF::Rewind();
+    engine_.PlayStart();
+  }
+  engine_.LastPlayTime.store(timeGetTime());
+  SetState(PlayState::Playing);
+  return true;
+}
+
+void Transport::PlayAgain() {
+  if (CurrentSong.load(std::memory_order_acquire) == nullptr) return;
+  chaseSysEx_ = false;
+  TSMF::Rewind();
+  engine_.PlayStart();
+  engine_.LastPlayTime.store(timeGetTime());
+  SetState(PlayState::Playing);
+}
+
+void Transport::Pause() {
+  if (State() != PlayState::Playing) return;
+  engine_.PlayPause();
+  SetState(PlayState::Paused);
+}
+
+void Transport::Stop() {
+  engine_.PlayStop();
+  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) {
+    for (int n = 1; n <= song->NumTracks; ++n)
+      song->Tracks[n].PlayPos.store(song->Tracks[n].FirstEvent, std::memory_order_release);
+  }
+  SetState(PlayState::Stopped);
+}
+
+void Transport::Seek(uint32_t ms) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
+  if (State() == PlayState::Playing) engine_.PlayPause();
+  if (State() != PlayState::Stopped) {
+    // Not resumed where it stopped: nothing the pause let the port keep may sound.
+    engine_.DropHandedOver();
+  } else {
+    TickHold hold(engine_);
+    hold.StayStopped();
+    TSMF::Rewind();
+    SysExCursor.store(nullptr, std::memory_order_release);
+  }
+  song->SetPlayPosition(ms);
+  // The SysEx messages before ms go with the chase, those from ms on at their time.
+  SavedSysExCursor.store(FirstSysExFrom(*song, ms), std::memory_order_release);
+  chaseSysEx_ = true;
+  ClockStandsAt(ms);
+  SetState(PlayState::Paused);
+  Jumped(ms);
+}
+
+void Transport::PlayFrom(uint32_t ms) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
+  // Written before the pause, so that the tick (and SetTempo) see a paused clock, not a stopped one.
+  TransportState.store(static_cast<uint8_t>(PlayState::Paused), std::memory_order_release);
+  engine_.PlayPause();
+  engine_.DropHandedOver();
+  const int32_t out = engine_.CurrentOut.load();
+  song->SetPlayPosition(ms);
+  // The SysEx messages of the stretch come again on every pass, those before it do not.
+  R_SYSEX_NODE* sysEx = FirstSysExFrom(*song, ms);
+  SendChase(engine_, out, ComputeChase(*song, sysEx));
+  chaseSysEx_ = false;
+  SavedSysExCursor.store(nullptr, std::memory_order_release);
+  SysExCursor.store(sysEx, std::memory_order_release);
+  const uint32_t now = ClockStandsAt(ms);
+  engine_.LastPlayTime.store(now);
+  engine_.PlayStart();
+  SetState(PlayState::Playing);
+  Jumped(ms);
+}
+
+void Transport::SetTempo(uint32_t percent) {
+  engine_.SetTempo(percent);
+  // As the engine took it: clamped to the range it plays.
+  const uint32_t playing = TempoPercent.load(std::memory_order_acquire);
+  const std::vector<TransportListener*> told = listeners_;
+  for (TransportListener* listener : told) listener->TempoChanged(playing);
+}
+
+void Transport::SetLoopEnd(int64_t ms) {
+  engine_.LoopEndMs.store(ms, std::memory_order_release);
+}
+
+uint32_t Transport::SelectOutput(int32_t device) {
+  const uint32_t result = engine_.SelectOutput(device);
+  chaseSysEx_ = true;
+  return result;
+}
+
+void Transport::SongLoaded() {
+  chaseSysEx_ = false;
+  SetState(PlayState::Stopped);
+}
+
+}  // namespace zelbrin

@@ -1,0 +1,75 @@
+#pragma once
+// Where playback is decided: every front (the window, the desktop controls, the command line)
+// plays, pauses, stops and moves the song through here, and hears of every change from here.
+#include <cstdint>
+#include <vector>
+
+#include "engine/PlayState.h"
+
+namespace zelbrin {
+
+class TMidiEngine;
+
+/// Told of every change the transport makes, on the thread that asked for it (the main thread).
+class TransportListener {
+ public:
+  virtual ~TransportListener() = default;
+  virtual void PlayStateChanged(PlayState /*state*/) {}
+  /// Playing goes on from ms (a seek, the jump of an A-B loop).
+  virtual void PositionMoved(uint32_t /*ms*/) {}
+  virtual void TempoChanged(uint32_t /*percent*/) {}
+};
+
+class Transport {
+ public:
+  /// The engine must outlive the transport. Starts stopped.
+  explicit Transport(TMidiEngine& engine);
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  PlayState State() const;
+  /// listener is told of changes until it is removed; it must be removed before it is destroyed.
+  void AddListener(TransportListener& listener);
+  void RemoveListener(TransportListener& listener);
+
+  /// Plays the current song from the top when stopped, or goes on from the pause when paused
+  /// (the channels first get what the song set before the cursors). False when there is no song
+  /// or it plays already.
+  bool Play();
+  /// After the song ended: plays it again from the top at once, so that its last notes ring on.
+  void PlayAgain();
+  /// Stops where the sound stops, silencing the port once; Play goes on from there. Only while
+  /// playing (or after the song ended, which leaves the state at playing).
+  void Pause();
+  /// Stops, silences the port and rewinds to the top.
+  void Stop();
+  /// Moves to song time ms, paused there: Play goes on from ms, with the song's SysEx messages
+  /// before ms sent first. A song that plays is paused first.
+  void Seek(uint32_t ms);
+  /// Plays on from song time ms at once, as the jump of an A-B loop does: the channels set as the
+  /// song has them there, nothing left sounding from before.
+  void PlayFrom(uint32_t ms);
+  /// Plays at percent (25..200) of the song's own tempo from now on.
+  void SetTempo(uint32_t percent);
+  /// Song ms at which playing stops with kStatusLoopEnd (the B of an A-B loop); -1: none.
+  void SetLoopEnd(int64_t ms);
+  /// Selects output device (see TMidiEngine::SelectOutput); the next resume sends the song's
+  /// SysEx setup again, which the new port lacks. Returns the open result.
+  uint32_t SelectOutput(int32_t device);
+  /// The engine loaded a song (it stops the tick itself): stopped at the top.
+  void SongLoaded();
+
+ private:
+  void SetState(PlayState state);
+  /// Song time ms stands at the clock's now, as a pause there leaves it; returns now.
+  uint32_t ClockStandsAt(uint32_t ms);
+  void Jumped(uint32_t ms);
+  void ChaseControllers();
+
+  TMidiEngine& engine_;
+  std::vector<TransportListener*> listeners_;
+  // The port lacks the song's SysEx setup before the cursors (after a seek or a port change).
+  bool chaseSysEx_ = false;
+};
+
+}  // namespace zelbrin

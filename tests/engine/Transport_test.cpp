@@ -1,0 +1,192 @@
+// The transport without a window: what one pause sends, where a resume goes on, what it tells
+// its listeners, and a port change while playing.
+#include "engine/Transport.h"
+
+#include <algorithm>
+
+#include "EngineFixture.h"
+#include "song/PlaySpeed.h"
+
+namespace zelbrin::test {
+namespace {
+
+// Timed outputs that count how often what they hold ahead is taken back.
+class CountingSystem : public VirtualMidiSystem {
+ public:
+  std::atomic<int> drops{0};
+  uint32_t OutDropPending(MidiHandle handle, TimedDrop* dropped) override {
+    drops.fetch_add(1);
+    return VirtualMidiSystem::OutDropPending(handle, dropped);
+  }
+};
+
+struct Told : TransportListener {
+  std::vector<PlayState> states;
+  std::vector<uint32_t> moves;
+  std::vector<uint32_t> tempos;
+  const Transport* transport = nullptr;
+  bool stateAgreed = true;
+  void PlayStateChanged(PlayState state) override {
+    states.push_back(state);
+    stateAgreed = stateAgreed && transport->State() == state;
+  }
+  void PositionMoved(uint32_t ms) override { moves.push_back(ms); }
+  void TempoChanged(uint32_t percent) override { tempos.push_back(percent); }
+};
+
+bool IsNoteOn(const RecordedMessage& m) {
+  return m.kind == RecordedKind::Short && (m.packed & 0xF0) == 0x90 && ((m.packed >> 16) & 0x7F) != 0;
+}
+
+class TransportTest : public EngineFixture {
+ protected:
+  void StartCounting(int outputs) {
+    auto system = std::make_unique<CountingSystem>();
+    for (int i = 0; i < outputs; ++i) {
+      system->AddOutput("Out " + std::to_string(i));
+      system->SetTimed(static_cast<uint32_t>(i));
+    }
+    counting = system.get();
+    midi = system.get();
+    engine = std::make_unique<TMidiEngine>(std::move(system), &posts);
+    ASSERT_TRUE(WaitUntil([&] { return engine->PortsReady() && timerRuns; }));
+    transport = std::make_unique<Transport>(*engine);
+  }
+  void TearDown() override {
+    transport.reset();
+    EngineFixture::TearDown();
+  }
+  // A short note every 20 ms for 3 s, its key the tenth of a second it falls in.
+  void MakeSteadySong() {
+    std::vector<TimedEvent> track;
+    for (uint32_t ms = 0; ms < 3000; ms += 20) {
+      const uint32_t key = 30 + ms / 100;
+      track.push_back({ms, 0x640090 | key << 8});
+      track.push_back({ms + 10, 0x000080 | key << 8});
+    }
+    MakeSong({track});
+  }
+
+  CountingSystem* counting = nullptr;
+  std::unique_ptr<Transport> transport;
+};
+
+TEST_F(TransportTest, APauseTakesBackOnceSilencesOnceAndResumeGoesOnFromIt) {
+  StartCounting(1);
+  MakeSteadySong();
+  ASSERT_TRUE(transport->Play());
+  ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 300; }));
+  midi->ClearRecorded(0);
+  counting->drops.store(0);
+  transport->Pause();
+  EXPECT_EQ(counting->drops.load(), 1);
+  const int64_t pausedAt = Elapsed.load();
+  // The reset plays after what the port kept.
+  LetTicksPass(200);
+  const std::vector<RecordedMessage> sent = midi->Recorded(0);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; }),
+            1);
+  // The reset lifts the pedal: the engine sends no pedal message of its own.
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const RecordedMessage& m) {
+                            return m.kind == RecordedKind::Short && (m.packed & 0xFFF0) == 0x40B0;
+                          }),
+            0);
+  EXPECT_EQ(transport->State(), PlayState::Paused);
+
+  // The clock stands through the pause and goes on from it, not by the time paused.
+  EXPECT_NEAR(Elapsed.load(), pausedAt, 2);
+  ASSERT_TRUE(transport->Play());
+  LetTicksPass(100);
+  EXPECT_GE(Elapsed.load(), pausedAt + 60);
+  EXPECT_LE(Elapsed.load(), pausedAt + 160);
+}
+
+TEST_F(TransportTest, ListenersHearEveryChangeInOrder) {
+  StartCounting(1);
+  MakeSteadySong();
+  Told told;
+  told.transport = transport.get();
+  transport->AddListener(told);
+  transport->Play();
+  transport->Pause();
+  transport->Pause();  // paused already: nothing changes
+  transport->Seek(1000);
+  transport->Play();
+  transport->PlayFrom(500);
+  transport->SetTempo(150);
+  transport->Stop();
+  transport->RemoveListener(told);
+  transport->Play();
+  EXPECT_EQ(told.states,
+            (std::vector<PlayState>{PlayState::Playing, PlayState::Paused, PlayState::Paused,
+                                    PlayState::Playing, PlayState::Playing, PlayState::Stopped}));
+  EXPECT_EQ(told.moves, (std::vector<uint32_t>{1000, 500}));
+  EXPECT_EQ(told.tempos, (std::vector<uint32_t>{150}));
+  EXPECT_TRUE(told.stateAgreed) << "the state is written before it is told";
+  EXPECT_EQ(TransportState.load(), static_cast<uint8_t>(PlayState::Playing));
+}
+
+TEST_F(TransportTest, ASeekWhilePausedStaysPausedAndPlaysOnFromThere) {
+  StartCounting(1);
+  MakeSteadySong();
+  transport->Play();
+  ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 200; }));
+  transport->Pause();
+  transport->Seek(2050);
+  EXPECT_EQ(transport->State(), PlayState::Paused);
+  LetTicksPass(50);
+  EXPECT_NEAR(Elapsed.load(), 2050, 2);
+  midi->ClearRecorded(0);
+  transport->Play();
+  ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 2150; }));
+  std::vector<uint32_t> keys;
+  for (const RecordedMessage& m : midi->Recorded(0))
+    if (IsNoteOn(m)) keys.push_back((m.packed >> 8) & 0x7F);
+  ASSERT_FALSE(keys.empty());
+  // Nothing from before the seek, nor from the old place.
+  EXPECT_EQ(keys.front(), 30u + 2060 / 100);
+  EXPECT_TRUE(std::all_of(keys.begin(), keys.end(), [](uint32_t k) { return k >= 30 + 20; }));
+}
+
+TEST_F(TransportTest, TheStretchEndsAtBAndPlaysAgainFromA) {
+  StartCounting(1);
+  MakeSteadySong();
+  transport->SetLoopEnd(1300);
+  transport->PlayFrom(1000);
+  ASSERT_TRUE(WaitUntil([&] { return CountNotes(WM_ENGINE_STATUS, kStatusLoopEnd) == 1; }));
+  LetTicksPass(60);
+  std::vector<uint32_t> keys;
+  for (const RecordedMessage& m : midi->Recorded(0))
+    if (IsNoteOn(m)) keys.push_back((m.packed >> 8) & 0x7F);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), 30u + 10);
+  EXPECT_EQ(keys.back(), 30u + 12) << "nothing from B on";
+  midi->ClearRecorded(0);
+  transport->PlayFrom(1000);
+  ASSERT_TRUE(WaitUntil([&] { return CountNotes(WM_ENGINE_STATUS, kStatusLoopEnd) == 2; }));
+  const std::vector<RecordedMessage> again = midi->Recorded(0);
+  const auto first = std::find_if(again.begin(), again.end(), IsNoteOn);
+  ASSERT_NE(first, again.end());
+  EXPECT_EQ((first->packed >> 8) & 0x7F, 30u + 10);
+}
+
+TEST_F(TransportTest, APortChangeWhilePlayingLeavesNothingOnTheOldPortAfterItsReset) {
+  StartCounting(2);
+  MakeSteadySong();
+  transport->Play();
+  ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 300; }));
+  ASSERT_EQ(transport->SelectOutput(1), MMSYSERR_NOERROR);
+  LetTicksPass(100);
+  const std::vector<RecordedMessage> old = midi->Recorded(0);
+  const auto reset = std::find_if(old.rbegin(), old.rend(),
+                                  [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; });
+  ASSERT_NE(reset, old.rend());
+  EXPECT_EQ(std::count_if(old.rbegin(), reset, IsNoteOn), 0) << "a note handed over during the reset's pause";
+  const std::vector<RecordedMessage> now = midi->Recorded(1);
+  EXPECT_TRUE(std::any_of(now.begin(), now.end(), IsNoteOn)) << "the song plays on on the new port";
+}
+
+}  // namespace
+}  // namespace zelbrin::test
