@@ -44,6 +44,10 @@ bool IsMidiFileName(const std::string& name) {
   return false;
 }
 
+bool IsKarFileName(const std::string& name) {
+  return UpperAscii(FileExtension(name)) == ".KAR";
+}
+
 std::string MidiFileExtensionList() {
   std::string list;
   for (const char* midi : kMidiFileExtensions) list += midi;

@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "song/AsciiCase.h"
+#include "song/FileNames.h"
 #include "song/LoadLog.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
@@ -43,12 +43,6 @@ bool HasKaraokeSyntax(R_TEXT_NODE* node) {
   return tag && lineMark;
 }
 
-bool HasKarExtension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
-  return UpperAscii(name.substr(dot)) == ".KAR";
-}
-
 // Moves the lyrics into LyricChain and gives them their line breaks.
 void FindLyricChain(TSMF& song, int L, int R, int T) {
   TTextList& texts = song.MyTextList;
@@ -69,7 +63,7 @@ void FindLyricChain(TSMF& song, int L, int R, int T) {
   // Files without the mark: syllables in text events while no lyric event exists, either in
   // karaoke syntax or in a file that calls itself a karaoke file by its name.
   if (!karaoke && texts.LyricChain == nullptr && texts.TextChain != nullptr)
-    karaoke = HasKaraokeSyntax(texts.TextChain) || HasKarExtension(song.FileName);
+    karaoke = HasKaraokeSyntax(texts.TextChain) || IsKarFileName(song.FileName);
 
   if (karaoke) {
     std::swap(texts.TextChain, texts.LyricChain);

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <new>
 
-#include "song/AsciiCase.h"
+#include "song/FileNames.h"
 #include "song/Messages.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SmfBytes_p.h"
@@ -123,11 +123,6 @@ void AddSysEx(std::vector<TimedItem>& items, const TSysExList& list) {
   }
 }
 
-bool HasKarExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  return UpperAscii(name.substr(name.size() - 4)) == ".KAR";
-}
-
 bool IsBreak(const R_TEXT_NODE* node) {
   return node != nullptr && node->Text == "\r";
 }
@@ -205,7 +200,7 @@ std::vector<std::vector<TimedItem>> TrackItems(const TSMF& song, int trackCount)
   TTextList::FindFirst(firstLyric);
   // A .kar file without tags: the reader still opened the lyrics with an empty line.
   if (IsKaraokeSong(texts) ||
-      (HasKarExtension(song.FileName) && IsBreak(firstLyric) && firstLyric->AbsTicks == 0)) {
+      (IsKarFileName(song.FileName) && IsBreak(firstLyric) && firstLyric->AbsTicks == 0)) {
     // The reader swapped the chains: what it keeps as texts were the lyric events.
     AddKaraokeLyrics(items, texts);
     AddChain(items, texts.TextChain, 0x05);
