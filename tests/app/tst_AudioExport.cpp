@@ -14,13 +14,14 @@
 
 #include "app/AudioExportDialog.h"
 #include "song/PlaybackState.h"
+#include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
 using namespace zelbrin;
 
 namespace {
 
-constexpr char kFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kFont = zelbrin::test::kPinnedFont;
 
 BuiltInSynthOptions PinnedFont() {
   BuiltInSynthOptions options;
@@ -49,7 +50,7 @@ class TestAudioExport : public QObject {
  private slots:
   void init() {
     if (access(kFont, R_OK) != 0)
-      QSKIP("no /usr/share/sounds/sf2/TimGM6mb.sf2 (Debian's timgm6mb-soundfont)");
+      QSKIP(qPrintable(QStringLiteral("no %1 (Debian's timgm6mb-soundfont)").arg(QString::fromLatin1(kFont))));
   }
   void cleanup() { CurrentSong.store(nullptr); }
 

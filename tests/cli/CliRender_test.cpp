@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/CliRun.h"
+#include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The font the tests are made with; another sounds otherwise.
-constexpr char kFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kFont = zelbrin::test::kPinnedFont;
 
 std::string Example() {
   return std::string(ZELBRIN_SOURCE_DIR) + "/examples/alle-meine-entchen.kar";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/CliRun.h"
+#include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kFont = zelbrin::test::kPinnedFont;
 constexpr char kSf3[] = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
 
 // The 16-bit samples of a WAV file as the render writes it (a 44-byte header).

@@ -10,12 +10,13 @@
 
 #include "engine/SongRender.h"
 #include "song/PlaybackState.h"
+#include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
 namespace {
 
-constexpr char kPinnedFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using zelbrin::test::kPinnedFont;
 constexpr int kDrumBank = 128;  // FluidSynth's bank of the percussion kits
 
 const Bytes kGsReset = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};

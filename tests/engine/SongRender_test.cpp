@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "song/PlaybackState.h"
+#include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
@@ -64,7 +65,7 @@ Wav ReadWav(const std::string& path) {
 }
 
 // The font the levels and onsets below were taken with; another font sounds otherwise.
-constexpr char kPinnedFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using zelbrin::test::kPinnedFont;
 
 class SongRenderTest : public ::testing::Test {
  protected:

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/BuiltInSynth.h"
+#include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
 namespace zelbrin::test {
 namespace {
 
-constexpr char kSf2[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kSf2 = zelbrin::test::kPinnedFont;
 // Debian's musescore-general-soundfont-small.
 constexpr char kSf3[] = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
 
