@@ -129,7 +129,7 @@ void TMainForm::FormCreate() {
   // Until a port is chosen nothing may sound: time-0 program changes would go to a port the
   // user never chose, or nowhere.
   engine->CurrentOut.store(-1);
-  TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, engine.get());
+  TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, transport.get());
 
   std::vector<std::string> saved;
   LoadPlaylist(settingsPath, saved);

@@ -206,8 +206,7 @@ void TMainForm::SeekTo(uint32_t t) {
 }
 
 void TMainForm::SpinEditTransposeChange(int value) {
-  if (TSMF* song = CurrentSong.load(std::memory_order_acquire))
-    song->Transpose.store(static_cast<int8_t>(value), std::memory_order_relaxed);
+  transport->SetTranspose(value);
 }
 
 void TMainForm::SpinEditTempoChange(int value) {

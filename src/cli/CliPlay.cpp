@@ -185,7 +185,6 @@ int RunPlay(PlayOptions options) {
   bool ended = false;
   bool portGone = false;
   bool paused = false, muted = false;
-  const int32_t out = engine.CurrentOut.load();
   while (!ended && !portGone && !interrupted) {
     std::this_thread::sleep_for(
         std::chrono::milliseconds(paused || muted || options.pauseAtMs >= 0 ? 5 : 100));
@@ -199,13 +198,11 @@ int RunPlay(PlayOptions options) {
       transport.Play();
     }
     if (options.muteAtMs >= 0 && !muted && now >= options.muteAtMs && options.muteTrack <= song.NumTracks) {
-      // As the track view does: the flag first, then the reset with its stop-and-rewind.
-      song.Tracks[options.muteTrack].Mute.store(true);
-      engine.ResetPort(out);
+      // As the track view does.
+      transport.SetTrackMuted(options.muteTrack, true);
       muted = true;
     } else if (muted && now >= options.muteAtMs + 2000) {
-      song.Tracks[options.muteTrack].Mute.store(false);
-      engine.HandOverAgain();
+      transport.SetTrackMuted(options.muteTrack, false);
       muted = false;
       options.muteAtMs = -1;
     }

@@ -3,7 +3,6 @@
 #include "display/DisplayScale.h"
 #include "display/TrackClipPanel.h"
 #include "display/TrackManagerPanel.h"
-#include "engine/TrackAudible.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 
@@ -91,31 +90,18 @@ void TTrackInfoPanel::FillLabels() {
 
 void TTrackInfoPanel::SoloClick() {
   SoloButton->Toggle();
-  // The flags before the reset: a note of a track being silenced must not start in between.
-  TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks) {
-    song->Tracks[static_cast<int>(trackID_)].Solo.store(SoloButton->Down, std::memory_order_release);
-    AnySolo.store(AnyTrackSoloed(*song), std::memory_order_release);
-  }
   if (Manager != nullptr) {
+    Manager->SetTrackSoloed(static_cast<int>(trackID_), SoloButton->Down);
     Manager->PostUpdateClipColors();
-    Manager->ResetOutput();
   }
 }
 
 void TTrackInfoPanel::MuteClick() {
   MuteButton->Toggle();
-  // The flag before the reset: a note of the track being muted must not start in between.
-  TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song != nullptr && trackID_ >= 1 && trackID_ <= song->NumTracks)
-    song->Tracks[static_cast<int>(trackID_)].Mute.store(MuteButton->Down, std::memory_order_release);
-  if (!AnySolo.load(std::memory_order_acquire)) {
-    if (ClipPanel != nullptr) {
-      ClipPanel->BackColor = MuteButton->Down ? QColor(96, 96, 96) : QColor(53, 53, 53);
-      ClipPanel->update();
-    }
-    // Unmuted, the events already passed over silently ahead of time are handed over again.
-    if (Manager != nullptr) MuteButton->Down ? Manager->ResetOutput() : Manager->HandOverAgain();
+  if (Manager != nullptr) Manager->SetTrackMuted(static_cast<int>(trackID_), MuteButton->Down);
+  if (!AnySolo.load(std::memory_order_acquire) && ClipPanel != nullptr) {
+    ClipPanel->BackColor = MuteButton->Down ? QColor(96, 96, 96) : QColor(53, 53, 53);
+    ClipPanel->update();
   }
 }
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "display/DisplayScale.h"
-#include "engine/MidiEngine.h"
 #include "engine/TrackAudible.h"
+#include "engine/Transport.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
@@ -30,8 +30,8 @@ QString FromStd(const std::string& text) {
 
 }  // namespace
 
-TTrackManagerPanel::TTrackManagerPanel(QWidget* infoParent, QWidget* clipParent, TMidiEngine* engine)
-    : TSizeablePanel(infoParent), ClipParent(clipParent), engine_(engine) {
+TTrackManagerPanel::TTrackManagerPanel(QWidget* infoParent, QWidget* clipParent, Transport* transport)
+    : TSizeablePanel(infoParent), ClipParent(clipParent), transport_(transport) {
   const double ppi = ScreenPPI(this);
   SetColor(QColor(42, 42, 42));
   setGeometry(0, 0, ScaleS(280, ppi), ScaleS(26, ppi));
@@ -160,14 +160,12 @@ void TTrackManagerPanel::PostUpdateClipColors() {
   QCoreApplication::postEvent(this, new QEvent(kUpdateClipColorsEvent));
 }
 
-void TTrackManagerPanel::ResetOutput() {
-  TMidiEngine* engine = engine_ != nullptr ? engine_ : Engine.load(std::memory_order_acquire);
-  if (engine != nullptr) engine->ResetPort(engine->CurrentOut.load(std::memory_order_acquire));
+void TTrackManagerPanel::SetTrackMuted(int track, bool muted) {
+  if (transport_ != nullptr) transport_->SetTrackMuted(track, muted);
 }
 
-void TTrackManagerPanel::HandOverAgain() {
-  TMidiEngine* engine = engine_ != nullptr ? engine_ : Engine.load(std::memory_order_acquire);
-  if (engine != nullptr) engine->HandOverAgain();
+void TTrackManagerPanel::SetTrackSoloed(int track, bool soloed) {
+  if (transport_ != nullptr) transport_->SetTrackSoloed(track, soloed);
 }
 
 void TTrackManagerPanel::customEvent(QEvent* event) {

@@ -19,8 +19,8 @@
 //   - Every 100 ms tick while Playing with a song: RepaintClips(), then BarPanel->repaint();
 //     new tempo entry: TempoLabel->setText(BPM + " BPM"); new time-signature entry:
 //     TimeSigLabel->setText(TimeSigText(entry.TimeSig)).
-//   - Solo and mute need nothing from the window: the buttons write the song's Mute/Solo flags
-//     and AnySolo, reset the engine's CurrentOut, and recolour the strips themselves.
+//   - Solo and mute need nothing from the window: the buttons ask the transport to mute or solo
+//     the track (it writes the flags and silences the output) and recolour the strips themselves.
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -35,7 +35,7 @@
 
 namespace zelbrin {
 
-class TMidiEngine;
+class Transport;
 
 class TTrackManagerPanel : public TSizeablePanel {
   Q_OBJECT
@@ -48,8 +48,9 @@ class TTrackManagerPanel : public TSizeablePanel {
   /// play all the same.
   static constexpr int kMaxRows = 1024;
 
-  /// engine: where the solo and mute buttons silence the output (nullptr: the global Engine).
-  TTrackManagerPanel(QWidget* infoParent, QWidget* clipParent, TMidiEngine* engine = nullptr);
+  /// transport: what the solo and mute buttons ask to mute and solo tracks (nullptr: the buttons
+  /// only show their state).
+  TTrackManagerPanel(QWidget* infoParent, QWidget* clipParent, Transport* transport = nullptr);
   ~TTrackManagerPanel() override;
 
   QWidget* ClipParent;
@@ -76,10 +77,9 @@ class TTrackManagerPanel : public TSizeablePanel {
   void UpdateClipColors();
   /// Asks for UpdateClipColors after the current event handler.
   void PostUpdateClipColors();
-  /// Silences the output the engine sends to.
-  void ResetOutput();
-  /// Lets the engine hand over again what it handed ahead of time, under the new mute flags.
-  void HandOverAgain();
+  /// Mutes or solos track (1-based) through the transport, which silences what it must.
+  void SetTrackMuted(int track, bool muted);
+  void SetTrackSoloed(int track, bool soloed);
 
   /// "4/4" for the entry {4, 2, ...}, "6/8" for {6, 3, ...}.
   static QString TimeSigText(uint32_t timeSig);
@@ -90,7 +90,7 @@ class TTrackManagerPanel : public TSizeablePanel {
  private:
   void FreeInfoPanels();
   void FreeClipPanels();
-  TMidiEngine* engine_;
+  Transport* transport_;
 };
 
 }  // namespace zelbrin

@@ -6,6 +6,7 @@
 #include "engine/MidiEngine.h"
 #include "engine/PlayFrom.h"
 #include "engine/TickHold.h"
+#include "engine/TrackAudible.h"
 #include "platform/MsClock.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
@@ -46,6 +47,41 @@ uint32_t Transport::ClockStandsAt(uint32_t ms) {
 void Transport::Jumped(uint32_t ms) {
   const std::vector<TransportListener*> told = listeners_;
   for (TransportListener* listener : told) listener->PositionMoved(ms);
+}
+
+void Transport::TracksChanged() {
+  const std::vector<TransportListener*> told = listeners_;
+  for (TransportListener* listener : told) listener->TracksChanged();
+}
+
+void Transport::SetTranspose(int semitones) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
+  song->Transpose.store(static_cast<int8_t>(std::clamp(semitones, -12, 12)), std::memory_order_relaxed);
+  TracksChanged();
+}
+
+void Transport::SetTrackMuted(int track, bool muted) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr || track < 1 || track > song->NumTracks) return;
+  // The flag before the reset: a note of the track being muted must not start in between.
+  song->Tracks[track].Mute.store(muted, std::memory_order_release);
+  if (!AnySolo.load(std::memory_order_acquire)) {
+    if (muted)
+      engine_.ResetPort(engine_.CurrentOut.load(std::memory_order_acquire));
+    else
+      engine_.HandOverAgain();
+  }
+  TracksChanged();
+}
+
+void Transport::SetTrackSoloed(int track, bool soloed) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr || track < 1 || track > song->NumTracks) return;
+  song->Tracks[track].Solo.store(soloed, std::memory_order_release);
+  AnySolo.store(AnyTrackSoloed(*song), std::memory_order_release);
+  engine_.ResetPort(engine_.CurrentOut.load(std::memory_order_acquire));
+  TracksChanged();
 }
 
 void Transport::ChaseControllers() {

@@ -18,6 +18,8 @@ class TransportListener {
   /// Playing goes on from ms (a seek, the jump of an A-B loop).
   virtual void PositionMoved(uint32_t /*ms*/) {}
   virtual void TempoChanged(uint32_t /*percent*/) {}
+  /// A track was muted, unmuted, soloed or unsoloed, or the transposition changed.
+  virtual void TracksChanged() {}
 };
 
 class Transport {
@@ -56,6 +58,13 @@ class Transport {
   /// Selects output device (see TMidiEngine::SelectOutput); the next resume sends the song's
   /// SysEx setup again, which the new port lacks. Returns the open result.
   uint32_t SelectOutput(int32_t device);
+  /// Transposes what the song sends from now on by semitones (-12..12).
+  void SetTranspose(int semitones);
+  /// Mutes or unmutes track (1..NumTracks): while no track is soloed, what the track had sounding
+  /// stops at once, and what an unmuted track was passed over for is handed over again.
+  void SetTrackMuted(int track, bool muted);
+  /// Solos track or lifts its solo; the port is silenced, so that only what is now heard sounds.
+  void SetTrackSoloed(int track, bool soloed);
   /// The engine loaded a song (it stops the tick itself): stopped at the top.
   void SongLoaded();
 
@@ -64,6 +73,7 @@ class Transport {
   /// Song time ms stands at the clock's now, as a pause there leaves it; returns now.
   uint32_t ClockStandsAt(uint32_t ms);
   void Jumped(uint32_t ms);
+  void TracksChanged();
   void ChaseControllers();
 
   TMidiEngine& engine_;

@@ -21,6 +21,8 @@ class CountingSystem : public VirtualMidiSystem {
 };
 
 struct Told : TransportListener {
+  int tracksChanged = 0;
+  void TracksChanged() override { ++tracksChanged; }
   std::vector<PlayState> states;
   std::vector<uint32_t> moves;
   std::vector<uint32_t> tempos;
@@ -186,6 +188,73 @@ TEST_F(TransportTest, APortChangeWhilePlayingLeavesNothingOnTheOldPortAfterItsRe
   EXPECT_EQ(std::count_if(old.rbegin(), reset, IsNoteOn), 0) << "a note handed over during the reset's pause";
   const std::vector<RecordedMessage> now = midi->Recorded(1);
   EXPECT_TRUE(std::any_of(now.begin(), now.end(), IsNoteOn)) << "the song plays on on the new port";
+}
+
+// Mute and solo while playing, as the track view asks for them: which change silences the port
+// (a take-back and a reset), which hands over again what it passed over, and the flags the tick
+// plays by.
+TEST_F(TransportTest, MuteAndSoloSilenceWhatTheyMustAndHandOverAgainWhatTheyLetThrough) {
+  struct Step {
+    const char* what;
+    bool solo;  // else mute
+    int track;
+    bool on;
+    int resets;    // port resets the step sends
+    int drops;     // take-backs of what the port held ahead (a reset's, or a hand-over again)
+    bool anySolo;  // afterwards
+  };
+  const Step steps[] = {
+      {"mute 1", false, 1, true, 1, 1, false},
+      {"unmute 1: handed over again, no reset", false, 1, false, 0, 1, false},
+      {"solo 2", true, 2, true, 1, 1, true},
+      {"mute 1 under a solo: flag only", false, 1, true, 0, 0, true},
+      {"lift the solo", true, 2, false, 1, 1, false},
+      {"unmute 1", false, 1, false, 0, 1, false},
+      {"a track the song lacks changes nothing", false, 9, true, 0, 0, false},
+  };
+  StartCounting(1);
+  MakeSong({{{0, 0x640090 | 40 << 8}, {2900, 0x000080 | 40 << 8}},
+            {{0, 0x640091 | 50 << 8}, {2900, 0x000081 | 50 << 8}}});
+  Told told;
+  told.transport = transport.get();
+  transport->AddListener(told);
+  ASSERT_TRUE(transport->Play());
+  ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 100; }));
+  int toldBefore = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    midi->ClearRecorded(0);
+    counting->drops.store(0);
+    step.solo ? transport->SetTrackSoloed(step.track, step.on)
+              : transport->SetTrackMuted(step.track, step.on);
+    LetTicksPass(60);
+    const std::vector<RecordedMessage> sent = midi->Recorded(0);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const RecordedMessage& m) { return m.kind == RecordedKind::Reset; }),
+              step.resets);
+    EXPECT_EQ(counting->drops.load(), step.drops);
+    EXPECT_EQ(AnySolo.load(), step.anySolo);
+    if (step.track <= engine->Song.NumTracks) {
+      EXPECT_EQ(
+          (step.solo ? engine->Song.Tracks[step.track].Solo : engine->Song.Tracks[step.track].Mute).load(),
+          step.on);
+      EXPECT_EQ(told.tracksChanged, toldBefore + 1);
+    } else {
+      EXPECT_EQ(told.tracksChanged, toldBefore);
+    }
+    toldBefore = told.tracksChanged;
+  }
+  transport->RemoveListener(told);
+}
+
+// Transposition is kept within an octave either way.
+TEST_F(TransportTest, TheTranspositionStaysWithinAnOctave) {
+  StartCounting(1);
+  MakeSteadySong();
+  for (const auto& [asked, kept] : {std::pair{5, 5}, {-12, -12}, {13, 12}, {-40, -12}, {0, 0}}) {
+    transport->SetTranspose(asked);
+    EXPECT_EQ(engine->Song.Transpose.load(), kept) << asked;
+  }
 }
 
 }  // namespace

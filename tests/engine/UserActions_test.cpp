@@ -227,19 +227,9 @@ class UserActions {
         const bool on = !flags[static_cast<size_t>(track)];
         log_ << (action == 1 ? " mute(" : " solo(") << track << "," << on << ")";
         flags[static_cast<size_t>(track)] = on;
-        R_ONE_TRACK& t = engine_.Song.Tracks[track];
-        (action == 1 ? t.Mute : t.Solo).store(on);
-        bool anySolo = false;
-        for (int k = 1; k <= tracks_; ++k) anySolo = anySolo || solo_[static_cast<size_t>(k)];
-        AnySolo.store(anySolo);
         passes_.back().changes.push_back({PositionMs(), Audible()});
-        // As the track view does: a solo resets the port; a mute, without a solo, resets it, and
-        // taking a mute back hands over again what the port held ahead.
-        if (action == 2) {
-          engine_.ResetPort(engine_.CurrentOut.load());
-        } else if (!anySolo) {
-          on ? engine_.ResetPort(engine_.CurrentOut.load()) : engine_.HandOverAgain();
-        }
+        // As the track view does.
+        action == 1 ? transport_.SetTrackMuted(track, on) : transport_.SetTrackSoloed(track, on);
         break;
       }
       case 3: {
