@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/MixerSettings.h"
 #include "engine/PlayState.h"
 
 namespace zelbrin {
@@ -58,6 +59,10 @@ class Transport {
   uint32_t SelectOutput(int32_t device);
   /// The engine loaded a song (it stops the tick itself): stopped at the top.
   void SongLoaded();
+  /// What the mixer sets goes out after every chase and before a start from the top, so that
+  /// no jump undoes it; from the next start, resume or jump on.
+  void SetMixer(const MixerSettings& mixer);
+  const MixerSettings& Mixer() const { return mixer_; }
 
  private:
   void SetState(PlayState state);
@@ -65,11 +70,13 @@ class Transport {
   uint32_t ClockStandsAt(uint32_t ms);
   void Jumped(uint32_t ms);
   void ChaseControllers();
+  void SendMixer(int32_t port);
 
   TMidiEngine& engine_;
   std::vector<TransportListener*> listeners_;
   // The port lacks the song's SysEx setup before the cursors (after a seek or a port change).
   bool chaseSysEx_ = false;
+  MixerSettings mixer_;
 };
 
 }  // namespace zelbrin
