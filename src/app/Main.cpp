@@ -189,6 +189,7 @@ void TMainForm::BuildMenu() {
   MenuLoopClear = play->addAction(QStringLiteral("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this,
                                   &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
+  play->addAction(QStringLiteral("Kanäle"), this, &TMainForm::OpenMixerClick);
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);

@@ -1,0 +1,42 @@
+// The channel mixer in the main window: shown as a dock, fed by each loaded song, and what the
+// user sets goes to the transport and into the song's remembered settings.
+#include <QDockWidget>
+
+#include "app/Main.h"
+#include "app/MixerPanel.h"
+#include "app/SongSettings.h"
+#include "engine/MixerParts.h"
+
+namespace zelbrin {
+
+void TMainForm::OpenMixerClick() {
+  if (MixerDock == nullptr) {
+    MixerDock = new QDockWidget(QStringLiteral("Kanäle"), this);
+    MixerDock->setObjectName(QStringLiteral("MixerDock"));
+    Mixer = new MixerPanel(MixerDock);
+    MixerDock->setWidget(Mixer);
+    addDockWidget(Qt::RightDockWidgetArea, MixerDock);
+    connect(Mixer, &MixerPanel::MixerChanged, this, &TMainForm::MixerChangedByUser);
+    if (CurrentSong.load(std::memory_order_acquire) != nullptr)
+      Mixer->SetParts(MixerParts(engine->Song), transport->Mixer());
+  }
+  MixerDock->show();
+  MixerDock->raise();
+}
+
+void TMainForm::MixerSongLoaded() {
+  const std::optional<SongSettings> saved = LoadSongSettings(settingsPath, engine->Song.FileName);
+  const MixerSettings mixer = saved ? saved->mixer : MixerSettings{};
+  transport->SetMixer(mixer);
+  if (Mixer != nullptr) Mixer->SetParts(MixerParts(engine->Song), mixer);
+}
+
+void TMainForm::MixerChangedByUser(const MixerSettings& mixer) {
+  transport->SetMixer(mixer);
+  // Only the mix changes; what else is remembered for the file stays.
+  SongSettings settings = LoadSongSettings(settingsPath, engine->Song.FileName).value_or(SongSettings{});
+  settings.mixer = mixer;
+  SaveSongSettings(settingsPath, engine->Song.FileName, settings);
+}
+
+}  // namespace zelbrin
