@@ -44,7 +44,15 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     delete item->widget();
     delete item;
   }
-  int column = 0;
+  const QString rows[] = {QString(),
+                          QStringLiteral("Instrument"),
+                          QStringLiteral("Pan"),
+                          QStringLiteral("Hall"),
+                          QStringLiteral("Chorus"),
+                          QStringLiteral("Lautstärke")};
+  for (int row = 1; row < static_cast<int>(std::size(rows)) && !parts.empty(); ++row)
+    grid->addWidget(new QLabel(rows[row], this), row, 0);
+  int column = 1;
   for (const MixerPart& part : parts) {
     Strip strip;
     strip.channel = part.channel;
