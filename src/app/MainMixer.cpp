@@ -1,6 +1,7 @@
 // The channel mixer in the main window: shown as a dock, fed by each loaded song, and what the
 // user sets goes to the transport and into the song's remembered settings.
 #include <QDockWidget>
+#include <QScrollArea>
 
 #include "app/Main.h"
 #include "app/MixerPanel.h"
@@ -13,8 +14,12 @@ void TMainForm::OpenMixerClick() {
   if (MixerDock == nullptr) {
     MixerDock = new QDockWidget(QStringLiteral("Kanäle"), this);
     MixerDock->setObjectName(QStringLiteral("MixerDock"));
-    Mixer = new MixerPanel(MixerDock);
-    MixerDock->setWidget(Mixer);
+    // Sixteen strips are wider than the window: they scroll.
+    auto* scroll = new QScrollArea(MixerDock);
+    scroll->setWidgetResizable(true);
+    Mixer = new MixerPanel(scroll);
+    scroll->setWidget(Mixer);
+    MixerDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, MixerDock);
     connect(Mixer, &MixerPanel::MixerChanged, this, &TMainForm::MixerChangedByUser);
     if (CurrentSong.load(std::memory_order_acquire) != nullptr)

@@ -16,6 +16,8 @@ namespace {
 constexpr int kDefaultVolume = 100;
 constexpr int kCentre = 64;
 constexpr int kDefaultReverb = 40;
+// Narrow enough that sixteen strips fit a wide screen.
+constexpr int kStripWidth = 96;
 
 QSlider* MakeSlider(Qt::Orientation orientation, const QString& tip, QWidget* parent) {
   auto* slider = new QSlider(orientation, parent);
@@ -75,6 +77,10 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     auto* song = new QPushButton(QStringLiteral("Song"), this);
     song->setToolTip(QStringLiteral("Die Einstellungen des Songs"));
 
+    for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(strip.program),
+                       static_cast<QWidget*>(strip.pan), static_cast<QWidget*>(strip.reverb),
+                       static_cast<QWidget*>(strip.chorus), static_cast<QWidget*>(song)})
+      w->setFixedWidth(kStripWidth);
     grid->addWidget(name, 0, column);
     grid->addWidget(strip.program, 1, column);
     grid->addWidget(strip.pan, 2, column);
