@@ -64,7 +64,16 @@ void Transport::SendMixer(int32_t port) {
 }
 
 void Transport::SetMixer(const MixerSettings& mixer) {
+  // Only the strips that changed go out now, so that a moved slider is heard while the song
+  // plays (the port takes sends from several threads, as MIDI thru does); a strip given back to
+  // the song gets the song's settings with the next chase.
+  MixerSettings changed;
+  for (size_t c = 0; c < mixer.channels.size(); ++c)
+    if (!(mixer.channels[c] == mixer_.channels[c])) changed.channels[c] = mixer.channels[c];
   mixer_ = mixer;
+  if (CurrentSong.load(std::memory_order_acquire) == nullptr) return;
+  const int32_t out = engine_.CurrentOut.load();
+  for (const uint32_t message : MixerMessages(changed)) engine_.SendShortMsg(out, message);
 }
 
 bool Transport::Play() {

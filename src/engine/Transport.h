@@ -60,7 +60,7 @@ class Transport {
   /// The engine loaded a song (it stops the tick itself): stopped at the top.
   void SongLoaded();
   /// What the mixer sets goes out after every chase and before a start from the top, so that
-  /// no jump undoes it; from the next start, resume or jump on.
+  /// no jump undoes it; the strips that differ from the last mix go out at once as well.
   void SetMixer(const MixerSettings& mixer);
   const MixerSettings& Mixer() const { return mixer_; }
 

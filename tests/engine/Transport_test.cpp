@@ -234,6 +234,16 @@ TEST_F(TransportTest, TheMixerWinsOverTheChaseAfterEverySeekResumeAndLoopJump) {
   ASSERT_TRUE(WaitUntil([&] { return std::ranges::any_of(midi->Recorded(0), IsNoteOn); }));
   EXPECT_EQ(VolumeAndProgramBeforeFirstNote(midi->Recorded(0)), std::make_pair(30, 40)) << "loop jump";
 
+  // A moved slider is heard at once, while the song plays; the untouched strips are not sent.
+  midi->ClearRecorded(0);
+  mixer.channels[0].volume = 70;
+  mixer.channels[3] = {.pan = 5};
+  transport->SetMixer(mixer);
+  std::vector<uint32_t> mixed;
+  for (const uint32_t m : midi->RecordedShort(0))
+    if ((m & 0xE0) != 0x80) mixed.push_back(m);  // the song's notes go on meanwhile
+  EXPECT_EQ(mixed, (std::vector<uint32_t>{0x0028C0, 0x4607B0, 0x050AB3}));
+
   // Taken back: the chase alone puts the song's own settings there again.
   transport->SetMixer(MixerSettings{});
   midi->ClearRecorded(0);
