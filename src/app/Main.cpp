@@ -153,6 +153,7 @@ TMainForm::~TMainForm() {
   // FormDestroy: the settings are written once, then the engine stops and closes the ports.
   SavePlaylist(settingsPath, Playlist.Entries());
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
+  SaveMixerNow();
   Timer1->stop();
   pendingTimer->stop();
   pending.clear();

@@ -266,8 +266,12 @@ class TMainForm : public QMainWindow, private TransportListener {
   void MixerSongLoaded();
   /// The user changed the mix: it plays from the next chase on and is remembered for the file.
   void MixerChangedByUser(const MixerSettings& mixer);
+  /// Writes the mix waiting to be remembered, if any.
+  void SaveMixerNow();
   QDockWidget* MixerDock = nullptr;
   MixerPanel* Mixer = nullptr;
+  QTimer* MixerSaveTimer = nullptr;
+  std::string MixerSaveFile;  // the song whose mix waits to be written
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 // user sets goes to the transport and into the song's remembered settings.
 #include <QDockWidget>
 #include <QScrollArea>
+#include <QTimer>
 
 #include "app/Main.h"
 #include "app/MixerPanel.h"
@@ -22,6 +23,11 @@ void TMainForm::OpenMixerClick() {
     MixerDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, MixerDock);
     connect(Mixer, &MixerPanel::MixerChanged, this, &TMainForm::MixerChangedByUser);
+    // A dragged slider changes the mix many times a second; the file is written once it rests.
+    MixerSaveTimer = new QTimer(this);
+    MixerSaveTimer->setSingleShot(true);
+    MixerSaveTimer->setInterval(500);
+    connect(MixerSaveTimer, &QTimer::timeout, this, &TMainForm::SaveMixerNow);
     if (CurrentSong.load(std::memory_order_acquire) != nullptr)
       Mixer->SetParts(MixerParts(engine->Song), transport->Mixer());
   }
@@ -30,6 +36,7 @@ void TMainForm::OpenMixerClick() {
 }
 
 void TMainForm::MixerSongLoaded() {
+  SaveMixerNow();
   const std::optional<SongSettings> saved = LoadSongSettings(settingsPath, engine->Song.FileName);
   const MixerSettings mixer = saved ? saved->mixer : MixerSettings{};
   transport->SetMixer(mixer);
@@ -38,10 +45,18 @@ void TMainForm::MixerSongLoaded() {
 
 void TMainForm::MixerChangedByUser(const MixerSettings& mixer) {
   transport->SetMixer(mixer);
+  MixerSaveFile = engine->Song.FileName;
+  MixerSaveTimer->start();
+}
+
+void TMainForm::SaveMixerNow() {
+  if (MixerSaveFile.empty()) return;
+  MixerSaveTimer->stop();
   // Only the mix changes; what else is remembered for the file stays.
-  SongSettings settings = LoadSongSettings(settingsPath, engine->Song.FileName).value_or(SongSettings{});
-  settings.mixer = mixer;
-  SaveSongSettings(settingsPath, engine->Song.FileName, settings);
+  SongSettings settings = LoadSongSettings(settingsPath, MixerSaveFile).value_or(SongSettings{});
+  settings.mixer = transport->Mixer();
+  SaveSongSettings(settingsPath, MixerSaveFile, settings);
+  MixerSaveFile.clear();
 }
 
 }  // namespace zelbrin

@@ -9,6 +9,7 @@
 #include "app/Main.h"
 #include "app/MixerPanel.h"
 #include "app/Settings.h"
+#include "app/SongSettings.h"
 #include "engine/EngineMessages.h"
 #include "platform/MsClock.h"
 #include "platform/VirtualMidi.h"
@@ -409,7 +410,15 @@ class TestMainForm : public QObject {
     QList<QSlider*> sliders = form->Mixer->findChildren<QSlider*>();
     QSlider* volume = *std::find_if(sliders.begin(), sliders.end(),
                                     [](QSlider* s) { return s->toolTip() == "Lautstärke"; });
+    volume->setValue(34);
     volume->setValue(33);
+    // Written once the slider rests.
+    const auto remembered = [&] {
+      const std::optional<SongSettings> saved = LoadSongSettings(dir->filePath("Zelbrin.ini"), song);
+      return saved ? saved->mixer.channels[0].volume : int16_t{-1};
+    };
+    QCOMPARE(remembered(), int16_t{-1});
+    QTRY_COMPARE(remembered(), int16_t{33});
 
     form->ProgressBar->resize(400, 12);
     const uint32_t total = form->MidiEngine().Song.TotalTime;
