@@ -153,6 +153,7 @@ TMainForm::~TMainForm() {
   // FormDestroy: the settings are written once, then the engine stops and closes the ports.
   SavePlaylist(settingsPath, Playlist.Entries());
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
+  SaveMixerNow();
   Timer1->stop();
   pendingTimer->stop();
   pending.clear();
@@ -189,6 +190,7 @@ void TMainForm::BuildMenu() {
   MenuLoopClear = play->addAction(QStringLiteral("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this,
                                   &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
+  play->addAction(QStringLiteral("Kanäle"), this, &TMainForm::OpenMixerClick);
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);

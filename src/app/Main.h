@@ -34,10 +34,13 @@
 #include "engine/Transport.h"
 #include "song/FileNames.h"
 
+class QDockWidget;
+
 namespace zelbrin {
 
 class TEditForm;
 class TEventForm;
+class MixerPanel;
 class THelpForm;
 class TPlaylistForm;
 class TStresstestForm;
@@ -256,6 +259,19 @@ class TMainForm : public QMainWindow, private TransportListener {
   QString TimeSigShown = QStringLiteral("4/4");
   /// Why nothing can sound; empty when the chosen port can play.
   std::string NoSoundReason;
+
+  /// Shows the channel mixer beside the track view (MainMixer.cpp); it can be floated off.
+  void OpenMixerClick();
+  /// After a load: the mix remembered for this file goes to the transport and the mixer.
+  void MixerSongLoaded();
+  /// The user changed the mix: it plays from the next chase on and is remembered for the file.
+  void MixerChangedByUser(const MixerSettings& mixer);
+  /// Writes the mix waiting to be remembered, if any.
+  void SaveMixerNow();
+  QDockWidget* MixerDock = nullptr;
+  MixerPanel* Mixer = nullptr;
+  QTimer* MixerSaveTimer = nullptr;
+  std::string MixerSaveFile;  // the song whose mix waits to be written
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -88,6 +88,7 @@ void TMainForm::ShowLoadedSong() {
   ClearLyricLines();
   SetBottomHeight(TransportPanel->height() + (song.HasLyrics() ? TKaraokePanel::kLyricsHeight : 0));
   if (!StressTestRunning) {
+    MixerSongLoaded();
     transport->SongLoaded();
     SetPlayButtonState(true);
     PlayBtnClick();

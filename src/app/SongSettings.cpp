@@ -23,12 +23,48 @@ std::optional<int> Number(const QByteArray& text, int low, int high) {
   return n;
 }
 
+// The order of a channel's fields in an entry; blank where the song keeps its own.
+int16_t ChannelMix::*const kMixFields[] = {&ChannelMix::volume, &ChannelMix::pan,     &ChannelMix::reverb,
+                                           &ChannelMix::chorus, &ChannelMix::program, &ChannelMix::bankMsb,
+                                           &ChannelMix::bankLsb};
+
+// "1=30,,,,40,, 10=,64,,,,,": only the channels the mixer changes, counted from 1.
+QByteArray EncodeMixer(const MixerSettings& mixer) {
+  QByteArray text;
+  for (size_t c = 0; c < mixer.channels.size(); ++c) {
+    const ChannelMix& mix = mixer.channels[c];
+    if (mix == ChannelMix{}) continue;
+    QByteArray fields;
+    for (size_t f = 0; f < std::size(kMixFields); ++f) {
+      if (f > 0) fields += ',';
+      if (mix.*kMixFields[f] >= 0) fields += QByteArray::number(mix.*kMixFields[f]);
+    }
+    text += (text.isEmpty() ? "" : " ") + QByteArray::number(c + 1) + "=" + fields;
+  }
+  return text;
+}
+
+MixerSettings DecodeMixer(const QByteArray& text) {
+  MixerSettings mixer;
+  for (const QByteArray& entry : text.split(' ')) {
+    const qsizetype equals = entry.indexOf('=');
+    const std::optional<int> channel = Number(entry.left(equals), 1, static_cast<int>(mixer.channels.size()));
+    if (equals < 0 || !channel) continue;
+    const QList<QByteArray> fields = entry.mid(equals + 1).split(',');
+    ChannelMix& mix = mixer.channels[*channel - 1];
+    for (size_t f = 0; f < std::size(kMixFields) && f < static_cast<size_t>(fields.size()); ++f)
+      mix.*kMixFields[f] = static_cast<int16_t>(Number(fields[f], 0, 127).value_or(-1));
+  }
+  return mixer;
+}
+
 QByteArray Encode(const SongSettings& s) {
   QByteArray muted;
   for (int track : s.mutedTracks) muted += (muted.isEmpty() ? "" : " ") + QByteArray::number(track);
   return "transpose:" + QByteArray::number(s.transpose) + ";tempo:" + QByteArray::number(s.tempoPercent) +
          ";melody:" + (s.melodyMuted ? "off" : "on") + ";muted:" + muted +
-         ";offset:" + QByteArray::number(s.lyricOffsetMs);
+         ";offset:" + QByteArray::number(s.lyricOffsetMs) +
+         (s.mixer.Empty() ? QByteArray() : ";mixer:" + EncodeMixer(s.mixer));
 }
 
 // Fields that are missing or out of range keep their defaults; unknown fields are skipped, so a
@@ -54,6 +90,8 @@ SongSettings Decode(const QByteArray& value) {
       }
     } else if (name == "offset") {
       s.lyricOffsetMs = Number(text, -kOffsetLimitMs, kOffsetLimitMs).value_or(s.lyricOffsetMs);
+    } else if (name == "mixer") {
+      s.mixer = DecodeMixer(text);
     }
   }
   return s;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/MixerSettings.h"
+
 namespace zelbrin {
 
 /// The choices made for one song.
@@ -16,6 +18,7 @@ struct SongSettings {
   bool melodyMuted = false;      // the guide melody is off
   std::vector<int> mutedTracks;  // track numbers as the track list counts them, ascending
   int lyricOffsetMs = 0;
+  MixerSettings mixer;
 
   bool operator==(const SongSettings&) const = default;
 };

@@ -89,9 +89,27 @@ void Transport::ChaseControllers() {
   if (song == nullptr) return;
   // After a plain pause the port still holds the song's SysEx setup; after a jump or on another
   // port it does not, and the SysEx before the position go with the chase, in the song's order.
-  SendChase(engine_, engine_.CurrentOut.load(),
-            ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx_));
+  const int32_t out = engine_.CurrentOut.load();
+  SendChase(engine_, out, ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx_));
   chaseSysEx_ = false;
+  SendMixer(out);
+}
+
+void Transport::SendMixer(int32_t port) {
+  for (const uint32_t message : MixerMessages(mixer_)) engine_.SendShortMsg(port, message);
+}
+
+void Transport::SetMixer(const MixerSettings& mixer) {
+  // Only the strips that changed go out now, so that a moved slider is heard while the song
+  // plays (the port takes sends from several threads, as MIDI thru does); a strip given back to
+  // the song gets the song's settings with the next chase.
+  MixerSettings changed;
+  for (size_t c = 0; c < mixer.channels.size(); ++c)
+    if (!(mixer.channels[c] == mixer_.channels[c])) changed.channels[c] = mixer.channels[c];
+  mixer_ = mixer;
+  if (CurrentSong.load(std::memory_order_acquire) == nullptr) return;
+  const int32_t out = engine_.CurrentOut.load();
+  for (const uint32_t message : MixerMessages(changed)) engine_.SendShortMsg(out, message);
 }
 
 bool Transport::Play() {
@@ -105,6 +123,7 @@ bool Transport::Play() {
     // From the top the tick sends every SysEx message itself.
     chaseSysEx_ = false;
     TSMF::Rewind();
+    SendMixer(engine_.CurrentOut.load());
     engine_.PlayStart();
   }
   engine_.LastPlayTime.store(timeGetTime());
@@ -171,6 +190,7 @@ void Transport::PlayFrom(uint32_t ms) {
   R_SYSEX_NODE* sysEx = FirstSysExFrom(*song, ms);
   SendChase(engine_, out, ComputeChase(*song, sysEx));
   chaseSysEx_ = false;
+  SendMixer(out);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   SysExCursor.store(sysEx, std::memory_order_release);
   const uint32_t now = ClockStandsAt(ms);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/MixerSettings.h"
 #include "engine/PlayState.h"
 
 namespace zelbrin {
@@ -67,6 +68,10 @@ class Transport {
   void SetTrackSoloed(int track, bool soloed);
   /// The engine loaded a song (it stops the tick itself): stopped at the top.
   void SongLoaded();
+  /// What the mixer sets goes out after every chase and before a start from the top, so that
+  /// no jump undoes it; the strips that differ from the last mix go out at once as well.
+  void SetMixer(const MixerSettings& mixer);
+  const MixerSettings& Mixer() const { return mixer_; }
 
  private:
   void SetState(PlayState state);
@@ -75,11 +80,13 @@ class Transport {
   void Jumped(uint32_t ms);
   void TracksChanged();
   void ChaseControllers();
+  void SendMixer(int32_t port);
 
   TMidiEngine& engine_;
   std::vector<TransportListener*> listeners_;
   // The port lacks the song's SysEx setup before the cursors (after a seek or a port change).
   bool chaseSysEx_ = false;
+  MixerSettings mixer_;
 };
 
 }  // namespace zelbrin

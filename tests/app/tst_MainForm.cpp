@@ -1,12 +1,15 @@
 // The main window on virtual ports: start-up, loading, transport, seeking with the controller
 // chase, port change, MIDI thru and lamp, the display timer, and no note left sounding.
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <set>
 
 #include "AppTestSupport.h"
 #include "app/Main.h"
+#include "app/MixerPanel.h"
 #include "app/Settings.h"
+#include "app/SongSettings.h"
 #include "engine/EngineMessages.h"
 #include "platform/MsClock.h"
 #include "platform/VirtualMidi.h"
@@ -394,6 +397,49 @@ class TestMainForm : public QObject {
     QVERIFY(Sounding());
     QTRY_VERIFY(Elapsed.load() >= t);
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
+  }
+
+  // What the mixer sets wins over the chase of a seek, and the song gets it again when it is
+  // loaded again; another song starts unmixed.
+  void MixerIsSentAfterTheChaseAndRememberedPerSong() {
+    Open();
+    const std::string song = ChaseSong(dir->path());
+    QCOMPARE(form->LoadFile(song), 0);
+    form->OpenMixerClick();
+    QVERIFY(form->Mixer != nullptr);
+    QList<QSlider*> sliders = form->Mixer->findChildren<QSlider*>();
+    QSlider* volume = *std::find_if(sliders.begin(), sliders.end(),
+                                    [](QSlider* s) { return s->toolTip() == "Lautstärke"; });
+    volume->setValue(34);
+    volume->setValue(33);
+    // Written once the slider rests.
+    const auto remembered = [&] {
+      const std::optional<SongSettings> saved = LoadSongSettings(dir->filePath("Zelbrin.ini"), song);
+      return saved ? saved->mixer.channels[0].volume : int16_t{-1};
+    };
+    QCOMPARE(remembered(), int16_t{-1});
+    QTRY_COMPARE(remembered(), int16_t{33});
+
+    form->ProgressBar->resize(400, 12);
+    const uint32_t total = form->MidiEngine().Song.TotalTime;
+    QTRY_VERIFY(Elapsed.load() > 100);
+    midi->ClearRecorded(0);
+    const int x = static_cast<int>(6000ull * 400 / total) + 1;
+    form->ProgressBarMouseDown(x);
+    QTRY_VERIFY(CountOf(midi->RecordedShort(0), 0x5A4390u) > 0);
+    const std::vector<uint32_t> sent = midi->RecordedShort(0);
+    const auto chased = std::find(sent.begin(), sent.end(), 0x5A07B0u);
+    const auto mixed = std::find(sent.begin(), sent.end(), 0x2107B0u);
+    const auto note = std::find(sent.begin(), sent.end(), 0x5A4390u);
+    QVERIFY(chased != sent.end() && mixed != sent.end());
+    QVERIFY(chased < mixed && mixed < note);
+
+    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    QVERIFY(form->PlayTransport().Mixer().Empty());
+    QCOMPARE(form->LoadFile(song), 0);
+    QCOMPARE(form->PlayTransport().Mixer().channels[0].volume, int16_t{33});
+    sliders = form->Mixer->findChildren<QSlider*>();
+    QVERIFY(std::any_of(sliders.begin(), sliders.end(), [](QSlider* s) { return s->value() == 33; }));
   }
 
   // A seek, while playing or from the stop, restores the song's setup before the clicked time in

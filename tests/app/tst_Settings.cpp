@@ -23,6 +23,12 @@ QByteArray Read(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+SongSettings WithMixer(const std::vector<std::pair<int, ChannelMix>>& channels) {
+  SongSettings s;
+  for (const auto& [channel, mix] : channels) s.mixer.channels[channel] = mix;
+  return s;
+}
+
 SongSettings Chosen(int transpose, int tempo, bool melodyOff, std::vector<int> muted, int offset) {
   SongSettings s;
   s.transpose = transpose;
@@ -190,7 +196,9 @@ class TestSettings : public QObject {
                                          folder + "//sub/../sub/Lied.kar"};
     for (const std::string& saved : names) {
       QVERIFY(SaveSongEncoding(ini, saved, "KOI8-R"));
-      const SongSettings settings = Chosen(-3, 85, true, {2, 5}, -150);
+      SongSettings settings = Chosen(-3, 85, true, {2, 5}, -150);
+      settings.mixer.channels[9] = {
+          .volume = 0, .pan = 127, .reverb = 1, .chorus = 2, .program = 3, .bankMsb = 4, .bankLsb = 5};
       QVERIFY(SaveSongSettings(ini, saved, settings));
       for (const std::string& loaded : names) {
         QCOMPARE(LoadSongEncoding(ini, loaded), QString("KOI8-R"));
@@ -250,6 +258,9 @@ class TestSettings : public QObject {
         {"tempo:120;later:7;muted:3 1 x 4", Chosen(0, 120, false, {3, 4}, 0)},
         {" offset : 250 ; transpose : -24 ", Chosen(-24, 100, false, {}, 250)},
         {"", {}},
+        {"mixer:1=30,,,,40,, 16=,0,127,,,, 17=5 0=5 x=5",
+         WithMixer({{0, {.volume = 30, .program = 40}}, {15, {.pan = 0, .reverb = 127}}})},
+        {"mixer:2=128,-1,x,,200", {}},
     };
     for (const Case& c : cases) {
       Write(ini, "[Songs]\r\n/songs/a.kar=" + c.value + "\r\n");

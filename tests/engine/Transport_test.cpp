@@ -257,5 +257,69 @@ TEST_F(TransportTest, TheTranspositionStaysWithinAnOctave) {
   }
 }
 
+// The last volume and program channel 1 got before its first note in recorded.
+std::pair<int, int> VolumeAndProgramBeforeFirstNote(const std::vector<RecordedMessage>& recorded) {
+  int volume = -1;
+  int program = -1;
+  for (const RecordedMessage& m : recorded) {
+    if (IsNoteOn(m)) break;
+    if (m.kind != RecordedKind::Short) continue;
+    if ((m.packed & 0xFFFF) == 0x07B0) volume = static_cast<int>(m.packed >> 16 & 0x7F);
+    if ((m.packed & 0xFF) == 0xC0) program = static_cast<int>(m.packed >> 8 & 0x7F);
+  }
+  return {volume, program};
+}
+
+TEST_F(TransportTest, TheMixerWinsOverTheChaseAfterEverySeekResumeAndLoopJump) {
+  StartCounting(1);
+  // The song sets channel 1's volume and program at its top, then plays notes on it.
+  std::vector<TimedEvent> track{{0, 0x6407B0}, {0, 0x0005C0}};
+  for (uint32_t ms = 0; ms < 3000; ms += 20) {
+    track.push_back({ms, 0x643C90});
+    track.push_back({ms + 10, 0x003C80});
+  }
+  MakeSong({track});
+  MixerSettings mixer;
+  mixer.channels[0] = {.volume = 30, .program = 40};
+  transport->SetMixer(mixer);
+
+  transport->Seek(1000);
+  midi->ClearRecorded(0);
+  transport->Play();
+  ASSERT_TRUE(WaitUntil([&] { return std::ranges::any_of(midi->Recorded(0), IsNoteOn); }));
+  EXPECT_EQ(VolumeAndProgramBeforeFirstNote(midi->Recorded(0)), std::make_pair(30, 40))
+      << "resume after a seek";
+
+  transport->Pause();
+  LetTicksPass(50);  // the pause silences the port from the tick
+  midi->ClearRecorded(0);
+  transport->Play();
+  ASSERT_TRUE(WaitUntil([&] { return std::ranges::any_of(midi->Recorded(0), IsNoteOn); }));
+  EXPECT_EQ(VolumeAndProgramBeforeFirstNote(midi->Recorded(0)), std::make_pair(30, 40))
+      << "resume after a pause";
+
+  midi->ClearRecorded(0);
+  transport->PlayFrom(2000);
+  ASSERT_TRUE(WaitUntil([&] { return std::ranges::any_of(midi->Recorded(0), IsNoteOn); }));
+  EXPECT_EQ(VolumeAndProgramBeforeFirstNote(midi->Recorded(0)), std::make_pair(30, 40)) << "loop jump";
+
+  // A moved slider is heard at once, while the song plays; the untouched strips are not sent.
+  midi->ClearRecorded(0);
+  mixer.channels[0].volume = 70;
+  mixer.channels[3] = {.pan = 5};
+  transport->SetMixer(mixer);
+  std::vector<uint32_t> mixed;
+  for (const uint32_t m : midi->RecordedShort(0))
+    if ((m & 0xE0) != 0x80) mixed.push_back(m);  // the song's notes go on meanwhile
+  EXPECT_EQ(mixed, (std::vector<uint32_t>{0x0028C0, 0x4607B0, 0x050AB3}));
+
+  // Taken back: the chase alone puts the song's own settings there again.
+  transport->SetMixer(MixerSettings{});
+  midi->ClearRecorded(0);
+  transport->PlayFrom(2000);
+  ASSERT_TRUE(WaitUntil([&] { return std::ranges::any_of(midi->Recorded(0), IsNoteOn); }));
+  EXPECT_EQ(VolumeAndProgramBeforeFirstNote(midi->Recorded(0)), std::make_pair(100, 5)) << "mixer cleared";
+}
+
 }  // namespace
 }  // namespace zelbrin::test
