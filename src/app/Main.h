@@ -157,7 +157,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   void BtnAutoPlayListClick();
   void StartAutoPlay();
   void StopAutoPlay();
-  void AutoPlayNext();
+  void AutoPlayNext(PlaylistSequence::Cause cause = PlaylistSequence::Cause::SongEnded);
   /// The next or previous playlist entry: within auto-play, or starting it.
   void PlaylistNext();
   void PlaylistPrevious();

@@ -267,8 +267,8 @@ void TMainForm::StopAutoPlay() {
   BtnAutoPlayList->setChecked(false);
 }
 
-void TMainForm::AutoPlayNext() {
-  const PlaylistSequence::Step step = AutoPlay.Advance(Playlist.Size(), PlaylistRepeat());
+void TMainForm::AutoPlayNext(PlaylistSequence::Cause cause) {
+  const PlaylistSequence::Step step = AutoPlay.Advance(Playlist.Size(), PlaylistRepeat(), cause);
   if (step.kind == PlaylistSequence::Step::Kind::Nothing) return;
   if (step.kind == PlaylistSequence::Step::Kind::Finished) {
     BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
