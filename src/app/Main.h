@@ -330,6 +330,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   bool closeRequested = false;
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
+  QTimer* playlistSaveTimer = nullptr;  // writes the playlist once per turn of the event loop
   QTimer* RingOutTimer = nullptr;
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later

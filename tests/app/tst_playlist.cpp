@@ -158,6 +158,25 @@ class TestPlaylist : public QObject {
     QCOMPARE(saved, (std::vector<std::string>{"/m/b.mid", "/m/a.mid"}));
   }
 
+  void EveryChangeIsOnDiskWhileTheProgramRuns() {
+    Open({"/m/a.mid", "/m/b.mid"});
+    // What the file holds now is what a kill would leave behind.
+    const auto onDisk = [this] {
+      std::vector<std::string> saved;
+      LoadPlaylist(Ini(), saved);
+      return saved;
+    };
+    using Names = std::vector<std::string>;
+    form->Playlist.Append({"/m/c.kar", "/m/d.mid"});
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), (Names{"/m/a.mid", "/m/b.mid", "/m/c.kar", "/m/d.mid"}), 2000);
+    form->Playlist.Swap(0, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), (Names{"/m/d.mid", "/m/b.mid", "/m/c.kar", "/m/a.mid"}), 2000);
+    form->Playlist.Remove(1);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), (Names{"/m/d.mid", "/m/c.kar", "/m/a.mid"}), 2000);
+    form->Playlist.SetEntries({});
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), Names{}, 2000);
+  }
+
   void DeletingTheOnlyEntryLeavesTheHeader() {
     PlaylistModel list;
     list.SetEntries({"/m/only.mid"});
