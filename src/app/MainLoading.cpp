@@ -286,10 +286,8 @@ void TMainForm::AutoPlayNext(PlaylistSequence::Cause cause) {
       return;
     }
     const std::string& name = Playlist.Entry(step.entry);
-    std::string problem;
-    const MessageHook shown = ReplaceMessageHook([&problem](const std::string& text) {
-      if (problem.empty()) problem = text;
-    });
+    // The reader's notes would be boxes that wait for a click; the status line says it instead.
+    const MessageHook shown = ReplaceMessageHook([](const std::string&) {});
     const int32_t r = LoadFile(name);
     ReplaceMessageHook(shown);
     AutoPlay.Loaded();

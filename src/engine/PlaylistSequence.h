@@ -60,7 +60,8 @@ class PlaylistSequence {
 
   /// Decides the next step in a list of count entries.
   Step Advance(size_t count, Repeat repeat, Cause cause = Cause::SongEnded);
-  /// The entry that Advance chose has loaded cleanly: the one after it comes next.
+  /// The entry that Advance chose has loaded, or was passed as unreadable: the one after it comes
+  /// next.
   void Loaded();
 
   /// Whether Next leads anywhere: it starts auto-play when it is off.
