@@ -138,6 +138,20 @@ void TMainForm::FormCreate() {
   connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
     for (int row = last; row >= first; --row) AutoPlay.EntryRemoved(static_cast<size_t>(row));
   });
+  // Every change is on disk by the next turn of the event loop, so a crash or a kill loses
+  // nothing the window showed; a drop of many files is still one write.
+  playlistSaveTimer = new QTimer(this);
+  playlistSaveTimer->setSingleShot(true);
+  playlistSaveTimer->setInterval(0);
+  connect(playlistSaveTimer, &QTimer::timeout, this,
+          [this] { SavePlaylist(settingsPath, Playlist.Entries()); });
+  const auto saveSoon = [this] { playlistSaveTimer->start(); };
+  connect(&Playlist, &QAbstractItemModel::rowsInserted, this, saveSoon);
+  connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, saveSoon);
+  connect(&Playlist, &QAbstractItemModel::rowsMoved, this, saveSoon);
+  connect(&Playlist, &QAbstractItemModel::dataChanged, this, saveSoon);
+  connect(&Playlist, &QAbstractItemModel::modelReset, this, saveSoon);
+  connect(&Playlist, &QAbstractItemModel::layoutChanged, this, saveSoon);
 
   pendingTimer = new QTimer(this);
   pendingTimer->setSingleShot(true);

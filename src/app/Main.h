@@ -160,7 +160,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   void BtnAutoPlayListClick();
   void StartAutoPlay();
   void StopAutoPlay();
-  void AutoPlayNext();
+  void AutoPlayNext(PlaylistSequence::Cause cause = PlaylistSequence::Cause::SongEnded);
   /// The next or previous playlist entry: within auto-play, or starting it.
   void PlaylistNext();
   void PlaylistPrevious();
@@ -346,6 +346,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   bool closeRequested = false;
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
+  QTimer* playlistSaveTimer = nullptr;  // writes the playlist once per turn of the event loop
   QTimer* RingOutTimer = nullptr;
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later

@@ -113,8 +113,7 @@ void TMainForm::MenuOpenFileClick() {
   StopBtnClick();
   SetPlayButtonState(false);
   const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)),
-      MidiFileDialogFilter());
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(LastFolder)), MidiFileDialogFilter());
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);
@@ -268,25 +267,47 @@ void TMainForm::StopAutoPlay() {
   BtnAutoPlayList->setChecked(false);
 }
 
-void TMainForm::AutoPlayNext() {
-  const PlaylistSequence::Step step = AutoPlay.Advance(Playlist.Size(), PlaylistRepeat());
-  if (step.kind == PlaylistSequence::Step::Kind::Nothing) return;
-  if (step.kind == PlaylistSequence::Step::Kind::Finished) {
-    BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
-    PausePlayback();
-    StopBtnClick();
-    BtnAutoPlayList->setChecked(false);
-    MenuPlaylist->setEnabled(true);
-    MenuOpen->setEnabled(true);
+void TMainForm::AutoPlayNext(PlaylistSequence::Cause cause) {
+  // An evening must not stop at one bad file: a file that cannot be read is passed with a line
+  // in the status bar, not a box; one with recoverable problems plays. Once every entry has been
+  // tried without a load the list is through, so a list of missing files cannot go round for ever.
+  std::string skipped;
+  for (size_t tries = 0;; ++tries) {
+    const PlaylistSequence::Step step = AutoPlay.Advance(Playlist.Size(), PlaylistRepeat(), cause);
+    if (step.kind == PlaylistSequence::Step::Kind::Nothing) return;
+    if (step.kind == PlaylistSequence::Step::Kind::Finished || tries >= Playlist.Size()) {
+      AutoPlay.Stop();
+      BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
+      PausePlayback();
+      StopBtnClick();
+      BtnAutoPlayList->setChecked(false);
+      MenuPlaylist->setEnabled(true);
+      MenuOpen->setEnabled(true);
+      if (!skipped.empty()) StatusPanels[3]->setText(QString::fromStdString(skipped));
+      return;
+    }
+    const std::string& name = Playlist.Entry(step.entry);
+    // The reader's notes would be boxes that wait for a click; the status line says it instead.
+    const MessageHook shown = ReplaceMessageHook([](const std::string&) {});
+    const int32_t r = LoadFile(name);
+    ReplaceMessageHook(shown);
+    AutoPlay.Loaded();
+    if (r < 0) {
+      const std::string reason = !IsExistingFile(name) ? "nicht gefunden" : "nicht lesbar";
+      skipped += (skipped.empty() ? "Übersprungen: " : ", ") + ConvertToUTF8(name) + " (" + reason + ")";
+      // The repeated song is the one that failed: the list goes on instead.
+      cause = PlaylistSequence::Cause::Skip;
+      continue;
+    }
+    if (!skipped.empty()) {
+      const QString note =
+          StatusPanels[3]->text() + QStringLiteral("  —  ") + QString::fromStdString(skipped);
+      StatusPanels[3]->setText(note);
+      StatusPanels[3]->setToolTip(note);
+    }
+    PlayBtnClick();
     return;
   }
-  const int32_t r = LoadFile(Playlist.Entry(step.entry));
-  if (r != 0) {
-    StopAutoPlay();
-    return;
-  }
-  AutoPlay.Loaded();
-  PlayBtnClick();
 }
 
 }  // namespace zelbrin

@@ -22,13 +22,13 @@ void TMainForm::PlaylistNext() {
     BtnAutoPlayListClick();  // as the list button: starts with the first entry
     return;
   }
-  AutoPlayNext();
+  AutoPlayNext(PlaylistSequence::Cause::Skip);
 }
 
 void TMainForm::PlaylistPrevious() {
   if (!CanPlaylistPrevious()) return;
   AutoPlay.StepBack(Playlist.Size());
-  AutoPlayNext();
+  AutoPlayNext(PlaylistSequence::Cause::Skip);
 }
 
 }  // namespace zelbrin

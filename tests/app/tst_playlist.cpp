@@ -1,7 +1,7 @@
 // The playlist window and auto-play on virtual ports: editing the list and keeping it in the
 // settings file, dropped folders, and playing a list through with and without loop.
-#include <QMenuBar>
 #include <QAbstractItemModelTester>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -158,6 +158,25 @@ class TestPlaylist : public QObject {
     QCOMPARE(saved, (std::vector<std::string>{"/m/b.mid", "/m/a.mid"}));
   }
 
+  void EveryChangeIsOnDiskWhileTheProgramRuns() {
+    Open({"/m/a.mid", "/m/b.mid"});
+    // What the file holds now is what a kill would leave behind.
+    const auto onDisk = [this] {
+      std::vector<std::string> saved;
+      LoadPlaylist(Ini(), saved);
+      return saved;
+    };
+    using Names = std::vector<std::string>;
+    form->Playlist.Append({"/m/c.kar", "/m/d.mid"});
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), (Names{"/m/a.mid", "/m/b.mid", "/m/c.kar", "/m/d.mid"}), 2000);
+    form->Playlist.Swap(0, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), (Names{"/m/d.mid", "/m/b.mid", "/m/c.kar", "/m/a.mid"}), 2000);
+    form->Playlist.Remove(1);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), (Names{"/m/d.mid", "/m/c.kar", "/m/a.mid"}), 2000);
+    form->Playlist.SetEntries({});
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), Names{}, 2000);
+  }
+
   void DeletingTheOnlyEntryLeavesTheHeader() {
     PlaylistModel list;
     list.SetEntries({"/m/only.mid"});
@@ -197,9 +216,9 @@ class TestPlaylist : public QObject {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&win, &drop);
 
-    const QStringList expected{dir->filePath("drop/A.MID"),  dir->filePath("drop/b.mid"),
-                               dir->filePath("drop/e.rmi"),  dir->filePath("drop/f.midi"),
-                               dir->filePath("drop/g.SMF"),  dir->filePath("drop/sub/c.kar"),
+    const QStringList expected{dir->filePath("drop/A.MID"), dir->filePath("drop/b.mid"),
+                               dir->filePath("drop/e.rmi"), dir->filePath("drop/f.midi"),
+                               dir->filePath("drop/g.SMF"), dir->filePath("drop/sub/c.kar"),
                                dir->filePath("loose.kar")};
     QCOMPARE(Texts(list.Entries()), expected);
     QCOMPARE(GridTexts(win), expected);
@@ -212,7 +231,7 @@ class TestPlaylist : public QObject {
     std::string folder;
     TPlaylistForm win(list, folder);
     const std::string latin1 = "/m/Lied_\xE4.mid";  // not UTF-8: shown as ä, kept as it is
-    QVERIFY(win.AddChosenFile("/m/a.mid"));  // fills the empty row
+    QVERIFY(win.AddChosenFile("/m/a.mid"));         // fills the empty row
     QVERIFY(win.AddChosenFile(latin1));
     QCOMPARE(GridTexts(win), (QStringList{"/m/a.mid", QString::fromUtf8("/m/Lied_ä.mid")}));
     win.PlaylistGridSelectCell(2);
@@ -281,25 +300,53 @@ class TestPlaylist : public QObject {
     QCOMPARE(TransportState.load(), uint8_t{1});  // a playing song pauses
   }
 
-  void MissingSecondEntryStopsAutoPlayWithItsName() {
+  void AMissingEntryIsPassedWithALineAndTheListGoesOn() {
     QStringList songs = Songs(3);
     QFile::remove(songs[1]);
     Open(songs);
     form->BtnAutoPlayListClick();
     QCOMPARE(Loaded(), songs[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[2], 5000);
+    QVERIFY(form->AutoPlay);
+    QVERIFY(form->StatusText(3).contains("Übersprungen: " + songs[1] + " (nicht gefunden)"));
+    QVERIFY(messages.empty());  // no box stops the evening
     QTRY_VERIFY_WITH_TIMEOUT(!form->AutoPlay, 5000);
-    QCOMPARE(messages, std::vector<std::string>{"ERROR - File not found\r\n\r\n" + songs[1].toStdString()});
-    QCOMPARE(form->BtnAutoPlayList->text(), QString("Liste abspielen"));
+  }
+
+  void ASongWithRecoverableProblemsPlaysAndTheListGoesOn() {
+    const QStringList songs = Songs(2);
+    // The last track loses its end: the reader keeps what it found.
+    QFile cut(songs[0]);
+    QVERIFY(cut.open(QIODevice::ReadWrite));
+    QVERIFY(cut.resize(cut.size() - 3));
+    cut.close();
+    Open(songs);
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[0]);
+    QVERIFY(form->AutoPlay);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[1], 5000);
+    QVERIFY(messages.empty());
+  }
+
+  void AListOfMissingFilesWithRepeatEndsInsteadOfGoingRound() {
+    QStringList songs = Songs(3);
+    Open(songs);
+    form->LoopBtnClick();
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[0]);
+    for (const QString& song : songs) QFile::remove(song);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->AutoPlay, 5000);
+    QVERIFY(form->StatusText(3).contains("Übersprungen: " + songs[1]));
     QVERIFY(form->MenuOpen->isEnabled());
+    QVERIFY(messages.empty());
   }
 
   void InvalidFirstEntryIsReported() {
     Open({dir->filePath("gone.mid")});
     form->BtnAutoPlayListClick();
     QVERIFY(!form->AutoPlay);
-    QCOMPARE(messages, (std::vector<std::string>{
-                           "ERROR - File not found\r\n\r\n" + dir->filePath("gone.mid").toStdString(),
-                           "Sorry, but the Playlist is invalid !"}));
+    QCOMPARE(messages, std::vector<std::string>{"Sorry, but the Playlist is invalid !"});
+    QVERIFY(form->StatusText(3).contains("Übersprungen: " + dir->filePath("gone.mid")));
   }
 };
 

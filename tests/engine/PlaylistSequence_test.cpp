@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <numeric>
 #include <vector>
 
 namespace zelbrin {
@@ -180,6 +183,166 @@ TEST(PlaylistSequence, RemovingAnEntryKeepsWhatComesNext) {
   PlaylistSequence seq = Playing(2, 1);
   seq.EntryRemoved(1);
   EXPECT_EQ(seq.Advance(1, Repeat::Off).kind, Kind::Finished);
+}
+
+// The entries loaded by a run of steps, each a clean load; 'n' a song that ended, 's' a skip.
+std::vector<int> Steps(PlaylistSequence& seq, size_t count, Repeat repeat, const char* steps) {
+  std::vector<int> loaded;
+  for (const char* c = steps; *c; ++c) {
+    const PlaylistSequence::Step step = seq.Advance(
+        count, repeat, *c == 's' ? PlaylistSequence::Cause::Skip : PlaylistSequence::Cause::SongEnded);
+    if (step.kind == Kind::Load) {
+      loaded.push_back(static_cast<int>(step.entry));
+      seq.Loaded();
+    } else {
+      loaded.push_back(step.kind == Kind::Finished ? kFinished : kNothing);
+    }
+  }
+  return loaded;
+}
+
+TEST(PlaylistSequence, RepeatOneHoldsTheSongThatEndedButNotASkip) {
+  struct Case {
+    const char* what;
+    const char* steps;
+    std::vector<int> loaded;
+  } const cases[] = {
+      {"songs end: the first plays on", "nnnn", {0, 0, 0, 0}},
+      {"a skip moves on, then that one holds", "nnsn", {0, 0, 1, 1}},
+      {"skipping past the end goes round", "ssss", {0, 1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaylistSequence seq;
+    seq.Start();
+    EXPECT_EQ(Steps(seq, 3, Repeat::One, c.steps), c.loaded);
+    EXPECT_TRUE(seq.Running());
+  }
+  // Previous under repeat one goes back, not round to the song playing.
+  PlaylistSequence seq;
+  seq.Start();
+  Steps(seq, 3, Repeat::One, "ss");
+  seq.StepBack(3);
+  EXPECT_EQ(Steps(seq, 3, Repeat::One, "n"), std::vector<int>{0});
+}
+
+TEST(PlaylistSequence, QueuedEntriesPlayBeforeTheRestWhichGoesOnWhereItWas) {
+  PlaylistSequence seq;
+  seq.Start();
+  EXPECT_EQ(Steps(seq, 5, Repeat::Off, "n"), std::vector<int>{0});
+  seq.PlayNext(4);
+  seq.PlayNext(2);
+  EXPECT_FALSE(seq.CanPrevious(5, Repeat::Off));
+  EXPECT_EQ(Steps(seq, 5, Repeat::Off, "nnnnnnn"), (std::vector<int>{4, 2, 1, 2, 3, 4, kFinished}));
+
+  // At the list's last entry a queue still leads on, and Previous from a queued entry goes back
+  // to the list entry heard before it.
+  seq.Start();
+  Steps(seq, 3, Repeat::Off, "nnn");
+  EXPECT_FALSE(seq.CanNext(3, Repeat::Off));
+  seq.PlayNext(0);
+  EXPECT_TRUE(seq.CanNext(3, Repeat::Off));
+  EXPECT_EQ(Steps(seq, 3, Repeat::Off, "n"), std::vector<int>{0});
+  ASSERT_TRUE(seq.CanPrevious(3, Repeat::Off));
+  seq.StepBack(3);
+  EXPECT_EQ(Steps(seq, 3, Repeat::Off, "sn"), (std::vector<int>{2, kFinished}));
+}
+
+TEST(PlaylistSequence, QueuedEntriesFollowTheListWhenEntriesLeaveIt) {
+  PlaylistSequence seq;
+  seq.Start();
+  Steps(seq, 5, Repeat::Off, "n");  // a b c d e, a playing
+  seq.PlayNext(3);                  // d
+  seq.PlayNext(1);                  // b
+  seq.PlayNext(4);                  // e
+  seq.EntryRemoved(1);              // b goes: a c d e
+  EXPECT_EQ(seq.Queue(), (std::deque<size_t>{2, 3}));
+  EXPECT_EQ(Steps(seq, 4, Repeat::Off, "nnn"), (std::vector<int>{2, 3, 1}));
+}
+
+// Loads count entries under shuffle and reports them; every load is clean.
+std::vector<int> ShuffledRound(PlaylistSequence& seq, size_t count, Repeat repeat) {
+  std::vector<int> loaded;
+  for (size_t i = 0; i < count; ++i) {
+    const PlaylistSequence::Step step = seq.Advance(count, repeat);
+    if (step.kind != Kind::Load) return loaded;
+    loaded.push_back(static_cast<int>(step.entry));
+    seq.Loaded();
+  }
+  return loaded;
+}
+
+bool IsEachOnce(std::vector<int> entries, size_t count) {
+  std::sort(entries.begin(), entries.end());
+  std::vector<int> all(count);
+  std::iota(all.begin(), all.end(), 0);
+  return entries == all;
+}
+
+TEST(PlaylistSequence, ShufflePlaysEveryEntryOnceBeforeAnyAgain) {
+  for (uint32_t seed : {1u, 2u, 3u, 77u}) {
+    SCOPED_TRACE(seed);
+    PlaylistSequence seq(seed);
+    seq.SetShuffle(true, 0);
+    seq.Start();
+    const std::vector<int> first = ShuffledRound(seq, 9, Repeat::All);
+    EXPECT_TRUE(IsEachOnce(first, 9));
+    const std::vector<int> second = ShuffledRound(seq, 9, Repeat::All);
+    EXPECT_TRUE(IsEachOnce(second, 9));
+    // The new round does not open with the song that closed the last one.
+    EXPECT_NE(second.front(), first.back());
+    // Without repeat the round ends the list.
+    seq.Start();
+    EXPECT_TRUE(IsEachOnce(ShuffledRound(seq, 9, Repeat::Off), 9));
+    EXPECT_EQ(seq.Advance(9, Repeat::Off).kind, Kind::Finished);
+  }
+  // Different seeds give different orders: the list is not played in turn under another name.
+  PlaylistSequence a(1), b(2);
+  a.SetShuffle(true, 0);
+  b.SetShuffle(true, 0);
+  a.Start();
+  b.Start();
+  EXPECT_NE(ShuffledRound(a, 20, Repeat::Off), ShuffledRound(b, 20, Repeat::Off));
+}
+
+TEST(PlaylistSequence, ShuffleKeepsItsRoundWhenTheListChanges) {
+  {
+    // Switched on after two in turn: those two do not come again in this round.
+    PlaylistSequence seq(5);
+    seq.Start();
+    EXPECT_EQ(Steps(seq, 6, Repeat::Off, "nn"), (std::vector<int>{0, 1}));
+    seq.SetShuffle(true, 6);
+    std::vector<int> rest = Steps(seq, 6, Repeat::Off, "nnnn");
+    for (int& e : rest) e -= 2;
+    EXPECT_TRUE(IsEachOnce(rest, 4)) << testing::PrintToString(rest);
+    EXPECT_EQ(seq.Advance(6, Repeat::Off).kind, Kind::Finished);
+  }
+  {
+    // One entry heard leaves the list and one is added while the round runs: the rest still
+    // plays once each.
+    PlaylistSequence seq(9);
+    seq.SetShuffle(true, 0);
+    seq.Start();
+    std::vector<int> heard = Steps(seq, 5, Repeat::Off, "nn");
+    seq.EntryRemoved(static_cast<size_t>(heard[0]));
+    const int second = heard[1] - (heard[1] > heard[0] ? 1 : 0);
+    std::vector<int> round = {second};
+    const std::vector<int> after = Steps(seq, 5, Repeat::Off, "nnnn");  // 4 left, 1 added
+    round.insert(round.end(), after.begin(), after.end());
+    EXPECT_TRUE(IsEachOnce(round, 5)) << testing::PrintToString(round);
+    EXPECT_EQ(seq.Advance(5, Repeat::Off).kind, Kind::Finished);
+  }
+  {
+    // Off again, the list goes on in turn after the entry playing.
+    PlaylistSequence seq(3);
+    seq.SetShuffle(true, 0);
+    seq.Start();
+    const int heard = Steps(seq, 3, Repeat::Off, "n")[0];
+    seq.SetShuffle(false, 3);
+    const PlaylistSequence::Step step = seq.Advance(3, Repeat::All);
+    ASSERT_EQ(step.kind, Kind::Load);
+    EXPECT_EQ(static_cast<int>(step.entry), (heard + 1) % 3);
+  }
 }
 
 }  // namespace
