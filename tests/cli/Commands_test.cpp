@@ -70,6 +70,8 @@ TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {
       {"--frob", "--frob", "Usage: zelbrin-cli [OPTIONS] SUBCOMMAND"},
       {"info", "FILE is required", "Usage: zelbrin-cli info [OPTIONS] FILE"},
       {"info --bogus x.mid", "--bogus", "Usage: zelbrin-cli info"},
+      {"info -weird.kar", "\"-weird.kar\" looks like an option", "zelbrin-cli info -- -weird.kar"},
+      {"play x.mid --tempo=20", "--tempo", "Usage: zelbrin-cli play"},
       {"info a.mid b.mid", "b.mid", "Usage: zelbrin-cli info"},
       {"write a.mid", "OUT is required", "Usage: zelbrin-cli write"},
       {"ports extra", "extra", "Usage: zelbrin-cli ports"},
@@ -140,6 +142,26 @@ TEST(CliInfo, FormatTwoShowsEverySequence) {
   EXPECT_EQ(info["tracks"][1]["name"], "Zwei");
   EXPECT_EQ(info["totalTimeMs"], 1000) << info.dump();
   EXPECT_EQ(info["totalTicks"], 960) << info.dump();
+}
+
+// Names and lyrics come out in the song's own code page, and the JSON says which one it is.
+TEST(CliInfo, JsonReadsTextsInTheSongsCodePage) {
+  test::TrackBuilder words;
+  words.TrackName(0, "\xCF\xE5\xF1\xED\xFF");  // "Песня" in Windows-1251
+  for (const char* word :
+       {"\xCF\xF3\xF1\xF2\xFC ", "\xE1\xE5\xE3\xF3\xF2 ", "\xED\xE5\xF3\xEA\xEB\xFE\xE6\xE5 ",
+        "\xEF\xE5\xF8\xE5\xF5\xEE\xE4\xFB ", "\xEF\xEE ", "\xEB\xF3\xE6\xE0\xEC"})
+    words.Lyric(96, word);
+  words.EndOfTrack();
+  const std::string path = test::WriteTempFile(test::SmfBuilder(1, 96).AddTrack(words).Build(), "lied.mid");
+  const CliRun run = Cli("info --json '" + path + "'", {}, "/dev/null");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const nlohmann::json info = nlohmann::json::parse(run.output);
+  EXPECT_EQ(info["encoding"], "Windows-1251");
+  EXPECT_EQ(info["tracks"][0]["name"], "Песня");
+  std::string sung;
+  for (const auto& syllable : info["lyrics"]) sung += syllable["text"].get<std::string>();
+  EXPECT_TRUE(Has(sung, "Пусть бегут неуклюже")) << sung;
 }
 
 TEST(CliInfo, JsonHasWhatTheReaderFound) {
