@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "song/LoadResults.h"
 #include "song/MelodyPart.h"
 #include "song/SongEncoding.h"
 #include "song/TextEncoding.h"
@@ -117,6 +118,7 @@ void PrintInfoJson(const TSMF& song, const std::string& path, int result,
   const Json info = {
       {"file", path},
       {"result", result},
+      {"reason", LoadResultReasonEnglish(result)},
       {"diagnostics", std::move(log)},
       {"format", song.MIDIfileFormat},
       {"division", song.Division},

@@ -202,12 +202,13 @@ TEST(CliInfo, JsonHasWhatTheReaderFound) {
   EXPECT_TRUE(found) << lyrics.dump();
   EXPECT_TRUE(Has(lyrics.dump(), "ine")) << lyrics.dump();
 
-  const CliRun damaged =
-      Cli("info --json '" + test::WriteTempFile({'M', 'T', 'h', 'd', 0, 0, 0, 6}, "cut.mid") + "'", {},
-          "/dev/null");
+  const std::string cutPath = test::WriteTempFile({'M', 'T', 'h', 'd', 0, 0, 0, 6}, "cut.mid");
+  const CliRun damaged = Cli("info --json '" + cutPath + "'", {}, "/dev/null");
   EXPECT_EQ(damaged.status, 2);
   const nlohmann::json cut = nlohmann::json::parse(damaged.output);
   EXPECT_LT(cut["result"].get<int>(), 0);
+  EXPECT_EQ(cut["reason"], "the file's MIDI header is too short");
+  EXPECT_TRUE(Has(Cli("info '" + cutPath + "'").output, "-1022 (the file's MIDI header is too short)"));
 }
 
 TEST(CliStress, ProgressOnlyOnATerminal) {
