@@ -1,5 +1,6 @@
 #include "windows/TextFrame.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,6 +23,20 @@ constexpr int kTicksColumnWidth = 80;
 constexpr int kMinGridWidth = 145;
 constexpr int kLyricKind = 5;
 constexpr int kTextKind = 1;
+// What a cell needs beside its text: the style's margins on both sides.
+constexpr int kCellMargin = 8;
+
+// At least least pixels, and wide enough for the widest cell of column.
+void FitColumn(QTableView* grid, int column, int least) {
+  const QFontMetrics metrics(grid->font());
+  int widest = least;
+  const QAbstractItemModel* model = grid->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const int needed = metrics.horizontalAdvance(model->index(row, column).data().toString()) + kCellMargin;
+    widest = std::max(widest, needed);
+  }
+  grid->setColumnWidth(column, widest);
+}
 
 }  // namespace
 
@@ -31,6 +46,7 @@ TTextFrame1::TTextFrame1(const TextFrameDesign& design, QWidget* parent) : QWidg
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   TextGrid = MakeGrid(model_, 15, {design.Column0, kTicksColumnWidth, design.Column2, 241}, this);
+  timeColumnWidth_ = design.Column2;
   TextGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   TextGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   if (design.SmallGridFont) {
@@ -70,6 +86,8 @@ void TTextFrame1::FillTextGrid(R_TEXT_NODE* node) {
   const QString title = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : "";
   model_->Fill(node, division_, title, SourceList != nullptr ? SourceList->Encoding : TextCodec::UTF8);
   TextGrid->setColumnWidth(1, kTicksColumnWidth);
+  FitColumn(TextGrid, 2, timeColumnWidth_);
+  FrameResize();
 }
 
 void TTextFrame1::resizeEvent(QResizeEvent* event) {

@@ -54,6 +54,7 @@ class TTextFrame1 : public QWidget {
   TextListModel* model_ = nullptr;
   std::string songFileName_;
   uint16_t division_ = 0;
+  int timeColumnWidth_ = 0;  // as designed; wider only for a time that would not fit
 };
 
 }  // namespace zelbrin

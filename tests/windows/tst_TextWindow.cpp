@@ -76,6 +76,7 @@ class TextWindowTest : public QObject {
   void showBeepsAndClicksOnlyBeep();
   void activationBringsTheLyricsTabToTheFront();
   void narrowingKeepsTheGridWide();
+  void longTimesAreNotCut();
   void withoutSongNoWindow();
 };
 
@@ -245,6 +246,27 @@ void TextWindowTest::narrowingKeepsTheGridWide() {
   w.Form->resize(60, w.Form->height());
   QCoreApplication::processEvents();
   QTRY_VERIFY(grid->viewport()->width() >= 145);
+}
+
+void TextWindowTest::longTimesAreNotCut() {
+  MessageRecorder recorder;
+  // At 120 BPM and 96 ticks a quarter a second is 192 ticks: 10.5 s, then past an hour.
+  TrackBuilder track;
+  track.Lyric(2016, "Hal").Lyric(714240, "lo").EndOfTrack();
+  Window w = Open(SongFromBytes(SmfBuilder(1, 96).AddTrack(track).Build()));
+  QTableView* grid = w.Form->TextFrame1_1->TextGrid;
+  QCOMPARE(grid->model()->rowCount(), 3);  // the title, then the syllables
+  const QFontMetrics metrics(grid->font());
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    const QString time = Cell(grid, row, 2);
+    QVERIFY2(metrics.horizontalAdvance(time) + 6 <= grid->columnWidth(2), qPrintable(time));
+  }
+  QVERIFY2(Cell(grid, 1, 2).contains("1h  ") || Cell(grid, 2, 2).contains("1h  "),
+           qPrintable(Cell(grid, 1, 2)));
+  // The text column still takes the rest.
+  QVERIFY(QTest::qWaitForWindowExposed(w.Form.get()));
+  QCOMPARE(grid->columnWidth(3), grid->viewport()->width() - 4 - grid->columnWidth(0) - grid->columnWidth(1) -
+                                     grid->columnWidth(2));
 }
 
 void TextWindowTest::withoutSongNoWindow() {
