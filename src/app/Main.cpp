@@ -20,6 +20,7 @@
 #include "app/PortChoice.h"
 #include "app/Settings.h"
 #include "app/StresstestProgressWin.h"
+#include "app/TempoBox.h"
 #include "display/DisplayScale.h"
 #include "engine/EngineMessages.h"
 #include "engine/PortCaps.h"
@@ -237,7 +238,7 @@ void TMainForm::BuildTransportPanel() {
   connect(SpinEditTranspose, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTransposeChange);
   LabelTempo = new QLabel(QStringLiteral("Tempo:"), TransportPanel);
   LabelTempo->setFont(small);
-  SpinEditTempo = new QSpinBox(TransportPanel);
+  SpinEditTempo = new TTempoBox(TransportPanel);
   SpinEditTempo->setRange(static_cast<int>(kTempoMinPercent), static_cast<int>(kTempoMaxPercent));
   SpinEditTempo->setSingleStep(static_cast<int>(kTempoStepPercent));
   SpinEditTempo->setValue(100);
