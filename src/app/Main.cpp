@@ -420,6 +420,7 @@ void TMainForm::PortWaitExpired() {
 
 void TMainForm::PortsAreOpen() {
   poster->Deliver();  // port errors posted while opening
+  UpdateControls();
   StatusPanels[3]->setText(QStringLiteral("Zelbrin"));
   std::vector<std::string> names;
   if (engine->System().OutCount() > 0) engine->MIDIoutGetNames(names);

@@ -108,8 +108,11 @@ void TMainForm::ShowLoadedSong() {
   LabelCopyright->setText(copyright);
   LabelCopyright->setToolTip(copyright);
   StatusPanels[1]->setText(QString::fromStdString(FormatMinSec(song.TotalTime / 1000)));
-  const QString fileText = ShownFileName(song.FileName) +
-                           QString::fromStdString("  (" + std::to_string(song.FileLength) + " Bytes)");
+  QString fileText = ShownFileName(song.FileName) +
+                     QString::fromStdString("  (" + std::to_string(song.FileLength) + " Bytes)");
+  // Why nothing sounds stays in sight beside the song.
+  if (!NoSoundReason.empty())
+    fileText = QString::fromStdString(NoSoundReason) + QStringLiteral("  –  ") + fileText;
   StatusPanels[3]->setText(fileText);
   StatusPanels[3]->setToolTip(fileText);
   ResetSongDisplay();

@@ -207,13 +207,19 @@ class TestMainForm : public QObject {
     QCOMPARE(messages.size(), size_t{1});
     QVERIFY(QString::fromStdString(messages[0]).contains("Soundfont"));
     QVERIFY(form->StatusText(3).startsWith("Keine Tonausgabe"));
-    // The window still loads and shows songs.
-    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    // The window still loads and shows songs, and still says why nothing sounds.
+    const std::string song = ShortSong(dir->path());
+    QCOMPARE(form->LoadFile(song), 0);
     QVERIFY(form->StatusText(1) == "0:00");
+    QVERIFY2(form->StatusText(3).startsWith("Keine Tonausgabe"), qPrintable(form->StatusText(3)));
+    QVERIFY(form->StatusText(3).contains(QString::fromStdString(song)));
   }
 
   void LoadFileNameRules() {
     Open();
+    // Before any song there are no marks to clear.
+    QVERIFY(!form->BtnLoopClear->isEnabled());
+    QVERIFY(!form->MenuLoopClear->isEnabled());
     const QString missing = dir->filePath("fehlt.mid");
     QCOMPARE(form->LoadFile(missing.toStdString()), -1);
     QCOMPARE(messages.back(), "ERROR - File not found\r\n\r\n" + missing.toStdString());
@@ -572,16 +578,26 @@ class TestMainForm : public QObject {
     QCOMPARE(form->MidiEngine().LoopEndMs.load(), int64_t{-1});
     QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() > b + 200, 5000);
 
-    // B before A is refused; a new song clears the marks.
+    // B before A is refused, briefly said in the status bar; a new song clears the marks.
+    const QString fileShown = form->StatusText(3);
     form->BtnLoopA->click();
     QVERIFY(form->LoopA >= 0);
+    QVERIFY(form->BtnLoopClear->isEnabled());
     form->SetLoopB();
     form->SetLoopA();
     form->SetLoopB();  // at about the same place as A
     QVERIFY(form->LoopB < 0 || form->LoopB > form->LoopA);
+    // Paused, B falls on A itself.
+    form->PausePlayback();
+    form->SetLoopA();
+    form->SetLoopB();
+    QCOMPARE(form->LoopB, int64_t{-1});
+    QCOMPARE(form->StatusText(3), QString("B muss hinter A liegen."));
+    QTRY_COMPARE_WITH_TIMEOUT(form->StatusText(3), fileShown, 5000);
     QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
     QCOMPARE(form->LoopA, int64_t{-1});
     QCOMPARE(form->LoopB, int64_t{-1});
+    QVERIFY(!form->BtnLoopClear->isEnabled());
     QCOMPARE(form->MidiEngine().LoopEndMs.load(), int64_t{-1});
   }
 
