@@ -1,5 +1,9 @@
 #include "windows/TextFrame.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
@@ -118,18 +122,29 @@ void TTextFrame1::TextGridClick() {
 
 void TTextFrame1::ButtonSaveAsTextClick() {
   if (SourceList == nullptr) return;
-  const std::string base = BaseName(songFileName_);
-  std::string written;
-  if (ListKind == kLyricKind) {
-    written = SourceList->SaveLyricList(base);
-  } else if (ListKind == kTextKind) {
-    written = SourceList->SaveTextList(base);
-  } else {
-    return;
-  }
+  const char* kind = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : nullptr;
+  if (kind == nullptr) return;
+  // Proposed as it always was written: the song's name in the current folder.
+  const QString proposed = QDir::current().filePath(
+      QFile::decodeName(QByteArray::fromStdString(TTextList::ExportFileName(BaseName(songFileName_), kind))));
+  const QString chosen = ChooseExportFile
+                             ? ChooseExportFile(proposed)
+                             : QFileDialog::getSaveFileName(this, ButtonSaveAsText->text(), proposed,
+                                                            QStringLiteral("Textdateien (*.txt)"));
+  if (chosen.isEmpty()) return;
+  const std::string path = QFile::encodeName(chosen).toStdString();
+  const bool written =
+      ListKind == kLyricKind ? SourceList->SaveLyricListTo(path) : SourceList->SaveTextListTo(path);
   // The save functions report a file they could not create themselves.
-  if (written.empty()) return;
-  ShowMessage("Der Text wurde als\r\"" + base + "\"\rim aktuellen Verzeichnis gespeichert.");
+  if (!written) return;
+  const QFileInfo file(chosen);
+  const QString folder =
+      file.absolutePath() == QDir::current().absolutePath()
+          ? QStringLiteral("im aktuellen Verzeichnis")
+          : QStringLiteral("im Ordner \"%1\"").arg(QDir::toNativeSeparators(file.absolutePath()));
+  ShowMessage(QStringLiteral("Der Text wurde als\r\"%1\"\r%2 gespeichert.")
+                  .arg(file.fileName(), folder)
+                  .toStdString());
 }
 
 }  // namespace zelbrin
