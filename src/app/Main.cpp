@@ -20,6 +20,7 @@
 #include "app/PortChoice.h"
 #include "app/Settings.h"
 #include "app/StresstestProgressWin.h"
+#include "app/TempoBox.h"
 #include "display/DisplayScale.h"
 #include "engine/EngineMessages.h"
 #include "engine/PortCaps.h"
@@ -253,7 +254,7 @@ void TMainForm::BuildTransportPanel() {
   connect(SpinEditTranspose, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTransposeChange);
   LabelTempo = new QLabel(QStringLiteral("Tempo:"), TransportPanel);
   LabelTempo->setFont(small);
-  SpinEditTempo = new QSpinBox(TransportPanel);
+  SpinEditTempo = new TTempoBox(TransportPanel);
   SpinEditTempo->setRange(static_cast<int>(kTempoMinPercent), static_cast<int>(kTempoMaxPercent));
   SpinEditTempo->setSingleStep(static_cast<int>(kTempoStepPercent));
   SpinEditTempo->setValue(100);
@@ -435,6 +436,7 @@ void TMainForm::PortWaitExpired() {
 
 void TMainForm::PortsAreOpen() {
   poster->Deliver();  // port errors posted while opening
+  UpdateControls();
   StatusPanels[3]->setText(QStringLiteral("Zelbrin"));
   std::vector<std::string> names;
   if (engine->System().OutCount() > 0) engine->MIDIoutGetNames(names);

@@ -312,7 +312,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   void PositionMoved(uint32_t ms) override;
   void TempoChanged(uint32_t percent) override;
   /// Drop and hand-over: load, and play what loaded; a failure is shown as the open dialog shows it.
-  void LoadAndPlay(const std::string& name, const std::string& caller);
+  void LoadAndPlay(const std::string& name);
   void RunPending();
   /// At once, for the window's own destruction (no handler of theirs can be running then).
   void DestroySubWindows();

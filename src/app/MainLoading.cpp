@@ -12,6 +12,7 @@
 #include "display/DisplayScale.h"
 #include "song/FileNames.h"
 #include "song/LoadLog.h"
+#include "song/LoadResults.h"
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 #include "song/SongEncoding.h"
@@ -22,6 +23,26 @@
 #include "windows/helpwin.h"
 
 namespace zelbrin {
+
+namespace {
+
+// One box for a load: the file, the reason in plain words, and what the reader said on the way.
+// Within a playing list an entry that fails silently is skipped, as it always was.
+void ReportLoad(const std::string& name, int32_t result, const std::vector<std::string>& said,
+                bool withinList) {
+  if (said.empty() && (result == 0 || withinList)) return;
+  std::string text;
+  if (result != 0) {
+    text = std::string(result < 0 ? "Datei kann nicht geladen werden."
+                                  : "Beim Laden der Datei wurden Fehler festgestellt.") +
+           "\r\n\r\n" + ConvertToUTF8(name) + "\r\n\r\n" + LoadResultReason(result) + "  (" +
+           std::to_string(result) + ")";
+  }
+  for (const std::string& line : said) text += (text.empty() ? "" : "\r\n\r\n") + line;
+  ShowMessage(text);
+}
+
+}  // namespace
 
 int32_t TMainForm::LoadFile(const std::string& name) {
   // Never entered twice: outside work waits (Busy), so only a fault could get here.
@@ -50,7 +71,21 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   // The inspection windows read the song object, which the load rebuilds; after a failed load it
   // would hold the failed file's partial lists under the old song's name.
   CloseInspectionWindows();
-  const int32_t result = engine->LoadSongFile(name);
+  int32_t result = 0;
+  if (StressTestRunning) {
+    result = engine->LoadSongFile(name);
+  } else {
+    std::vector<std::string> said;
+    struct Collect {
+      MessageHook saved;
+      ~Collect() { ReplaceMessageHook(std::move(saved)); }
+    };
+    {
+      const Collect collect{ReplaceMessageHook([&said](const std::string& text) { said.push_back(text); })};
+      result = engine->LoadSongFile(name);
+    }
+    ReportLoad(name, result, said, static_cast<bool>(AutoPlay));
+  }
   // The engine forgot the marks and the tempo of the last song; so does the window.
   LoopA = LoopB = -1;
   ProgressBar->SetMarks(-1, -1, 0);
@@ -73,8 +108,11 @@ void TMainForm::ShowLoadedSong() {
   LabelCopyright->setText(copyright);
   LabelCopyright->setToolTip(copyright);
   StatusPanels[1]->setText(QString::fromStdString(FormatMinSec(song.TotalTime / 1000)));
-  const QString fileText = ShownFileName(song.FileName) +
-                           QString::fromStdString("  (" + std::to_string(song.FileLength) + " Bytes)");
+  QString fileText = ShownFileName(song.FileName) +
+                     QString::fromStdString("  (" + std::to_string(song.FileLength) + " Bytes)");
+  // Why nothing sounds stays in sight beside the song.
+  if (!NoSoundReason.empty())
+    fileText = QString::fromStdString(NoSoundReason) + QStringLiteral("  –  ") + fileText;
   StatusPanels[3]->setText(fileText);
   StatusPanels[3]->setToolTip(fileText);
   ResetSongDisplay();
@@ -117,30 +155,19 @@ void TMainForm::MenuOpenFileClick() {
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   LastFolder = name.substr(0, name.rfind('/') + 1);
-  const int32_t r = LoadFile(name);
-  if (!AutoPlay && !StressTestRunning && r != 0) {
-    if (r < 0)
-      ShowMessage("Datei kann nicht geladen werden.\r\n\r\nMenuOpenFileClick:  " + std::to_string(r));
-    else
-      ShowMessage("Beim Laden der Datei wurden Fehler festgestellt.\r\n\r\nMenuOpenFileClick:  " +
-                  std::to_string(r));
-  }
+  LoadFile(name);  // a failed load says so itself
   KaraokeView->update();
 }
 
-void TMainForm::LoadAndPlay(const std::string& name, const std::string& caller) {
+void TMainForm::LoadAndPlay(const std::string& name) {
   PausePlayback();
   StopBtnClick();
   const int32_t r = LoadFile(name);
   if (r < 0) {
     // Nothing new plays: the controls say so, and so does a message.
     SetPlayButtonState(false);
-    ShowMessage("Datei kann nicht geladen werden.\r\n\r\n" + caller + ":  " + std::to_string(r));
     return;
   }
-  if (r > 0)
-    ShowMessage("Beim Laden der Datei wurden Fehler festgestellt.\r\n\r\n" + caller + ":  " +
-                std::to_string(r));
   SetPlayButtonState(true);
   PlayBtnClick();
 }
@@ -148,7 +175,7 @@ void TMainForm::LoadAndPlay(const std::string& name, const std::string& caller) 
 void TMainForm::FormDropFiles(const std::vector<std::string>& fileNames) {
   for (const std::string& name : fileNames) {
     if (!IsMidiFileName(name)) continue;
-    WhenIdle([this, name] { LoadAndPlay(name, "FormDropFiles"); });
+    WhenIdle([this, name] { LoadAndPlay(name); });
   }
 }
 
@@ -158,7 +185,7 @@ void TMainForm::UniqueInstance1OtherInstance(const std::vector<std::string>& par
   WhenIdle([this, name] {
     raise();
     activateWindow();
-    LoadAndPlay(name, "UniqueInstance1OtherInstance");
+    LoadAndPlay(name);
   });
 }
 

@@ -1,12 +1,31 @@
 // The main window's A-B loop: the marks, their buttons, keys and menu entries, and the jump
 // from B back to A.
+#include <QLabel>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/Main.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
 namespace zelbrin {
+
+namespace {
+
+// How long a hint stands in the status bar before what it covered comes back.
+constexpr int kHintMs = 3000;
+
+// A hint in place of the panel's text, which comes back unless something newer replaced the hint.
+void ShowBriefly(QLabel* panel, const QString& hint) {
+  if (panel->text() == hint) return;
+  const QString covered = panel->text();
+  panel->setText(hint);
+  QTimer::singleShot(kHintMs, panel, [panel, hint, covered] {
+    if (panel->text() == hint) panel->setText(covered);
+  });
+}
+
+}  // namespace
 
 void TMainForm::BuildLoopControls(const QFont& small) {
   auto button = [&](const QString& text, const QString& tip, void (TMainForm::*slot)()) {
@@ -53,7 +72,7 @@ void TMainForm::SetLoopB() {
   // Without A the stretch starts at the beginning.
   if (LoopA < 0) LoopA = 0;
   if (at <= LoopA) {
-    StatusPanels[3]->setText(QStringLiteral("B muss hinter A liegen."));
+    ShowBriefly(StatusPanels[3], QStringLiteral("B muss hinter A liegen."));
     return;
   }
   LoopB = at;
@@ -71,9 +90,7 @@ void TMainForm::ShowLoopMarks() {
   // The tick stops at B and says so; the jump back is this window's.
   transport->SetLoopEnd(both ? LoopB : -1);
   ProgressBar->SetMarks(LoopA, LoopB, song != nullptr ? song->TotalTime : 0);
-  BtnLoopClear->setEnabled(LoopA >= 0 || LoopB >= 0);
-  MenuLoopClear->setEnabled(LoopA >= 0 || LoopB >= 0);
-  emit TransportChanged();
+  UpdateControls();
 }
 
 void TMainForm::PlaceDisplayCursors(uint32_t t) {

@@ -171,6 +171,10 @@ void TMainForm::UpdateControls() {
   MIDIoutComboBox->setEnabled(!locked);
   MenuInfo->setEnabled(!locked);
   SpinEditTranspose->setEnabled(!locked);
+  // Only marks that are set can be cleared.
+  const bool marks = LoopA >= 0 || LoopB >= 0;
+  if (BtnLoopClear != nullptr) BtnLoopClear->setEnabled(marks);
+  if (MenuLoopClear != nullptr) MenuLoopClear->setEnabled(marks);
   emit TransportChanged();
 }
 

@@ -69,9 +69,14 @@ void MprisPlayer::SetLoopStatus(const QString& status) {
       status != QStringLiteral("Playlist"))
     return;
   if (service.Busy()) return;
-  // One loop button serves the song and the playlist.
+  // One loop button serves the song and the playlist: it repeats the list while the list plays,
+  // the song otherwise. The other kind is left alone (a property set cannot answer with an
+  // error), so that what is set reads back.
+  TMainForm* form = service.Form();
   const bool wanted = status != QStringLiteral("None");
-  if (service.Form()->LoopMode != wanted) service.Form()->LoopBtnClick();
+  const QString offered = form->AutoPlay ? QStringLiteral("Playlist") : QStringLiteral("Track");
+  if (wanted && status != offered) return;
+  if (form->LoopMode != wanted) form->LoopBtnClick();
 }
 
 double MprisPlayer::Rate() const {

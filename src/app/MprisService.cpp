@@ -10,14 +10,16 @@
 #include "song/LoadLog.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
+#include "song/SongEncoding.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin {
 
 namespace {
 
-QString FromFile(const std::string& text) {
-  return QString::fromStdString(ConvertToUTF8(text)).trimmed();
+// A text of the song, in the song's code page as the window reads it.
+QString FromFile(const TSMF& song, const std::string& text) {
+  return QString::fromStdString(SongText(song, text)).trimmed();
 }
 
 // The marker of a song without a track, as the interface defines it.
@@ -123,12 +125,13 @@ MprisState MprisService::State() {
     // A format-0 song's track 1 carries a name of the reader's; the file's own is kept aside.
     QString firstTrack;
     if (song->MIDIfileFormat == 0)
-      firstTrack = song->Format0TrackNames.empty() ? QString() : FromFile(song->Format0TrackNames.front());
+      firstTrack =
+          song->Format0TrackNames.empty() ? QString() : FromFile(*song, song->Format0TrackNames.front());
     else if (song->NumTracks >= 1)
-      firstTrack = FromFile(song->Tracks[1].TrackName);
+      firstTrack = FromFile(*song, song->Tracks[1].TrackName);
     s.Metadata.insert(QStringLiteral("xesam:title"),
-                      MprisTitle(FromFile(song->MyTextList.KaraokeTags.TTag), firstTrack, file));
-    s.Metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(file).toString());
+                      MprisTitle(FromFile(*song, song->MyTextList.KaraokeTags.TTag), firstTrack, file));
+    s.Metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
   }
   s.CanPlay = s.CanPause = s.CanSeek = song != nullptr;
   s.CanGoNext = form->CanPlaylistNext();

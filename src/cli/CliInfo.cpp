@@ -11,6 +11,7 @@
 #include "cli/CliInfoJson.h"
 #include "cli/Commands.h"
 #include "song/LoadLog.h"
+#include "song/LoadResults.h"
 #include "song/MelodyPart.h"
 #include "song/ReadWriteSMF.h"
 #include "song/SongEncoding.h"
@@ -133,7 +134,10 @@ int RunInfo(const std::string& path, bool json) {
   }
 
   std::printf("File:         %s\n", path.c_str());
-  std::printf("Result:       %d\n", result);
+  if (result == 0)
+    std::printf("Result:       0\n");
+  else
+    std::printf("Result:       %d (%s)\n", result, LoadResultReasonEnglish(result).c_str());
   std::printf("Diagnostics:  %zu\n", LoadLog.size());
   for (const std::string& line : LoadLog) std::printf("  %s\n", Printable(line, "  ").c_str());
   std::printf("Format:       %u\n", song->MIDIfileFormat);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "song/LoadResults.h"
 #include "song/MelodyPart.h"
+#include "song/SongEncoding.h"
 #include "song/TextEncoding.h"
 
 namespace zelbrin::cli {
@@ -12,20 +14,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Text(const std::string& raw) {
-  return ConvertToUTF8(raw);
+// Every text of the file is read in the song's one code page, as the window shows it.
+std::string Text(const TSMF& song, const std::string& raw) {
+  return SongText(song, raw);
 }
 
 Json Timed(uint32_t ticks, uint32_t ms) {
   return Json{{"tick", ticks}, {"ms", ms}};
 }
 
-Json Chain(R_TEXT_NODE* node) {
+Json Chain(const TSMF& song, R_TEXT_NODE* node) {
   Json list = Json::array();
   if (!TTextList::FindFirst(node)) return list;
   for (; node != nullptr; node = node->Next) {
     Json entry = Timed(node->AbsTicks, node->AbsTime);
-    entry["text"] = Text(node->Text);
+    entry["text"] = Text(song, node->Text);
     list.push_back(std::move(entry));
   }
   return list;
@@ -39,8 +42,8 @@ Json Tracks(const TSMF& song) {
                     {"events", track.NumMIDImessages},
                     {"bytes", track.NumBytes},
                     {"program", track.ProgChangeValue},
-                    {"name", Text(track.TrackName)},
-                    {"instrument", Text(track.InstrName)}});
+                    {"name", Text(song, track.TrackName)},
+                    {"instrument", Text(song, track.InstrName)}});
   }
   return list;
 }
@@ -95,13 +98,14 @@ Json Melody(const TSMF& song) {
   return melody;
 }
 
-Json KaraokeTags(const TKaraokeFileTags& tags) {
+Json KaraokeTags(const TSMF& song) {
+  const TKaraokeFileTags& tags = song.MyTextList.KaraokeTags;
   Json lines = Json::array();
-  for (const std::string& tag : tags.ITags) lines.push_back(Text(tag));
+  for (const std::string& tag : tags.ITags) lines.push_back(Text(song, tag));
   Json warnings = Json::array();
-  for (const std::string& tag : tags.WTags) warnings.push_back(Text(tag));
-  return Json{{"K", Text(tags.KTag)}, {"V", Text(tags.VTag)},  {"L", Text(tags.LTag)},
-              {"T", Text(tags.TTag)}, {"I", std::move(lines)}, {"W", std::move(warnings)}};
+  for (const std::string& tag : tags.WTags) warnings.push_back(Text(song, tag));
+  return Json{{"K", Text(song, tags.KTag)}, {"V", Text(song, tags.VTag)}, {"L", Text(song, tags.LTag)},
+              {"T", Text(song, tags.TTag)}, {"I", std::move(lines)},      {"W", std::move(warnings)}};
 }
 
 }  // namespace
@@ -109,27 +113,29 @@ Json KaraokeTags(const TKaraokeFileTags& tags) {
 void PrintInfoJson(const TSMF& song, const std::string& path, int result,
                    const std::vector<std::string>& diagnostics) {
   Json log = Json::array();
-  for (const std::string& line : diagnostics) log.push_back(Text(line));
+  for (const std::string& line : diagnostics) log.push_back(ConvertToUTF8(line));
   const TTextList& texts = song.MyTextList;
   const Json info = {
       {"file", path},
       {"result", result},
+      {"reason", LoadResultReasonEnglish(result)},
       {"diagnostics", std::move(log)},
       {"format", song.MIDIfileFormat},
       {"division", song.Division},
       {"fileLength", song.FileLength},
-      {"copyright", Text(song.Copyright)},
+      {"encoding", TextCodecName(song.MyTextList.Encoding)},
+      {"copyright", Text(song, song.Copyright)},
       {"totalTimeMs", song.TotalTime},
       {"totalTicks", song.TotalTicks},
       {"tracks", Tracks(song)},
       {"tempoMap", TempoMap(song)},
       {"timeSignatures", TimeSignatures(song)},
       {"keySignatures", KeySignatures(song)},
-      {"lyrics", Chain(texts.LyricChain)},
-      {"texts", Chain(texts.TextChain)},
-      {"markers", Chain(texts.MarkerChain)},
-      {"cuePoints", Chain(texts.CueChain)},
-      {"karaokeTags", KaraokeTags(texts.KaraokeTags)},
+      {"lyrics", Chain(song, texts.LyricChain)},
+      {"texts", Chain(song, texts.TextChain)},
+      {"markers", Chain(song, texts.MarkerChain)},
+      {"cuePoints", Chain(song, texts.CueChain)},
+      {"karaokeTags", KaraokeTags(song)},
       {"melody", Melody(song)},
       {"sysExMessages", song.MySysExList.NumSysExMessages()},
   };

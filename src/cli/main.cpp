@@ -14,13 +14,39 @@ namespace {
 // Status of every usage error, whatever the parser calls it.
 constexpr int kUsageError = 2;
 
-int ReportParseError(const CLI::App& app, const CLI::ParseError& error) {
+// The first argument of command that starts with "-" and is none of its options: a file name
+// the parser took for an option. Empty when there is none.
+std::string NameLikeAnOption(const CLI::App& command, int argc, char** argv) {
+  bool inCommand = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") return {};
+    if (!inCommand) {
+      inCommand = argument == command.get_name();
+      continue;
+    }
+    if (argument.size() < 2 || argument[0] != '-') continue;
+    const std::string name = argument.substr(0, argument.find('='));
+    if (command.get_option_no_throw(name) == nullptr && name != "-h" && name != "--help") return argument;
+  }
+  return {};
+}
+
+int ReportParseError(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
   // --help and --version end the parse the same way, with status 0.
   if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   const CLI::App* command = chosen.empty() ? &app : chosen.back();
   const std::string name = command == &app ? std::string() : " " + command->get_name();
   const std::string usage = command == &app ? app.help() : command->help(app.get_name());
+  const std::string odd = command == &app ? std::string() : NameLikeAnOption(*command, argc, argv);
+  if (!odd.empty()) {
+    std::fprintf(stderr,
+                 "zelbrin-cli%s: \"%s\" looks like an option, and there is no such option; options end "
+                 "with \"--\": for a file of that name, write zelbrin-cli%s -- %s\n\n%s",
+                 name.c_str(), odd.c_str(), name.c_str(), odd.c_str(), usage.c_str());
+    return kUsageError;
+  }
   std::fprintf(stderr, "zelbrin-cli%s: %s\n\n%s", name.c_str(), error.what(), usage.c_str());
   return kUsageError;
 }
@@ -79,7 +105,7 @@ int main(int argc, char** argv) {
     // The chosen command runs inside the parse, once its options are known to be good.
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return ReportParseError(app, error);
+    return ReportParseError(app, error, argc, argv);
   }
   return status;
 }

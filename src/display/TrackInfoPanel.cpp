@@ -1,5 +1,7 @@
 #include "display/TrackInfoPanel.h"
 
+#include <QLocale>
+
 #include "display/DisplayScale.h"
 #include "display/TrackClipPanel.h"
 #include "display/TrackManagerPanel.h"
@@ -33,6 +35,19 @@ TMyPanelAsButton* MakeButton(QWidget* parent, double ppi, int top, const QString
   button->DownColor = down;
   button->setGeometry(ScaleEven(258, ppi), top, 16, 16);
   return button;
+}
+
+// The first of forms (most exact first) that fits the label's width, else the last.
+QString Fitting(const QLabel* label, const QStringList& forms) {
+  const QFontMetrics metrics(label->font());
+  for (const QString& form : forms)
+    if (metrics.horizontalAdvance(form) <= label->contentsRect().width()) return form;
+  return forms.back();
+}
+
+QString Millions(qlonglong value) {
+  return QLocale(QLocale::German).toString(static_cast<double>(value) / 1e6, 'f', 1) +
+         QStringLiteral(" Mio.");
 }
 
 bool IsReaderTrackName(const QString& name) {
@@ -84,8 +99,19 @@ void TTrackInfoPanel::FillLabels() {
   set(ProgLabel, progChangeValue_);
   bool isNumber = false;
   const qlonglong bytes = numBytes_.toLongLong(&isNumber);
-  if (isNumber && bytes > 0) set(BytesLabel, numBytes_ + QStringLiteral(" Bytes"));
-  set(EventsLabel, numMIDImessages_ + QStringLiteral(" Events"));
+  if (isNumber && bytes > 0) {
+    set(BytesLabel,
+        Fitting(BytesLabel, {numBytes_ + QStringLiteral(" Bytes"),
+                             QString::number((bytes + 512) / 1024) + QStringLiteral(" KB"),
+                             QString::number((bytes + 524288) / 1048576) + QStringLiteral(" MB")}));
+    hint(BytesLabel, numBytes_ + QStringLiteral(" Bytes"));
+  }
+  const qlonglong events = numMIDImessages_.toLongLong(&isNumber);
+  set(EventsLabel, isNumber ? Fitting(EventsLabel, {numMIDImessages_ + QStringLiteral(" Events"),
+                                                    numMIDImessages_ + QStringLiteral(" Ev."),
+                                                    Millions(events) + QStringLiteral(" Ev.")})
+                            : numMIDImessages_ + QStringLiteral(" Events"));
+  hint(EventsLabel, numMIDImessages_ + QStringLiteral(" Events"));
 }
 
 void TTrackInfoPanel::SoloClick() {

@@ -71,13 +71,11 @@ std::string DateTimeText() {
 // The export files use CR LF like every other file the program writes.
 constexpr const char* kLineBreak = "\r\n";
 
-std::string SaveChain(R_TEXT_NODE* chain, TextCodec codec, const std::string& baseName,
-                      const std::string& kind) {
-  const std::string fileName = ChangeExtension(baseName + "_" + kind + ".", "txt");
+bool SaveChainTo(R_TEXT_NODE* chain, TextCodec codec, const std::string& fileName) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) {
     ShowMessage("Error while FileCreate !");
-    return "";
+    return false;
   }
   std::string body;
   R_TEXT_NODE* node = chain;
@@ -98,12 +96,29 @@ std::string SaveChain(R_TEXT_NODE* chain, TextCodec codec, const std::string& ba
   out.flush();
   if (!out) {
     ShowMessage("Error while FileCreate !");
-    return "";
+    return false;
   }
-  return baseName;
+  return true;
+}
+
+std::string SaveChain(R_TEXT_NODE* chain, TextCodec codec, const std::string& baseName,
+                      const std::string& kind) {
+  return SaveChainTo(chain, codec, TTextList::ExportFileName(baseName, kind)) ? baseName : "";
 }
 
 }  // namespace
+
+std::string TTextList::ExportFileName(const std::string& baseName, const std::string& kind) {
+  return ChangeExtension(baseName + "_" + kind + ".", "txt");
+}
+
+bool TTextList::SaveLyricListTo(const std::string& path) const {
+  return SaveChainTo(LyricChain, Encoding, path);
+}
+
+bool TTextList::SaveTextListTo(const std::string& path) const {
+  return SaveChainTo(TextChain, Encoding, path);
+}
 
 int TTextList::InsertNode(R_TEXT_NODE*& chain, const std::string& text, uint32_t ticks) {
   if (chain != nullptr && text.empty()) return -1;

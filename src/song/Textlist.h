@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "song/TickTime.h"
 #include "song/TextEncoding.h"
+#include "song/TickTime.h"
 
 namespace zelbrin {
 
@@ -94,6 +94,11 @@ class TTextList {
   /// return baseName, or an empty text when the file could not be created.
   std::string SaveLyricList(const std::string& baseName) const;
   std::string SaveTextList(const std::string& baseName) const;
+  /// The export's own name for a song's baseName: baseName + "_Lyrik.txt" for kind "Lyrik".
+  static std::string ExportFileName(const std::string& baseName, const std::string& kind);
+  /// Write the chain to path; false, after a message, when the file could not be created.
+  bool SaveLyricListTo(const std::string& path) const;
+  bool SaveTextListTo(const std::string& path) const;
 };
 
 }  // namespace zelbrin

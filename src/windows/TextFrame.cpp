@@ -1,5 +1,10 @@
 #include "windows/TextFrame.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,6 +27,20 @@ constexpr int kTicksColumnWidth = 80;
 constexpr int kMinGridWidth = 145;
 constexpr int kLyricKind = 5;
 constexpr int kTextKind = 1;
+// What a cell needs beside its text: the style's margins on both sides.
+constexpr int kCellMargin = 8;
+
+// At least least pixels, and wide enough for the widest cell of column.
+void FitColumn(QTableView* grid, int column, int least) {
+  const QFontMetrics metrics(grid->font());
+  int widest = least;
+  const QAbstractItemModel* model = grid->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const int needed = metrics.horizontalAdvance(model->index(row, column).data().toString()) + kCellMargin;
+    widest = std::max(widest, needed);
+  }
+  grid->setColumnWidth(column, widest);
+}
 
 }  // namespace
 
@@ -31,6 +50,7 @@ TTextFrame1::TTextFrame1(const TextFrameDesign& design, QWidget* parent) : QWidg
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   TextGrid = MakeGrid(model_, 15, {design.Column0, kTicksColumnWidth, design.Column2, 241}, this);
+  timeColumnWidth_ = design.Column2;
   TextGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   TextGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   if (design.SmallGridFont) {
@@ -70,6 +90,8 @@ void TTextFrame1::FillTextGrid(R_TEXT_NODE* node) {
   const QString title = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : "";
   model_->Fill(node, division_, title, SourceList != nullptr ? SourceList->Encoding : TextCodec::UTF8);
   TextGrid->setColumnWidth(1, kTicksColumnWidth);
+  FitColumn(TextGrid, 2, timeColumnWidth_);
+  FrameResize();
 }
 
 void TTextFrame1::resizeEvent(QResizeEvent* event) {
@@ -100,18 +122,29 @@ void TTextFrame1::TextGridClick() {
 
 void TTextFrame1::ButtonSaveAsTextClick() {
   if (SourceList == nullptr) return;
-  const std::string base = BaseName(songFileName_);
-  std::string written;
-  if (ListKind == kLyricKind) {
-    written = SourceList->SaveLyricList(base);
-  } else if (ListKind == kTextKind) {
-    written = SourceList->SaveTextList(base);
-  } else {
-    return;
-  }
+  const char* kind = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : nullptr;
+  if (kind == nullptr) return;
+  // Proposed as it always was written: the song's name in the current folder.
+  const QString proposed = QDir::current().filePath(
+      QFile::decodeName(QByteArray::fromStdString(TTextList::ExportFileName(BaseName(songFileName_), kind))));
+  const QString chosen = ChooseExportFile
+                             ? ChooseExportFile(proposed)
+                             : QFileDialog::getSaveFileName(this, ButtonSaveAsText->text(), proposed,
+                                                            QStringLiteral("Textdateien (*.txt)"));
+  if (chosen.isEmpty()) return;
+  const std::string path = QFile::encodeName(chosen).toStdString();
+  const bool written =
+      ListKind == kLyricKind ? SourceList->SaveLyricListTo(path) : SourceList->SaveTextListTo(path);
   // The save functions report a file they could not create themselves.
-  if (written.empty()) return;
-  ShowMessage("Der Text wurde als\r\"" + base + "\"\rim aktuellen Verzeichnis gespeichert.");
+  if (!written) return;
+  const QFileInfo file(chosen);
+  const QString folder =
+      file.absolutePath() == QDir::current().absolutePath()
+          ? QStringLiteral("im aktuellen Verzeichnis")
+          : QStringLiteral("im Ordner \"%1\"").arg(QDir::toNativeSeparators(file.absolutePath()));
+  ShowMessage(QStringLiteral("Der Text wurde als\r\"%1\"\r%2 gespeichert.")
+                  .arg(file.fileName(), folder)
+                  .toStdString());
 }
 
 }  // namespace zelbrin

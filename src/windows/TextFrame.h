@@ -2,6 +2,7 @@
 // One tab of the text lists window: a grid of one text chain and the button that saves it.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QPushButton;
@@ -36,6 +37,9 @@ class TTextFrame1 : public QWidget {
   void InitList(const QString& title, uint8_t kind, int ppi, const TSMF* song, R_TEXT_NODE* node);
   void FillTextGrid(R_TEXT_NODE* node);
   void ButtonSaveAsTextClick();
+  /// Asks where the export goes, proposing a path; an empty answer saves nothing. A file dialog
+  /// unless a test puts its own answer here.
+  std::function<QString(const QString& proposed)> ChooseExportFile;
 
   uint8_t ListKind = 0;
   const TTextList* SourceList = nullptr;
@@ -54,6 +58,7 @@ class TTextFrame1 : public QWidget {
   TextListModel* model_ = nullptr;
   std::string songFileName_;
   uint16_t division_ = 0;
+  int timeColumnWidth_ = 0;  // as designed; wider only for a time that would not fit
 };
 
 }  // namespace zelbrin

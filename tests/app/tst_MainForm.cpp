@@ -210,13 +210,19 @@ class TestMainForm : public QObject {
     QCOMPARE(messages.size(), size_t{1});
     QVERIFY(QString::fromStdString(messages[0]).contains("Soundfont"));
     QVERIFY(form->StatusText(3).startsWith("Keine Tonausgabe"));
-    // The window still loads and shows songs.
-    QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
+    // The window still loads and shows songs, and still says why nothing sounds.
+    const std::string song = ShortSong(dir->path());
+    QCOMPARE(form->LoadFile(song), 0);
     QVERIFY(form->StatusText(1) == "0:00");
+    QVERIFY2(form->StatusText(3).startsWith("Keine Tonausgabe"), qPrintable(form->StatusText(3)));
+    QVERIFY(form->StatusText(3).contains(QString::fromStdString(song)));
   }
 
   void LoadFileNameRules() {
     Open();
+    // Before any song there are no marks to clear.
+    QVERIFY(!form->BtnLoopClear->isEnabled());
+    QVERIFY(!form->MenuLoopClear->isEnabled());
     const QString missing = dir->filePath("fehlt.mid");
     QCOMPARE(form->LoadFile(missing.toStdString()), -1);
     QCOMPARE(messages.back(), "ERROR - File not found\r\n\r\n" + missing.toStdString());
@@ -245,6 +251,54 @@ class TestMainForm : public QObject {
     QVERIFY(CurrentSong.load() == nullptr);
     form->PlayBtnClick();  // nothing to play
     QVERIFY(!Playing.load());
+  }
+
+  // A failed or flawed load is one box that names the file and the reason; the reader's own
+  // words join it instead of coming first in a box of their own.
+  void FailedLoadsNameTheFileAndTheReasonOnce() {
+    Open();
+    const auto header = [](uint8_t format, uint8_t tracks) {
+      return test::Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, format, 0, tracks, 0, 96};
+    };
+    const test::Bytes emptyTrack{'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    test::Bytes format3 = header(3, 1);
+    format3.insert(format3.end(), emptyTrack.begin(), emptyTrack.end());
+    struct Case {
+      const char* file;
+      test::Bytes bytes;
+      const char* reason;
+      const char* reader;  // what the reader adds, or nullptr
+    };
+    const Case cases[] = {
+        {"leer.mid", {}, "Die Datei ist leer (0 Byte).  (-1020)", nullptr},
+        {"text.mid", {'h', 'a', 'l', 'l', 'o', ' ', 'w', 'e', 'l', 't'}, "kein MIDI-Kopf", nullptr},
+        {"ohne.mid", header(1, 0), "Die Datei enthält keine Spur", nullptr},
+        {"format3.mid", format3, "weder 0 noch 1 noch 2", "MIDI-FileFormat 3"},
+    };
+    for (const Case& c : cases) {
+      const std::string name = WriteFile(dir->path(), c.file, c.bytes);
+      const size_t before = messages.size();
+      const int32_t result = form->LoadFile(name);
+      QVERIFY2(result != 0, c.file);
+      QCOMPARE(messages.size(), before + 1);
+      const QString text = QString::fromStdString(messages.back());
+      QVERIFY2(text.startsWith(result < 0
+                                   ? "Datei kann nicht geladen werden.\r\n\r\n" + QString::fromStdString(name)
+                                   : "Beim Laden der Datei wurden Fehler festgestellt.\r\n\r\n" +
+                                         QString::fromStdString(name)),
+               qPrintable(text));
+      QVERIFY2(text.contains(QString::fromUtf8(c.reason)), qPrintable(text));
+      if (c.reader != nullptr) QVERIFY2(text.contains(c.reader), qPrintable(text));
+    }
+    // Far more tracks than a byte counts load without a word.
+    test::Bytes many = header(1, 0);
+    many[10] = 1;  // 300 tracks
+    many[11] = 44;
+    for (int n = 0; n < 300; ++n) many.insert(many.end(), emptyTrack.begin(), emptyTrack.end());
+    const size_t before = messages.size();
+    QCOMPARE(form->LoadFile(WriteFile(dir->path(), "viele.mid", many)), 0);
+    QCOMPARE(messages.size(), before);
+    QCOMPARE(int{form->MidiEngine().Song.NumTracks}, 300);
   }
 
   void TransportStates() {
@@ -570,16 +624,26 @@ class TestMainForm : public QObject {
     QCOMPARE(form->MidiEngine().LoopEndMs.load(), int64_t{-1});
     QTRY_VERIFY_WITH_TIMEOUT(Elapsed.load() > b + 200, 5000);
 
-    // B before A is refused; a new song clears the marks.
+    // B before A is refused, briefly said in the status bar; a new song clears the marks.
+    const QString fileShown = form->StatusText(3);
     form->BtnLoopA->click();
     QVERIFY(form->LoopA >= 0);
+    QVERIFY(form->BtnLoopClear->isEnabled());
     form->SetLoopB();
     form->SetLoopA();
     form->SetLoopB();  // at about the same place as A
     QVERIFY(form->LoopB < 0 || form->LoopB > form->LoopA);
+    // Paused, B falls on A itself.
+    form->PausePlayback();
+    form->SetLoopA();
+    form->SetLoopB();
+    QCOMPARE(form->LoopB, int64_t{-1});
+    QCOMPARE(form->StatusText(3), QString("B muss hinter A liegen."));
+    QTRY_COMPARE_WITH_TIMEOUT(form->StatusText(3), fileShown, 5000);
     QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
     QCOMPARE(form->LoopA, int64_t{-1});
     QCOMPARE(form->LoopB, int64_t{-1});
+    QVERIFY(!form->BtnLoopClear->isEnabled());
     QCOMPARE(form->MidiEngine().LoopEndMs.load(), int64_t{-1});
   }
 
@@ -748,17 +812,17 @@ class TestMainForm : public QObject {
     QCOMPARE(form->LoadFile(ChaseSong(dir->path())), 0);
     QVERIFY(Sounding());
     const std::string junk = WriteFile(dir->path(), "junk.mid", {'j', 'u', 'n', 'k', 0, 0, 0, 0});
-    const std::string caller = drop ? "FormDropFiles" : "UniqueInstance1OtherInstance";
     if (drop)
       form->FormDropFiles({junk});
     else
       form->UniqueInstance1OtherInstance({junk});
     QVERIFY(CurrentSong.load() == nullptr);
-    QVERIFY(!messages.empty());
-    QVERIFY2(
-        QString::fromStdString(messages.back())
-            .startsWith("Datei kann nicht geladen werden.\r\n\r\n" + QString::fromStdString(caller) + ":  -"),
-        messages.back().c_str());
+    // Once, with the file and the reason, never the name of the code path that loaded it.
+    QCOMPARE(messages.size(), size_t{1});
+    QVERIFY2(QString::fromStdString(messages.back())
+                 .startsWith("Datei kann nicht geladen werden.\r\n\r\n" + QString::fromStdString(junk) +
+                             "\r\n\r\nDie Datei ist keine MIDI-Datei"),
+             messages.back().c_str());
     QVERIFY(!form->PlayButtonDown);
     QVERIFY(form->MIDIoutComboBox->isEnabled());
     QVERIFY(form->MenuInfo->isEnabled());

@@ -118,6 +118,10 @@ class TestMpris : public QObject {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return reply.arguments().first().value<QDBusVariant>().variant();
   }
+  QDBusMessage SetLoop(const QString& status) {
+    return Call(QStringLiteral("org.freedesktop.DBus.Properties"), "Set",
+                {kPlayer, QStringLiteral("LoopStatus"), QVariant::fromValue(QDBusVariant(status))});
+  }
   QString Status() { return Get(QStringLiteral("PlaybackStatus")).toString(); }
   QVariantMap Metadata() { return ToMap(Get(QStringLiteral("Metadata"))); }
 
@@ -200,14 +204,16 @@ class TestMpris : public QObject {
 
   void PlayPauseStopAndSeekThroughTheBus() {
     Open();
-    const std::string song = Song(dir->path(), "lang.mid", 20000, "Melodie");
+    const std::string song = Song(dir->path(), "lang lied.mid", 20000, "Melodie");
     QCOMPARE(form->LoadFile(song), 0);
     QCOMPARE(Status(), QString("Playing"));
     const QVariantMap meta = Metadata();
     QCOMPARE(meta.value("xesam:title").toString(), QString("Melodie"));
     QCOMPARE(meta.value("mpris:length").toLongLong(), 20000LL * 1000);
-    QCOMPARE(meta.value("xesam:url").toString(),
-             QUrl::fromLocalFile(QString::fromStdString(song)).toString());
+    // A URL carries no raw blank.
+    const QString url = meta.value("xesam:url").toString();
+    QVERIFY2(url.startsWith("file:///") && url.endsWith("/lang%20lied.mid"), qPrintable(url));
+    QCOMPARE(QUrl(url).toLocalFile().toStdString(), song);
     QVERIFY(Get(QStringLiteral("CanSeek")).toBool());
 
     QCOMPARE(Call(kPlayer, "Pause").type(), QDBusMessage::ReplyMessage);
@@ -314,11 +320,30 @@ class TestMpris : public QObject {
              QDBusMessage::ReplyMessage);
     QVERIFY(form->LoopMode);
     QCOMPARE(Get(QStringLiteral("LoopStatus")).toString(), QString("Playlist"));
+    // While the list plays, the loop repeats the list: a song's repeat is refused, not turned
+    // into the list's.
+    SetLoop(QStringLiteral("None"));
+    QVERIFY(!form->LoopMode);
+    SetLoop(QStringLiteral("Track"));
+    QVERIFY(!form->LoopMode);
+    QCOMPARE(Get(QStringLiteral("LoopStatus")).toString(), QString("None"));
+    SetLoop(QStringLiteral("Playlist"));
     Call(kPlayer, "Previous");
     QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Zweites"));
     Call(kPlayer, "Next");
     QTRY_COMPARE(Metadata().value("xesam:title").toString(), QString("Erstes"));
     QVERIFY(messages.empty());
+  }
+
+  // The title is read in the song's code page, as the window shows it, not as Windows-1252.
+  void TitleInTheSongsCodePage() {
+    Open();
+    const std::string cyrillic =
+        Song(dir->path(), "lied.mid", 1500, "\xCF\xE5\xF1\xED\xFF",  // "Песня"
+             {"\xCF\xF3\xF1\xF2\xFC \xE1\xE5\xE3\xF3\xF2 \xED\xE5\xF3\xEA\xEB\xFE\xE6\xE5 "
+              "\xEF\xE5\xF8\xE5\xF5\xEE\xE4\xFB \xEF\xEE \xEB\xF3\xE6\xE0\xEC"});
+    QCOMPARE(form->LoadFile(cyrillic), 0);
+    QCOMPARE(Metadata().value("xesam:title").toString(), QString::fromUtf8("Песня"));
   }
 
   void WindowClicksAndSongEndAreAnnounced() {
@@ -335,6 +360,12 @@ class TestMpris : public QObject {
     QTRY_COMPARE(listener.Last("LoopStatus"), QVariant("Track"));
     form->LoopBtnClick();
     QTRY_COMPARE(listener.Last("LoopStatus"), QVariant("None"));
+    // Without the list playing, what the bus sets reads back as set.
+    QCOMPARE(SetLoop(QStringLiteral("Track")).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(Get(QStringLiteral("LoopStatus")).toString(), QString("Track"));
+    SetLoop(QStringLiteral("Playlist"));
+    QCOMPARE(Get(QStringLiteral("LoopStatus")).toString(), QString("Track"));
+    SetLoop(QStringLiteral("None"));
 
     // The song ends by itself: stopped and rewound, and the applet knows.
     QTRY_COMPARE_WITH_TIMEOUT(listener.Last("PlaybackStatus"), QVariant("Stopped"), 8000);

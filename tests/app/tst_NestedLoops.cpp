@@ -136,6 +136,7 @@ class TestNestedLoops : public QObject {
       changedInside = Loaded() != list[0];
       box->close();
     });
+    texts->TextFrame1_1->ChooseExportFile = [](const QString& proposed) { return proposed; };
     texts->TextFrame1_1->ButtonSaveAsTextClick();  // "... gespeichert." box
     QVERIFY(!changedInside);
     QVERIFY(texts);

@@ -69,6 +69,7 @@ TEST(CliWrite, EveryExampleAndCorpusFileReadsTheSameFromItsCopy) {
     EXPECT_TRUE(copied["diagnostics"].empty()) << copied["diagnostics"].dump(1);
     for (auto* info : {&original, &copied}) {
       info->erase("result");
+      info->erase("reason");
       info->erase("diagnostics");
     }
     // The sequences of a format-2 file, played one after another, are written as the tracks of

@@ -70,6 +70,8 @@ TEST(CliUsage, EveryUsageErrorEndsWithStatusTwoAndTheCommandsUsage) {
       {"--frob", "--frob", "Usage: zelbrin-cli [OPTIONS] SUBCOMMAND"},
       {"info", "FILE is required", "Usage: zelbrin-cli info [OPTIONS] FILE"},
       {"info --bogus x.mid", "--bogus", "Usage: zelbrin-cli info"},
+      {"info -weird.kar", "\"-weird.kar\" looks like an option", "zelbrin-cli info -- -weird.kar"},
+      {"play x.mid --tempo=20", "--tempo", "Usage: zelbrin-cli play"},
       {"info a.mid b.mid", "b.mid", "Usage: zelbrin-cli info"},
       {"write a.mid", "OUT is required", "Usage: zelbrin-cli write"},
       {"ports extra", "extra", "Usage: zelbrin-cli ports"},
@@ -142,6 +144,26 @@ TEST(CliInfo, FormatTwoShowsEverySequence) {
   EXPECT_EQ(info["totalTicks"], 960) << info.dump();
 }
 
+// Names and lyrics come out in the song's own code page, and the JSON says which one it is.
+TEST(CliInfo, JsonReadsTextsInTheSongsCodePage) {
+  test::TrackBuilder words;
+  words.TrackName(0, "\xCF\xE5\xF1\xED\xFF");  // "Песня" in Windows-1251
+  for (const char* word :
+       {"\xCF\xF3\xF1\xF2\xFC ", "\xE1\xE5\xE3\xF3\xF2 ", "\xED\xE5\xF3\xEA\xEB\xFE\xE6\xE5 ",
+        "\xEF\xE5\xF8\xE5\xF5\xEE\xE4\xFB ", "\xEF\xEE ", "\xEB\xF3\xE6\xE0\xEC"})
+    words.Lyric(96, word);
+  words.EndOfTrack();
+  const std::string path = test::WriteTempFile(test::SmfBuilder(1, 96).AddTrack(words).Build(), "lied.mid");
+  const CliRun run = Cli("info --json '" + path + "'", {}, "/dev/null");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const nlohmann::json info = nlohmann::json::parse(run.output);
+  EXPECT_EQ(info["encoding"], "Windows-1251");
+  EXPECT_EQ(info["tracks"][0]["name"], "Песня");
+  std::string sung;
+  for (const auto& syllable : info["lyrics"]) sung += syllable["text"].get<std::string>();
+  EXPECT_TRUE(Has(sung, "Пусть бегут неуклюже")) << sung;
+}
+
 TEST(CliInfo, JsonHasWhatTheReaderFound) {
   test::TrackBuilder conductor;
   conductor.TrackName(0, "Lied").Tempo(0, 500000).TimeSig(0, 3, 2).Tempo(960, 600000).EndOfTrack();
@@ -180,12 +202,13 @@ TEST(CliInfo, JsonHasWhatTheReaderFound) {
   EXPECT_TRUE(found) << lyrics.dump();
   EXPECT_TRUE(Has(lyrics.dump(), "ine")) << lyrics.dump();
 
-  const CliRun damaged =
-      Cli("info --json '" + test::WriteTempFile({'M', 'T', 'h', 'd', 0, 0, 0, 6}, "cut.mid") + "'", {},
-          "/dev/null");
+  const std::string cutPath = test::WriteTempFile({'M', 'T', 'h', 'd', 0, 0, 0, 6}, "cut.mid");
+  const CliRun damaged = Cli("info --json '" + cutPath + "'", {}, "/dev/null");
   EXPECT_EQ(damaged.status, 2);
   const nlohmann::json cut = nlohmann::json::parse(damaged.output);
   EXPECT_LT(cut["result"].get<int>(), 0);
+  EXPECT_EQ(cut["reason"], "the file's MIDI header is too short");
+  EXPECT_TRUE(Has(Cli("info '" + cutPath + "'").output, "-1022 (the file's MIDI header is too short)"));
 }
 
 TEST(CliStress, ProgressOnlyOnATerminal) {

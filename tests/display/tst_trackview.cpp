@@ -109,6 +109,22 @@ class TrackViewTest : public QObject {
     QCOMPARE(view.manager->InfoPanels[1]->InstrLabel->text(), QStringLiteral("Бас"));
     first = view.manager->InfoPanels[0];
 
+    // Large counts are rounded until they fit their label; the tooltip keeps them exact.
+    first->SetNumBytes(QStringLiteral("8000004"));
+    first->SetNumMIDImessages(QStringLiteral("2000000"));
+    view.window->grab();
+    for (const QLabel* label : {first->BytesLabel, first->EventsLabel}) {
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+               qPrintable(label->text()));
+    }
+    QVERIFY2(QStringList({"8000004 Bytes", "7813 KB", "8 MB"}).contains(first->BytesLabel->text()),
+             qPrintable(first->BytesLabel->text()));
+    QVERIFY2(
+        QStringList({"2000000 Events", "2000000 Ev.", "2,0 Mio. Ev."}).contains(first->EventsLabel->text()),
+        qPrintable(first->EventsLabel->text()));
+    QCOMPARE(first->BytesLabel->toolTip(), QStringLiteral("8000004 Bytes"));
+    QCOMPARE(first->EventsLabel->toolTip(), QStringLiteral("2000000 Events"));
+
     // Label sizes stay as placed, whatever the text.
     const double ppi = ScreenPPI(first);
     QCOMPARE(first->NameLabel->x(), ScaleEven(36, ppi));

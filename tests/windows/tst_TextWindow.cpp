@@ -71,11 +71,13 @@ class TextWindowTest : public QObject {
   void lyricsListedFromTheFirstNodeWhereverTheCursorStands();
   void rowHeightFollowsThePixelDensity();
   void saveWritesLyricsAndTexts();
+  void saveGoesWhereTheUserChooses();
   void saveOnMarkerAndCueTabsWritesNothing();
   void saveReportsAFileThatCannotBeCreated();
   void showBeepsAndClicksOnlyBeep();
   void activationBringsTheLyricsTabToTheFront();
   void narrowingKeepsTheGridWide();
+  void longTimesAreNotCut();
   void withoutSongNoWindow();
 };
 
@@ -169,21 +171,54 @@ void TextWindowTest::saveWritesLyricsAndTexts() {
   QVERIFY(dir.Dir.isValid());
   MessageRecorder recorder;
   Window w = Open(SongFromBytes(TextSong(), "/D/Lieder/mein.lied.kar"));
+  // The dialog proposes the song's name in the current folder; taken as proposed.
+  QStringList proposals;
+  for (TTextFrame1* frame : {w.Form->TextFrame1_1, w.Form->TextFrame1_2})
+    frame->ChooseExportFile = [&proposals](const QString& proposed) {
+      proposals << proposed;
+      return proposed;
+    };
 
   QTest::mouseClick(w.Form->TextFrame1_1->ButtonSaveAsText, Qt::LeftButton);
-  const std::string confirmation = "Der Text wurde als\r\"mein\"\rim aktuellen Verzeichnis gespeichert.";
-  QCOMPARE(recorder.Messages, std::vector<std::string>{confirmation});
+  QCOMPARE(proposals.back(), dir.File("mein_Lyrik.txt"));
+  QCOMPARE(recorder.Messages,
+           std::vector<std::string>{
+               "Der Text wurde als\r\"mein_Lyrik.txt\"\rim aktuellen Verzeichnis gespeichert."});
   QFile lyrics(dir.File("mein_Lyrik.txt"));
   QVERIFY(lyrics.open(QIODevice::ReadOnly));
   const QByteArray lyricText = lyrics.readAll();
   QVERIFY(lyricText.contains("Hallo Gr\xc3\xbc\xc3\x9f"));  // written as UTF-8
 
   QTest::mouseClick(w.Form->TextFrame1_2->ButtonSaveAsText, Qt::LeftButton);
+  QCOMPARE(proposals.back(), dir.File("mein_Text.txt"));
   QCOMPARE(recorder.Messages.size(), size_t{2});
-  QCOMPARE(recorder.Messages.back(), confirmation);
+  QCOMPARE(recorder.Messages.back(),
+           std::string("Der Text wurde als\r\"mein_Text.txt\"\rim aktuellen Verzeichnis gespeichert."));
   QFile texts(dir.File("mein_Text.txt"));
   QVERIFY(texts.open(QIODevice::ReadOnly));
   QVERIFY(texts.readAll().contains("Erste Zeile"));
+}
+
+void TextWindowTest::saveGoesWhereTheUserChooses() {
+  ScratchCurrentDir dir;
+  QTemporaryDir elsewhere;
+  MessageRecorder recorder;
+  Window w = Open(SongFromBytes(TextSong(), "/lieder/mein.kar"));
+  TTextFrame1* frame = w.Form->TextFrame1_1;
+  // Cancelled: nothing written, nothing said.
+  frame->ChooseExportFile = [](const QString&) { return QString(); };
+  QTest::mouseClick(frame->ButtonSaveAsText, Qt::LeftButton);
+  QVERIFY(recorder.Messages.empty());
+  QVERIFY(QDir(dir.Dir.path()).entryList(QDir::Files).isEmpty());
+  // Another folder and name: the message names both.
+  const QString target = elsewhere.filePath("Liedtext.txt");
+  frame->ChooseExportFile = [&target](const QString&) { return target; };
+  QTest::mouseClick(frame->ButtonSaveAsText, Qt::LeftButton);
+  QVERIFY(QFile::exists(target));
+  QVERIFY(QDir(dir.Dir.path()).entryList(QDir::Files).isEmpty());
+  QCOMPARE(recorder.Messages, std::vector<std::string>{("Der Text wurde als\r\"Liedtext.txt\"\rim Ordner \"" +
+                                                        elsewhere.path() + "\" gespeichert.")
+                                                           .toStdString()});
 }
 
 void TextWindowTest::saveOnMarkerAndCueTabsWritesNothing() {
@@ -202,6 +237,7 @@ void TextWindowTest::saveReportsAFileThatCannotBeCreated() {
   QVERIFY(QDir(dir.Dir.path()).mkdir("mein_Lyrik.txt"));
   MessageRecorder recorder;
   Window w = Open(SongFromBytes(TextSong(), "/lieder/mein.kar"));
+  w.Form->TextFrame1_1->ChooseExportFile = [](const QString& proposed) { return proposed; };
   QTest::mouseClick(w.Form->TextFrame1_1->ButtonSaveAsText, Qt::LeftButton);
   QCOMPARE(recorder.Messages, std::vector<std::string>{"Error while FileCreate !"});
 }
@@ -245,6 +281,27 @@ void TextWindowTest::narrowingKeepsTheGridWide() {
   w.Form->resize(60, w.Form->height());
   QCoreApplication::processEvents();
   QTRY_VERIFY(grid->viewport()->width() >= 145);
+}
+
+void TextWindowTest::longTimesAreNotCut() {
+  MessageRecorder recorder;
+  // At 120 BPM and 96 ticks a quarter a second is 192 ticks: 10.5 s, then past an hour.
+  TrackBuilder track;
+  track.Lyric(2016, "Hal").Lyric(714240, "lo").EndOfTrack();
+  Window w = Open(SongFromBytes(SmfBuilder(1, 96).AddTrack(track).Build()));
+  QTableView* grid = w.Form->TextFrame1_1->TextGrid;
+  QCOMPARE(grid->model()->rowCount(), 3);  // the title, then the syllables
+  const QFontMetrics metrics(grid->font());
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    const QString time = Cell(grid, row, 2);
+    QVERIFY2(metrics.horizontalAdvance(time) + 6 <= grid->columnWidth(2), qPrintable(time));
+  }
+  QVERIFY2(Cell(grid, 1, 2).contains("1h  ") || Cell(grid, 2, 2).contains("1h  "),
+           qPrintable(Cell(grid, 1, 2)));
+  // The text column still takes the rest.
+  QVERIFY(QTest::qWaitForWindowExposed(w.Form.get()));
+  QCOMPARE(grid->columnWidth(3), grid->viewport()->width() - 4 - grid->columnWidth(0) - grid->columnWidth(1) -
+                                     grid->columnWidth(2));
 }
 
 void TextWindowTest::withoutSongNoWindow() {
