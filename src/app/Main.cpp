@@ -106,6 +106,7 @@ void TMainForm::FormCreate() {
   bottomLayout->setSpacing(0);
   KaraokeView = new TKaraokePanel(BottomPanel, LyricLines);
   bottomLayout->addWidget(KaraokeView, 1);
+  connect(KaraokeView, &TKaraokePanel::DoubleClicked, this, &TMainForm::ToggleLyricsScreen);
   BuildTransportPanel();
   bottomLayout->addWidget(TransportPanel, 0);
   // The design width, or more where this system's font pushes the port list further right.
@@ -189,6 +190,8 @@ void TMainForm::BuildMenu() {
   MenuLoopClear = play->addAction(QStringLiteral("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this,
                                   &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
+  MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
+                                     &TMainForm::ToggleLyricsScreen);
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);
@@ -456,7 +459,11 @@ void TMainForm::PortsAreOpen() {
   const TCommLineOptions b = ParseOptions(setup.Arguments);
   // Hand-overs that came during the wait follow the command line's file.
   pending.push_front([this, a, b] {
-    if (!a.FileName.empty())
+    if (b.KaraokeScreen) {
+      // A party machine: the song comes up on the lyrics screen, even when it cannot be read.
+      if (IsExistingFile(b.Args.FileName)) LoadFile(b.Args.FileName);
+      ToggleLyricsScreen();
+    } else if (!a.FileName.empty())
       LoadFile(a.FileName);
     else if (!b.Args.FileName.empty() && IsExistingFile(b.Args.FileName))
       LoadFile(b.Args.FileName);

@@ -28,6 +28,7 @@
 #include "app/WindowPoster.h"
 #include "display/KaraokePanel.h"
 #include "display/LyricLines.h"
+#include "display/LyricsScreen.h"
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
 #include "engine/PlaylistSequence.h"
@@ -135,6 +136,12 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// A MIDI device came or went: the port list follows; losing the selected output pauses.
   void PortsChanged();
   void ClearLyricLines();
+  // ---- the lyrics screen (MainLyricsScreen.cpp) ----
+  /// Opens the full-screen lyrics screen on the song loaded, or closes it when it is open.
+  void ToggleLyricsScreen();
+  void CloseLyricsScreen();
+  /// The screen follows the song just loaded.
+  void ShowSongOnLyricsScreen();
 
   // ---- sub-windows (filled in by the windows that later land) ----
   void OpenLyricListClick();
@@ -230,6 +237,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   QAction* MenuExportAudio = nullptr;
   QAction* MenuInfo = nullptr;
   QAction* MenuPlaylist = nullptr;
+  QAction* MenuLyricsScreen = nullptr;
   QAction* StressTestMenuItem = nullptr;
 
   QPointer<TEditForm> TextListsForm;
@@ -237,6 +245,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   QPointer<TPlaylistForm> PlaylistForm;
   QPointer<THelpForm> HelpForm;
   QPointer<TStresstestForm> StresstestForm;  // while a stress run shows its progress
+  QPointer<TLyricsScreen> LyricsScreen;      // while the lyrics screen is open
   PlaylistModel Playlist;
   PlaylistSequence AutoPlay;  // true while the list plays through
   bool LoopMode = false;

@@ -1,0 +1,172 @@
+// The lyrics screen from the main window: opening and closing it, following the loaded song,
+// and the singer's keys acting through the transport.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "AppTestSupport.h"
+#include "app/Main.h"
+#include "song/PlaybackState.h"
+
+using namespace zelbrin;
+using test::SmfBuilder;
+using test::TrackBuilder;
+
+namespace {
+
+// 480 ticks per quarter at 120 BPM.
+uint32_t Ticks(uint32_t ms) {
+  return ms * 480 / 500;
+}
+
+// Two lines: "Alle meine Entchen" sung from 1 s, "schwimmen auf dem See" from 3 s.
+std::string LyricSong(const QString& dir) {
+  TrackBuilder t;
+  t.Tempo(0, 500000).NoteOn(0, 0, 60, 100);
+  uint32_t now = 0;
+  auto at = [&](uint32_t ms) {
+    const uint32_t d = Ticks(ms) - now;
+    now = Ticks(ms);
+    return d;
+  };
+  t.Lyric(at(1000), "\r").Lyric(0, "Alle ").Lyric(at(1500), "meine ").Lyric(at(2000), "Entchen");
+  t.Lyric(at(3000), "\r").Lyric(0, "schwimmen ").Lyric(at(3500), "auf ").Lyric(at(4000), "dem ");
+  t.Lyric(at(4500), "See").NoteOff(at(12000), 0, 60).EndOfTrack();
+  return test::WriteSongFile((dir + "/entchen.mid").toStdString(), SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// No lyrics: the screen shows the title card with the track name.
+std::string SongWithoutLyrics(const QString& dir) {
+  TrackBuilder conductor;
+  conductor.Tempo(0, 500000).EndOfTrack();
+  TrackBuilder t;
+  t.TrackName(0, "Kein Text").NoteOn(0, 0, 60, 100).NoteOff(Ticks(8000), 0, 60).EndOfTrack();
+  return test::WriteSongFile((dir + "/instrumental.mid").toStdString(),
+                             SmfBuilder(1, 480).AddTrack(conductor).AddTrack(t).Build());
+}
+
+QStringList Texts(const LyricFrame& frame) {
+  QStringList out;
+  for (const LaidOutLine& line : frame.lines) out.push_back(line.text);
+  return out;
+}
+
+}  // namespace
+
+class TestLyricsScreen : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  test::MainFormFixture window;
+  std::unique_ptr<TMainForm>& form = window.form;
+
+  void Open() {
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini")));
+    form->activateWindow();
+  }
+  // Waits until the closed screen is gone.
+  bool ScreenGone() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return form->LyricsScreen.isNull();
+  }
+  PlayState State() { return form->PlayTransport().State(); }
+
+ private slots:
+  void init() { dir = std::make_unique<QTemporaryDir>(); }
+  void cleanup() { form.reset(); }
+
+  void OpensFromMenuAndPanelAndClosesByEscAndF11() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    QCOMPARE(form->MenuLyricsScreen->shortcut(), QKeySequence(Qt::Key_F11));
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QVERIFY(form->LyricsScreen->isFullScreen());
+    QTest::keyClick(form->LyricsScreen, Qt::Key_Escape);
+    QVERIFY(ScreenGone());
+
+    QTest::mouseDClick(form->KaraokeView, Qt::LeftButton);
+    QVERIFY(form->LyricsScreen);
+    QVERIFY(form->LyricsScreen->isVisible());
+    QTest::keyClick(form->LyricsScreen, Qt::Key_F11);
+    QVERIFY(ScreenGone());
+    // The menu entry toggles: a second use closes it.
+    form->MenuLyricsScreen->trigger();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(ScreenGone());
+  }
+
+  void CommandLineOpensTheSongOnTheScreen() {
+    const std::string song = LyricSong(dir->path());
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini"), {"--karaoke-screen", song}));
+    QTRY_VERIFY(form->LyricsScreen);
+    QCOMPARE(form->MidiEngine().Song.FileName, song);
+    form->LyricsScreen->resize(1920, 1080);
+    form->PlayTransport().Seek(3200);
+    QVERIFY(Texts(form->LyricsScreen->CurrentFrame()).contains("schwimmen auf dem See"));
+  }
+
+  void FollowsTheLoadedSong() {
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    form->LyricsScreen->resize(1920, 1080);
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->PlayTransport().Seek(1700);
+    const LyricFrame mid = form->LyricsScreen->CurrentFrame();
+    QVERIFY(!mid.titleCard);
+    QVERIFY(Texts(mid).contains("Alle meine Entchen"));
+    // The next song replaces it, and without lyrics only its title card shows.
+    QCOMPARE(form->LoadFile(SongWithoutLyrics(dir->path())), 0);
+    form->PlayTransport().Seek(2000);
+    const LyricFrame card = form->LyricsScreen->CurrentFrame();
+    QVERIFY(card.titleCard);
+    QVERIFY(Texts(card).contains("Kein Text"));
+  }
+
+  void KeysActThroughTheTransport() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    form->PlayTransport().Stop();
+    QTest::keyClick(screen, Qt::Key_Space);
+    QCOMPARE(State(), PlayState::Playing);
+    QTest::keyClick(screen, Qt::Key_Space);
+    QCOMPARE(State(), PlayState::Paused);
+
+    form->PlayTransport().Seek(6000);
+    QTest::keyClick(screen, Qt::Key_Right);
+    QCOMPARE(form->PlayingPositionMs(), 11000);
+    QTest::keyClick(screen, Qt::Key_Left);
+    QTest::keyClick(screen, Qt::Key_Left);
+    QCOMPARE(form->PlayingPositionMs(), 1000);
+    QTest::keyClick(screen, Qt::Key_Left);  // not before the start
+    QCOMPARE(form->PlayingPositionMs(), 0);
+  }
+
+  // The offset moves the lyrics against the song: +100 ms shows at 1.5 s what is sung at 1.6 s.
+  void OffsetShiftsTheLyrics() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    screen->resize(1920, 1080);
+    QSignalSpy changed(screen, &TLyricsScreen::LyricOffsetChanged);
+    form->PlayTransport().Seek(1600);
+    const double atSongTime = screen->CurrentFrame().lines.at(0).sungWidth;
+    form->PlayTransport().Seek(1500);
+    QTest::keyClick(screen, Qt::Key_Plus);
+    QTest::keyClick(screen, Qt::Key_Plus);
+    QCOMPARE(screen->LyricOffsetMs(), 100);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(screen->CurrentFrame().lines.at(0).sungWidth, atSongTime);
+    QTest::keyClick(screen, Qt::Key_Minus);
+    QCOMPARE(screen->LyricOffsetMs(), 50);
+    QVERIFY(screen->CurrentFrame().lines.at(0).sungWidth < atSongTime);
+  }
+};
+
+QTEST_MAIN(TestLyricsScreen)
+#include "tst_LyricsScreen.moc"
