@@ -121,7 +121,7 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kSung);
     for (int i = 0; i < frame.countInDots; ++i)
-      painter.drawEllipse(QPointF(next.x + r + i * 3 * r, next.top - r), r, r);
+      painter.drawEllipse(QPointF(next.x + r + i * 3 * r, next.top - 2 * r), r, r);
   }
   if (offsetShown_.isValid() && offsetShown_.elapsed() < kOffsetShownMs) {
     painter.setFont(ScreenFont(std::max(16, height() / 30)));

@@ -1,11 +1,13 @@
 // The lyrics screen from the main window: opening and closing it, following the loaded song,
 // and the singer's keys acting through the transport.
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "AppTestSupport.h"
 #include "app/Main.h"
 #include "song/PlaybackState.h"
+#include "support/LyricSamples.h"
 
 using namespace zelbrin;
 using test::SmfBuilder;
@@ -42,6 +44,41 @@ std::string SongWithoutLyrics(const QString& dir) {
   t.TrackName(0, "Kein Text").NoteOn(0, 0, 60, 100).NoteOff(Ticks(8000), 0, 60).EndOfTrack();
   return test::WriteSongFile((dir + "/instrumental.mid").toStdString(),
                              SmfBuilder(1, 480).AddTrack(conductor).AddTrack(t).Build());
+}
+
+// The sample of codec as a karaoke song: line n from starts[n] ms, a word every 300 ms.
+std::string SampleSong(const QString& dir, const QString& name, TextCodec codec,
+                       const std::vector<uint32_t>& starts) {
+  const std::string bytes = test::LyricSampleOf(codec).bytes;
+  TrackBuilder t;
+  t.Tempo(0, 500000).NoteOn(0, 0, 60, 100);
+  uint32_t now = 0;
+  auto at = [&](uint32_t ms) {
+    const uint32_t d = Ticks(ms) - now;
+    now = Ticks(ms);
+    return d;
+  };
+  size_t start = 0;
+  for (size_t n = 0; n < starts.size() && start < bytes.size(); ++n) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    uint32_t ms = starts[n];
+    t.Lyric(at(ms), "\r");
+    for (size_t w = 0; w < line.size(); ms += 300) {
+      const size_t blank = std::min(line.find(' ', w), line.size());
+      t.Lyric(at(ms), line.substr(w, blank + 1 - w));
+      w = blank + 1;
+    }
+  }
+  t.NoteOff(at(starts.back() + 8000), 0, 60).EndOfTrack();
+  return test::WriteSongFile((dir + "/" + name).toStdString(), SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+QString ShotPath(const QString& name) {
+  QDir dir(QStringLiteral(ZELBRIN_BINARY_DIR));
+  dir.mkpath(QStringLiteral("lyrics-screens"));
+  return dir.filePath(QStringLiteral("lyrics-screens/%1.png").arg(name));
 }
 
 QStringList Texts(const LyricFrame& frame) {
@@ -103,6 +140,35 @@ class TestLyricsScreen : public QObject {
     form->LyricsScreen->resize(1920, 1080);
     form->PlayTransport().Seek(3200);
     QVERIFY(Texts(form->LyricsScreen->CurrentFrame()).contains("schwimmen auf dem See"));
+  }
+
+  // Saves pictures of the screen at 1920x1080 into the build folder, for a person to look at;
+  // each is checked only for showing what it is named after.
+  void Screenshots() {
+    Open();
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    screen->resize(1920, 1080);
+    QStringList failed;
+    const auto shoot = [&](const QString& name, const std::string& song, uint32_t ms) {
+      if (form->MidiEngine().Song.FileName != song && form->LoadFile(song) != 0) failed << song.c_str();
+      form->PlayTransport().Seek(ms);
+      if (!screen->grab().save(ShotPath(name))) failed << name;
+      return screen->CurrentFrame();
+    };
+    const QString d = dir->path();
+    // German: three lines, then a gap of 7 s before the last one, with the count-in.
+    const std::string german = SampleSong(d, "entchen.kar", TextCodec::Windows1252, {1000, 3500, 12000});
+    QVERIFY(shoot("german", german, 4100).lines.at(0).sungWidth > 0);
+    QCOMPARE(shoot("count-in", german, 10800).countInDots, 3);
+    // Russian: a long wait first, which shows the title card.
+    const std::string russian = SampleSong(d, "kalinka.kar", TextCodec::Windows1251, {20000, 23000, 26000});
+    QVERIFY(shoot("title-card", russian, 2000).titleCard);
+    QVERIFY(shoot("russian", russian, 23500).lines.at(0).sungWidth > 0);
+    const std::string japanese = SampleSong(d, "sakura.kar", TextCodec::ShiftJIS, {1000, 4000, 7000});
+    QVERIFY(shoot("japanese", japanese, 4500).lines.at(0).sungWidth > 0);
+    QCOMPARE(failed, QStringList());
   }
 
   void FollowsTheLoadedSong() {
