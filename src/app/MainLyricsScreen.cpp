@@ -2,6 +2,7 @@
 #include <QScreen>
 
 #include "app/Main.h"
+#include "app/SongSettings.h"
 #include "display/LyricScript.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
@@ -15,6 +16,13 @@ void TMainForm::ToggleLyricsScreen() {
   }
   LyricsScreen = new TLyricsScreen(*transport, [this] { return PlayingPositionMs(); });
   connect(LyricsScreen, &TLyricsScreen::CloseRequested, this, &TMainForm::CloseLyricsScreen);
+  connect(LyricsScreen, &TLyricsScreen::LyricOffsetChanged, this, [this](int32_t ms) {
+    const TSMF* song = CurrentSong.load();
+    if (song == nullptr || song->FileName.empty()) return;
+    SongSettings kept = LoadSongSettings(settingsPath, song->FileName).value_or(SongSettings{});
+    kept.lyricOffsetMs = ms;
+    SaveSongSettings(settingsPath, song->FileName, kept);
+  });
   ShowSongOnLyricsScreen();
   LyricsScreen->setGeometry(screen()->geometry());
   LyricsScreen->showFullScreen();
@@ -35,6 +43,9 @@ void TMainForm::ShowSongOnLyricsScreen() {
   if (!LyricsScreen) return;
   const TSMF* song = CurrentSong.load();
   LyricsScreen->SetScript(song != nullptr ? BuildLyricScript(*song) : LyricScript{});
+  const std::optional<SongSettings> kept =
+      song != nullptr ? LoadSongSettings(settingsPath, song->FileName) : std::nullopt;
+  LyricsScreen->SetLyricOffsetMs(kept ? kept->lyricOffsetMs : 0);
 }
 
 }  // namespace zelbrin

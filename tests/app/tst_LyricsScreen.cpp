@@ -231,6 +231,19 @@ class TestLyricsScreen : public QObject {
     QTest::keyClick(screen, Qt::Key_Minus);
     QCOMPARE(screen->LyricOffsetMs(), 50);
     QVERIFY(screen->CurrentFrame().lines.at(0).sungWidth < atSongTime);
+
+    // Remembered for the song: another song starts at 0, and loading this one brings it back,
+    // also under another name for the same file and after a new start of the program.
+    const std::string song = form->MidiEngine().Song.FileName;
+    QCOMPARE(form->LoadFile(SongWithoutLyrics(dir->path())), 0);
+    QCOMPARE(screen->LyricOffsetMs(), 0);
+    form.reset();
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    const QString relative = QDir::current().relativeFilePath(QString::fromStdString(song));
+    QCOMPARE(form->LoadFile(relative.toStdString()), 0);
+    QCOMPARE(form->LyricsScreen->LyricOffsetMs(), 50);
   }
 };
 
