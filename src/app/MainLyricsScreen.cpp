@@ -1,5 +1,6 @@
 // The main window's side of the lyrics screen: opening and closing it, and the song it shows.
 #include <QScreen>
+#include <QSpinBox>
 
 #include "app/Main.h"
 #include "app/SongSettings.h"
@@ -16,6 +17,8 @@ void TMainForm::ToggleLyricsScreen() {
   }
   LyricsScreen = new TLyricsScreen(*transport, [this] { return PlayingPositionMs(); });
   connect(LyricsScreen, &TLyricsScreen::CloseRequested, this, &TMainForm::CloseLyricsScreen);
+  // The transpose control stays the one place the transposition is set, so it shows the change.
+  connect(LyricsScreen, &TLyricsScreen::TransposeRequested, SpinEditTranspose, &QSpinBox::stepBy);
   connect(LyricsScreen, &TLyricsScreen::LyricOffsetChanged, this, [this](int32_t ms) {
     const TSMF* song = CurrentSong.load();
     if (song == nullptr || song->FileName.empty()) return;

@@ -157,6 +157,10 @@ void TLyricsScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
       SeekBy(kSeekStepMs);
       return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      emit TransposeRequested(event->key() == Qt::Key_PageUp ? 1 : -1);
+      return;
     case Qt::Key_Plus:
     case Qt::Key_Minus: {
       SetLyricOffsetMs(offsetMs_ + (event->key() == Qt::Key_Plus ? kOffsetStepMs : -kOffsetStepMs));

@@ -32,6 +32,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
  signals:
   /// Esc or F11: the screen is to close.
   void CloseRequested();
+  /// PgUp or PgDn: the song is to play steps semitones higher (negative: lower).
+  void TransposeRequested(int steps);
   /// The singer changed the lyric offset.
   void LyricOffsetChanged(int32_t ms);
 

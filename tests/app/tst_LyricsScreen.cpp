@@ -201,6 +201,12 @@ class TestLyricsScreen : public QObject {
     QTest::keyClick(screen, Qt::Key_Space);
     QCOMPARE(State(), PlayState::Paused);
 
+    QTest::keyClick(screen, Qt::Key_PageUp);
+    QTest::keyClick(screen, Qt::Key_PageUp);
+    QTest::keyClick(screen, Qt::Key_PageDown);
+    QCOMPARE(form->SpinEditTranspose->value(), 1);
+    QCOMPARE(form->MidiEngine().Song.Transpose.load(), 1);
+
     form->PlayTransport().Seek(6000);
     QTest::keyClick(screen, Qt::Key_Right);
     QCOMPARE(form->PlayingPositionMs(), 11000);
