@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -192,6 +193,17 @@ void TMainForm::BuildMenu() {
   MenuLoopClear->setEnabled(false);
   MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
                                      &TMainForm::ToggleLyricsScreen);
+  MenuLyricsScreenChoice = play->addMenu(QStringLiteral("Karaoke-Bildschirm"));
+  connect(MenuLyricsScreenChoice, &QMenu::aboutToShow, this, [this] {
+    MenuLyricsScreenChoice->clear();
+    const QString chosen = LoadLyricsScreenName(settingsPath);
+    for (QScreen* s : QGuiApplication::screens()) {
+      QAction* entry = MenuLyricsScreenChoice->addAction(
+          s->name(), this, [this, name = s->name()] { ChooseLyricsScreen(name); });
+      entry->setCheckable(true);
+      entry->setChecked(!chosen.isEmpty() && s->name() == chosen);
+    }
+  });
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);

@@ -140,6 +140,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// Opens the full-screen lyrics screen on the song loaded, or closes it when it is open.
   void ToggleLyricsScreen();
   void CloseLyricsScreen();
+  /// The lyrics screen opens on the screen named screenName from now on (remembered).
+  void ChooseLyricsScreen(const QString& screenName);
   /// The screen follows the song just loaded.
   void ShowSongOnLyricsScreen();
 
@@ -238,6 +240,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   QAction* MenuInfo = nullptr;
   QAction* MenuPlaylist = nullptr;
   QAction* MenuLyricsScreen = nullptr;
+  QMenu* MenuLyricsScreenChoice = nullptr;  // one entry per screen
   QAction* StressTestMenuItem = nullptr;
 
   QPointer<TEditForm> TextListsForm;

@@ -1,8 +1,10 @@
 // The main window's side of the lyrics screen: opening and closing it, and the song it shows.
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSpinBox>
 
 #include "app/Main.h"
+#include "app/Settings.h"
 #include "app/SongSettings.h"
 #include "display/LyricScript.h"
 #include "song/PlaybackState.h"
@@ -27,10 +29,24 @@ void TMainForm::ToggleLyricsScreen() {
     SaveSongSettings(settingsPath, song->FileName, kept);
   });
   ShowSongOnLyricsScreen();
-  LyricsScreen->setGeometry(screen()->geometry());
+  // The chosen screen (a projector) when it is there, else the window's own.
+  QScreen* target = screen();
+  const QString chosen = LoadLyricsScreenName(settingsPath);
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->name() == chosen) target = s;
+  LyricsScreen->setScreen(target);
+  LyricsScreen->setGeometry(target->geometry());
   LyricsScreen->showFullScreen();
   LyricsScreen->activateWindow();
   LyricsScreen->setFocus();
+}
+
+void TMainForm::ChooseLyricsScreen(const QString& screenName) {
+  SaveLyricsScreenName(settingsPath, screenName);
+  if (!LyricsScreen) return;
+  // Shown again on the new screen.
+  CloseLyricsScreen();
+  ToggleLyricsScreen();
 }
 
 void TMainForm::CloseLyricsScreen() {

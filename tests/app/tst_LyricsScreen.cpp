@@ -1,11 +1,13 @@
 // The lyrics screen from the main window: opening and closing it, following the loaded song,
 // and the singer's keys acting through the transport.
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "AppTestSupport.h"
 #include "app/Main.h"
+#include "app/Settings.h"
 #include "song/PlaybackState.h"
 #include "support/LyricSamples.h"
 
@@ -169,6 +171,32 @@ class TestLyricsScreen : public QObject {
     const std::string japanese = SampleSong(d, "sakura.kar", TextCodec::ShiftJIS, {1000, 4000, 7000});
     QVERIFY(shoot("japanese", japanese, 4500).lines.at(0).sungWidth > 0);
     QCOMPARE(failed, QStringList());
+  }
+
+  // The screen chosen from the menu is remembered and used from the next opening on.
+  void ChosenScreenIsRemembered() {
+    Open();
+    emit form->MenuLyricsScreenChoice->aboutToShow();
+    const QList<QAction*> entries = form->MenuLyricsScreenChoice->actions();
+    QCOMPARE(entries.size(), QGuiApplication::screens().size());
+    QVERIFY(!entries.back()->isChecked());
+    entries.back()->trigger();
+    // The offscreen platform's one screen has no name; a projector's is kept as it is.
+    const QString name = QGuiApplication::screens().back()->name();
+    QCOMPARE(LoadLyricsScreenName(dir->filePath("Zelbrin.ini")), name);
+    form.reset();
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QCOMPARE(form->LyricsScreen->screen()->name(), name);
+    QVERIFY(SaveLyricsScreenName(dir->filePath("Zelbrin.ini"), "HDMI-1"));
+    QCOMPARE(LoadLyricsScreenName(dir->filePath("Zelbrin.ini")), QString("HDMI-1"));
+    // A screen that is gone: the window's own.
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(ScreenGone());
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QCOMPARE(form->LyricsScreen->screen(), form->screen());
   }
 
   void FollowsTheLoadedSong() {
