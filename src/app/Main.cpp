@@ -160,6 +160,7 @@ TMainForm::~TMainForm() {
   pending.clear();
   // The sub-windows and the track rows read the song, which goes with the engine: they go now.
   DestroySubWindows();
+  delete LyricsScreen;  // it listens to the transport
   delete TrackView;
   TrackView = nullptr;
   transport.reset();

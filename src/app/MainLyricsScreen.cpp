@@ -17,7 +17,9 @@ void TMainForm::ToggleLyricsScreen() {
     CloseLyricsScreen();
     return;
   }
-  LyricsScreen = new TLyricsScreen(*transport, [this] { return PlayingPositionMs(); });
+  // A window of its own, but closed with this one.
+  LyricsScreen = new TLyricsScreen(
+      *transport, [this] { return PlayingPositionMs(); }, this);
   connect(LyricsScreen, &TLyricsScreen::CloseRequested, this, &TMainForm::CloseLyricsScreen);
   // The transpose control stays the one place the transposition is set, so it shows the change.
   connect(LyricsScreen, &TLyricsScreen::TransposeRequested, SpinEditTranspose, &QSpinBox::stepBy);
