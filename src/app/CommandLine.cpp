@@ -55,17 +55,22 @@ TCommLineOptions ParseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "-?" || a == "-h" || a == "--help") {
       result.Help = true;
-    } else if (a == "-f") {
+    } else if (a == "-f" || a == "--karaoke-screen") {
       fileSeen = true;
+      result.KaraokeScreen = a == "--karaoke-screen";
       value = (i + 1 < args.size() && !args[i + 1].starts_with('-')) ? args[i + 1] : std::string();
     } else if (a == "--file" || a.starts_with("--file=")) {
       fileSeen = true;
+      result.KaraokeScreen = false;
       const size_t eq = a.find('=');
       value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
     }
   }
-  if (result.Help || !fileSeen || value.size() <= 4) return result;
-  if (IsMidiFileName(value)) result.Args.FileName = value;
+  if (result.Help || !fileSeen || value.size() <= 4 || !IsMidiFileName(value)) {
+    result.KaraokeScreen = false;
+    return result;
+  }
+  result.Args.FileName = value;
   return result;
 }
 

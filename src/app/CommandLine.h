@@ -16,11 +16,13 @@ TCommLineArgs ParseArguments(const std::vector<std::string>& args);
 
 struct TCommLineOptions {
   bool Help = false;  // -?, -h or --help: show HelpText and end
+  bool KaraokeScreen = false;  // --karaoke-screen FILE: FILE opens straight into the lyrics screen
   TCommLineArgs Args;
 };
 
 /// The option reader: -f FILE / --file=FILE (a MIDI file name, IsMidiFileName, longer than 4
-/// characters), -?, -h, --help. The last occurrence of an option counts.
+/// characters), --karaoke-screen FILE (the same, shown on the lyrics screen), -?, -h, --help. The
+/// last occurrence of an option counts.
 TCommLineOptions ParseOptions(const std::vector<std::string>& args);
 
 /// The help text for -?, -h and --help.

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -107,6 +108,7 @@ void TMainForm::FormCreate() {
   bottomLayout->setSpacing(0);
   KaraokeView = new TKaraokePanel(BottomPanel, LyricLines);
   bottomLayout->addWidget(KaraokeView, 1);
+  connect(KaraokeView, &TKaraokePanel::DoubleClicked, this, &TMainForm::ToggleLyricsScreen);
   BuildTransportPanel();
   bottomLayout->addWidget(TransportPanel, 0);
   // The design width, or more where this system's font pushes the port list further right.
@@ -174,6 +176,7 @@ TMainForm::~TMainForm() {
   pending.clear();
   // The sub-windows and the track rows read the song, which goes with the engine: they go now.
   DestroySubWindows();
+  delete LyricsScreen;  // it listens to the transport
   delete TrackView;
   TrackView = nullptr;
   transport.reset();
@@ -206,6 +209,19 @@ void TMainForm::BuildMenu() {
                                   &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
   play->addAction(QStringLiteral("Kanäle"), this, &TMainForm::OpenMixerClick);
+  MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
+                                     &TMainForm::ToggleLyricsScreen);
+  MenuLyricsScreenChoice = play->addMenu(QStringLiteral("Karaoke-Bildschirm"));
+  connect(MenuLyricsScreenChoice, &QMenu::aboutToShow, this, [this] {
+    MenuLyricsScreenChoice->clear();
+    const QString chosen = LoadLyricsScreenName(settingsPath);
+    for (QScreen* s : QGuiApplication::screens()) {
+      QAction* entry = MenuLyricsScreenChoice->addAction(
+          s->name(), this, [this, name = s->name()] { ChooseLyricsScreen(name); });
+      entry->setCheckable(true);
+      entry->setChecked(!chosen.isEmpty() && s->name() == chosen);
+    }
+  });
   MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
   bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
   MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);
@@ -474,7 +490,11 @@ void TMainForm::PortsAreOpen() {
   const TCommLineOptions b = ParseOptions(setup.Arguments);
   // Hand-overs that came during the wait follow the command line's file.
   pending.push_front([this, a, b] {
-    if (!a.FileName.empty())
+    if (b.KaraokeScreen) {
+      // A party machine: the song comes up on the lyrics screen, even when it cannot be read.
+      if (IsExistingFile(b.Args.FileName)) LoadFile(b.Args.FileName);
+      ToggleLyricsScreen();
+    } else if (!a.FileName.empty())
       LoadFile(a.FileName);
     else if (!b.Args.FileName.empty() && IsExistingFile(b.Args.FileName))
       LoadFile(b.Args.FileName);

@@ -28,6 +28,7 @@
 #include "app/WindowPoster.h"
 #include "display/KaraokePanel.h"
 #include "display/LyricLines.h"
+#include "display/LyricsScreen.h"
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
 #include "engine/PlaylistSequence.h"
@@ -138,6 +139,14 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// A MIDI device came or went: the port list follows; losing the selected output pauses.
   void PortsChanged();
   void ClearLyricLines();
+  // ---- the lyrics screen (MainLyricsScreen.cpp) ----
+  /// Opens the full-screen lyrics screen on the song loaded, or closes it when it is open.
+  void ToggleLyricsScreen();
+  void CloseLyricsScreen();
+  /// The lyrics screen opens on the screen named screenName from now on (remembered).
+  void ChooseLyricsScreen(const QString& screenName);
+  /// The screen follows the song just loaded.
+  void ShowSongOnLyricsScreen();
 
   // ---- sub-windows (filled in by the windows that later land) ----
   void OpenLyricListClick();
@@ -233,6 +242,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   QAction* MenuExportAudio = nullptr;
   QAction* MenuInfo = nullptr;
   QAction* MenuPlaylist = nullptr;
+  QAction* MenuLyricsScreen = nullptr;
+  QMenu* MenuLyricsScreenChoice = nullptr;  // one entry per screen
   QAction* StressTestMenuItem = nullptr;
 
   QPointer<TEditForm> TextListsForm;
@@ -240,6 +251,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   QPointer<TPlaylistForm> PlaylistForm;
   QPointer<THelpForm> HelpForm;
   QPointer<TStresstestForm> StresstestForm;  // while a stress run shows its progress
+  QPointer<TLyricsScreen> LyricsScreen;      // while the lyrics screen is open
   PlaylistModel Playlist;
   PlaylistSequence AutoPlay;  // true while the list plays through
   bool LoopMode = false;

@@ -98,6 +98,7 @@ int32_t TMainForm::LoadFile(const std::string& name) {
   // A stress run reports what the reader found, as the command line does: no per-file choices.
   if (!StressTestRunning) ApplySavedEncoding();
   if (!SongDisplayDeferred) ShowLoadedSong();
+  ShowSongOnLyricsScreen();
   return result;
 }
 

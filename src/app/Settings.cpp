@@ -52,6 +52,20 @@ bool SaveOutputPortName(const QString& settingsPath, const QString& portName) {
   return ini.Save(settingsPath);
 }
 
+QString LoadLyricsScreenName(const QString& settingsPath) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return {};
+  return QString::fromUtf8(
+      ini.Value(QStringLiteral("LyricsScreen"), QStringLiteral("Screen")).value_or(QByteArray()));
+}
+
+bool SaveLyricsScreenName(const QString& settingsPath, const QString& screenName) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ini.SetValue(QStringLiteral("LyricsScreen"), QStringLiteral("Screen"), screenName.toUtf8());
+  return ini.Save(settingsPath);
+}
+
 AboutContacts LoadAboutContacts(const QString& settingsPath) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return {};

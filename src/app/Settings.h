@@ -26,6 +26,10 @@ struct AboutContacts {
   QString supportAddress;
   QString donationPage;
 };
+/// The name of the screen the lyrics screen opens on; empty when none was chosen.
+QString LoadLyricsScreenName(const QString& settingsPath);
+bool SaveLyricsScreenName(const QString& settingsPath, const QString& screenName);
+
 AboutContacts LoadAboutContacts(const QString& settingsPath);
 
 }  // namespace zelbrin

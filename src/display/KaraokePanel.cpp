@@ -1,5 +1,6 @@
 #include "display/KaraokePanel.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -64,6 +65,11 @@ void DrawAt(QPainter& painter, int x, int y, const QString& text) {
 
 TKaraokePanel::TKaraokePanel(QWidget* parent, const TLyricLines& lines)
     : TSizeablePanel(parent), lines_(lines) {}
+
+void TKaraokePanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit DoubleClicked();
+  TSizeablePanel::mouseDoubleClickEvent(event);
+}
 
 void TKaraokePanel::paintEvent(QPaintEvent* event) {
   // The page decides the background, so it is chosen before the background is filled.

@@ -21,8 +21,13 @@ class TKaraokePanel : public TSizeablePanel {
 
   TKaraokePanel(QWidget* parent, const TLyricLines& lines);
 
+ signals:
+  /// A double click: the user asks for the lyrics screen.
+  void DoubleClicked();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void Paint(QPainter& painter) override;
 
  private:

@@ -79,7 +79,14 @@ LyricScript BuildLyricScript(const TSMF& song) {
     if (const QString text = TagText(song, tag); !text.isEmpty()) script.titleCard.push_back(text);
   for (const std::string& tag : tags.ITags)
     if (const QString text = TagText(song, tag); !text.isEmpty()) script.titleCard.push_back(text);
-  for (int n = 1; script.titleCard.isEmpty() && n <= song.NumTracks; ++n) {
+  // A format-0 song's tracks are its channels, named by the reader ("Drums"); the file's own
+  // names are kept aside.
+  if (song.MIDIfileFormat == 0) {
+    for (const std::string& name : song.Format0TrackNames)
+      if (script.titleCard.isEmpty() && !name.empty())
+        script.titleCard.push_back(Shown(song, name).trimmed());
+  }
+  for (int n = 1; song.MIDIfileFormat != 0 && script.titleCard.isEmpty() && n <= song.NumTracks; ++n) {
     const std::string& name = song.Tracks[n].TrackName;
     if (!name.empty() && !IsGeneratedName(name)) script.titleCard.push_back(Shown(song, name).trimmed());
   }

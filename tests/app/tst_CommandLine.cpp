@@ -35,31 +35,42 @@ class TestCommandLine : public QObject {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("help");
     QTest::addColumn<QString>("file");
-    QTest::newRow("-f mid") << QStringList{"-f", "/x.mid"} << false << "/x.mid";
-    QTest::newRow("-f txt ignored") << QStringList{"-f", "/x.txt"} << false << "";
-    QTest::newRow("-f midi") << QStringList{"-f", "/x.midi"} << false << "/x.midi";
-    QTest::newRow("-f five characters") << QStringList{"-f", "a.mid"} << false << "a.mid";
-    QTest::newRow("-f four characters") << QStringList{"-f", ".mid"} << false << "";
-    QTest::newRow("-f followed by an option") << QStringList{"-f", "-x.mid"} << false << "";
-    QTest::newRow("-f at the end") << QStringList{"-f"} << false << "";
-    QTest::newRow("--file=") << QStringList{"--file=/x.KAR"} << false << "/x.KAR";
-    QTest::newRow("--file without value") << QStringList{"--file", "/x.mid"} << false << "";
+    QTest::addColumn<bool>("karaoke");
+    QTest::newRow("-f mid") << QStringList{"-f", "/x.mid"} << false << "/x.mid" << false;
+    QTest::newRow("-f txt ignored") << QStringList{"-f", "/x.txt"} << false << "" << false;
+    QTest::newRow("-f midi") << QStringList{"-f", "/x.midi"} << false << "/x.midi" << false;
+    QTest::newRow("-f five characters") << QStringList{"-f", "a.mid"} << false << "a.mid" << false;
+    QTest::newRow("-f four characters") << QStringList{"-f", ".mid"} << false << "" << false;
+    QTest::newRow("-f followed by an option") << QStringList{"-f", "-x.mid"} << false << "" << false;
+    QTest::newRow("-f at the end") << QStringList{"-f"} << false << "" << false;
+    QTest::newRow("--file=") << QStringList{"--file=/x.KAR"} << false << "/x.KAR" << false;
+    QTest::newRow("--file without value") << QStringList{"--file", "/x.mid"} << false << "" << false;
     QTest::newRow("last occurrence counts")
-        << QStringList{"-f", "/a.mid", "--file=/b.rmi"} << false << "/b.rmi";
-    QTest::newRow("-h") << QStringList{"-h"} << true << "";
-    QTest::newRow("-? behind a file") << QStringList{"a.mid", "-?"} << true << "";
-    QTest::newRow("--help") << QStringList{"--help"} << true << "";
-    QTest::newRow("case matters") << QStringList{"-H"} << false << "";
+        << QStringList{"-f", "/a.mid", "--file=/b.rmi"} << false << "/b.rmi" << false;
+    QTest::newRow("-h") << QStringList{"-h"} << true << "" << false;
+    QTest::newRow("-? behind a file") << QStringList{"a.mid", "-?"} << true << "" << false;
+    QTest::newRow("--help") << QStringList{"--help"} << true << "" << false;
+    QTest::newRow("--karaoke-screen")
+        << QStringList{"--karaoke-screen", "/x.kar"} << false << "/x.kar" << true;
+    QTest::newRow("--karaoke-screen without a MIDI file")
+        << QStringList{"--karaoke-screen", "/x.txt"} << false << "" << false;
+    QTest::newRow("--karaoke-screen, then -f")
+        << QStringList{"--karaoke-screen", "/a.kar", "-f", "/b.mid"} << false << "/b.mid" << false;
+    QTest::newRow("-f, then --karaoke-screen")
+        << QStringList{"-f", "/a.mid", "--karaoke-screen", "/b.kar"} << false << "/b.kar" << true;
+    QTest::newRow("case matters") << QStringList{"-H"} << false << "" << false;
   }
   void Options() {
     QFETCH(QStringList, args);
     QFETCH(bool, help);
     QFETCH(QString, file);
+    QFETCH(bool, karaoke);
     std::vector<std::string> argv{"/usr/bin/zelbrin"};
     for (const QString& a : args) argv.push_back(a.toStdString());
     const TCommLineOptions o = ParseOptions(argv);
     QCOMPARE(o.Help, help);
     QCOMPARE(QString::fromStdString(o.Args.FileName), file);
+    QCOMPARE(o.KaraokeScreen, karaoke);
   }
 
   void Seek() {

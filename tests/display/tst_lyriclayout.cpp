@@ -1,5 +1,7 @@
 // The lyrics screen's layout at given times and sizes, measured with a made-up font: every
 // character 0.6 of the pixel size wide, but "W" 1.0, and the East Asian ones below as listed.
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "DisplaySongs.h"
@@ -7,6 +9,7 @@
 #include "display/LyricScript.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
+#include "support/SmfBuilder.h"
 
 using namespace zelbrin;
 using namespace zelbrin::test;
@@ -268,6 +271,27 @@ class LyricLayoutTest : public QObject {
 
     song.Tracks[1].TrackName = "MIDI File Format 0";
     QCOMPARE(BuildLyricScript(song).titleCard, QStringList{"entchen.kar"});
+  }
+
+  // A format-0 file's channels get names from the reader; its title card is its own track name
+  // or its file name, never one of those.
+  void TitleCardOfAFormatZeroFile() {
+    QTemporaryDir dir;
+    for (const bool named : {false, true}) {
+      test::TrackBuilder t;
+      if (named) t.TrackName(0, "Kalinka");
+      t.Tempo(0, 500000).NoteOn(0, 9, 36, 100).NoteOn(0, 0, 60, 100).Lyric(480, "\r").Lyric(0, "Ja");
+      t.NoteOff(480, 0, 60).NoteOff(0, 9, 36).EndOfTrack();
+      const test::Bytes bytes = test::SmfBuilder(0, 480).AddTrack(t).Build();
+      const QString path = dir.filePath("kalinka.kar");
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+      file.close();
+      TSMF song;
+      QCOMPARE(song.LoadSong(path.toStdString()), 0);
+      QCOMPARE(BuildLyricScript(song).titleCard, QStringList{named ? "Kalinka" : "kalinka.kar"});
+    }
   }
 
   // A karaoke file: the @T tags make the title card, and the title line the reader puts in

@@ -1,0 +1,285 @@
+// The lyrics screen from the main window: opening and closing it, following the loaded song,
+// and the singer's keys acting through the transport.
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "AppTestSupport.h"
+#include "app/Main.h"
+#include "app/Settings.h"
+#include "song/PlaybackState.h"
+#include "support/LyricSamples.h"
+
+using namespace zelbrin;
+using test::SmfBuilder;
+using test::TrackBuilder;
+
+namespace {
+
+// 480 ticks per quarter at 120 BPM.
+uint32_t Ticks(uint32_t ms) {
+  return ms * 480 / 500;
+}
+
+// Two lines: "Alle meine Entchen" sung from 1 s, "schwimmen auf dem See" from 3 s.
+std::string LyricSong(const QString& dir) {
+  TrackBuilder t;
+  t.Tempo(0, 500000).NoteOn(0, 0, 60, 100);
+  uint32_t now = 0;
+  auto at = [&](uint32_t ms) {
+    const uint32_t d = Ticks(ms) - now;
+    now = Ticks(ms);
+    return d;
+  };
+  t.Lyric(at(1000), "\r").Lyric(0, "Alle ").Lyric(at(1500), "meine ").Lyric(at(2000), "Entchen");
+  t.Lyric(at(3000), "\r").Lyric(0, "schwimmen ").Lyric(at(3500), "auf ").Lyric(at(4000), "dem ");
+  t.Lyric(at(4500), "See").NoteOff(at(12000), 0, 60).EndOfTrack();
+  return test::WriteSongFile((dir + "/entchen.mid").toStdString(), SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+// No lyrics: the screen shows the title card with the track name.
+std::string SongWithoutLyrics(const QString& dir) {
+  TrackBuilder conductor;
+  conductor.Tempo(0, 500000).EndOfTrack();
+  TrackBuilder t;
+  t.TrackName(0, "Kein Text").NoteOn(0, 0, 60, 100).NoteOff(Ticks(8000), 0, 60).EndOfTrack();
+  return test::WriteSongFile((dir + "/instrumental.mid").toStdString(),
+                             SmfBuilder(1, 480).AddTrack(conductor).AddTrack(t).Build());
+}
+
+// The sample of codec as a karaoke song: line n from starts[n] ms, a word every 300 ms.
+std::string SampleSong(const QString& dir, const QString& name, TextCodec codec,
+                       const std::vector<uint32_t>& starts) {
+  const std::string bytes = test::LyricSampleOf(codec).bytes;
+  TrackBuilder t;
+  t.Tempo(0, 500000).NoteOn(0, 0, 60, 100);
+  uint32_t now = 0;
+  auto at = [&](uint32_t ms) {
+    const uint32_t d = Ticks(ms) - now;
+    now = Ticks(ms);
+    return d;
+  };
+  size_t start = 0;
+  for (size_t n = 0; n < starts.size() && start < bytes.size(); ++n) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    uint32_t ms = starts[n];
+    t.Lyric(at(ms), "\r");
+    for (size_t w = 0; w < line.size(); ms += 300) {
+      const size_t blank = std::min(line.find(' ', w), line.size());
+      t.Lyric(at(ms), line.substr(w, blank + 1 - w));
+      w = blank + 1;
+    }
+  }
+  t.NoteOff(at(starts.back() + 8000), 0, 60).EndOfTrack();
+  return test::WriteSongFile((dir + "/" + name).toStdString(), SmfBuilder(0, 480).AddTrack(t).Build());
+}
+
+QString ShotPath(const QString& name) {
+  QDir dir(QStringLiteral(ZELBRIN_BINARY_DIR));
+  dir.mkpath(QStringLiteral("lyrics-screens"));
+  return dir.filePath(QStringLiteral("lyrics-screens/%1.png").arg(name));
+}
+
+QStringList Texts(const LyricFrame& frame) {
+  QStringList out;
+  for (const LaidOutLine& line : frame.lines) out.push_back(line.text);
+  return out;
+}
+
+}  // namespace
+
+class TestLyricsScreen : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  test::MainFormFixture window;
+  std::unique_ptr<TMainForm>& form = window.form;
+
+  void Open() {
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini")));
+    form->activateWindow();
+  }
+  // Waits until the closed screen is gone.
+  bool ScreenGone() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return form->LyricsScreen.isNull();
+  }
+  PlayState State() { return form->PlayTransport().State(); }
+
+ private slots:
+  void init() { dir = std::make_unique<QTemporaryDir>(); }
+  void cleanup() { form.reset(); }
+
+  void OpensFromMenuAndPanelAndClosesByEscAndF11() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    QCOMPARE(form->MenuLyricsScreen->shortcut(), QKeySequence(Qt::Key_F11));
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QVERIFY(form->LyricsScreen->isFullScreen());
+    QTest::keyClick(form->LyricsScreen, Qt::Key_Escape);
+    QVERIFY(ScreenGone());
+
+    QTest::mouseDClick(form->KaraokeView, Qt::LeftButton);
+    QVERIFY(form->LyricsScreen);
+    QVERIFY(form->LyricsScreen->isVisible());
+    QTest::keyClick(form->LyricsScreen, Qt::Key_F11);
+    QVERIFY(ScreenGone());
+    // The menu entry toggles: a second use closes it.
+    form->MenuLyricsScreen->trigger();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(ScreenGone());
+  }
+
+  void CommandLineOpensTheSongOnTheScreen() {
+    const std::string song = LyricSong(dir->path());
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini"), {"--karaoke-screen", song}));
+    QTRY_VERIFY(form->LyricsScreen);
+    QCOMPARE(form->MidiEngine().Song.FileName, song);
+    form->LyricsScreen->resize(1920, 1080);
+    form->PlayTransport().Seek(3200);
+    QVERIFY(Texts(form->LyricsScreen->CurrentFrame()).contains("schwimmen auf dem See"));
+  }
+
+  // Saves pictures of the screen at 1920x1080 into the build folder, for a person to look at;
+  // each is checked only for showing what it is named after.
+  void Screenshots() {
+    Open();
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    screen->resize(1920, 1080);
+    QStringList failed;
+    const auto shoot = [&](const QString& name, const std::string& song, uint32_t ms) {
+      if (form->MidiEngine().Song.FileName != song && form->LoadFile(song) != 0) failed << song.c_str();
+      form->PlayTransport().Seek(ms);
+      if (!screen->grab().save(ShotPath(name))) failed << name;
+      return screen->CurrentFrame();
+    };
+    const QString d = dir->path();
+    // German: three lines, then a gap of 7 s before the last one, with the count-in.
+    const std::string german = SampleSong(d, "entchen.kar", TextCodec::Windows1252, {1000, 3500, 12000});
+    QVERIFY(shoot("german", german, 4100).lines.at(0).sungWidth > 0);
+    QCOMPARE(shoot("count-in", german, 10800).countInDots, 3);
+    // Russian: a long wait first, which shows the title card.
+    const std::string russian = SampleSong(d, "kalinka.kar", TextCodec::Windows1251, {20000, 23000, 26000});
+    QVERIFY(shoot("title-card", russian, 2000).titleCard);
+    QVERIFY(shoot("russian", russian, 23500).lines.at(0).sungWidth > 0);
+    const std::string japanese = SampleSong(d, "sakura.kar", TextCodec::ShiftJIS, {1000, 4000, 7000});
+    QVERIFY(shoot("japanese", japanese, 4500).lines.at(0).sungWidth > 0);
+    QCOMPARE(failed, QStringList());
+  }
+
+  // The screen chosen from the menu is remembered and used from the next opening on.
+  void ChosenScreenIsRemembered() {
+    Open();
+    emit form->MenuLyricsScreenChoice->aboutToShow();
+    const QList<QAction*> entries = form->MenuLyricsScreenChoice->actions();
+    QCOMPARE(entries.size(), QGuiApplication::screens().size());
+    QVERIFY(!entries.back()->isChecked());
+    entries.back()->trigger();
+    // The offscreen platform's one screen has no name; a projector's is kept as it is.
+    const QString name = QGuiApplication::screens().back()->name();
+    QCOMPARE(LoadLyricsScreenName(dir->filePath("Zelbrin.ini")), name);
+    form.reset();
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QCOMPARE(form->LyricsScreen->screen()->name(), name);
+    QVERIFY(SaveLyricsScreenName(dir->filePath("Zelbrin.ini"), "HDMI-1"));
+    QCOMPARE(LoadLyricsScreenName(dir->filePath("Zelbrin.ini")), QString("HDMI-1"));
+    // A screen that is gone: the window's own.
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(ScreenGone());
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QCOMPARE(form->LyricsScreen->screen(), form->screen());
+  }
+
+  void FollowsTheLoadedSong() {
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    form->LyricsScreen->resize(1920, 1080);
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->PlayTransport().Seek(1700);
+    const LyricFrame mid = form->LyricsScreen->CurrentFrame();
+    QVERIFY(!mid.titleCard);
+    QVERIFY(Texts(mid).contains("Alle meine Entchen"));
+    // The next song replaces it, and without lyrics only its title card shows.
+    QCOMPARE(form->LoadFile(SongWithoutLyrics(dir->path())), 0);
+    form->PlayTransport().Seek(2000);
+    const LyricFrame card = form->LyricsScreen->CurrentFrame();
+    QVERIFY(card.titleCard);
+    QVERIFY(Texts(card).contains("Kein Text"));
+  }
+
+  void KeysActThroughTheTransport() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    form->PlayTransport().Stop();
+    QTest::keyClick(screen, Qt::Key_Space);
+    QCOMPARE(State(), PlayState::Playing);
+    QTest::keyClick(screen, Qt::Key_Space);
+    QCOMPARE(State(), PlayState::Paused);
+
+    QTest::keyClick(screen, Qt::Key_PageUp);
+    QTest::keyClick(screen, Qt::Key_PageUp);
+    QTest::keyClick(screen, Qt::Key_PageDown);
+    QCOMPARE(form->SpinEditTranspose->value(), 1);
+    QCOMPARE(form->MidiEngine().Song.Transpose.load(), 1);
+
+    form->PlayTransport().Seek(6000);
+    QTest::keyClick(screen, Qt::Key_Right);
+    QCOMPARE(form->PlayingPositionMs(), 11000);
+    QTest::keyClick(screen, Qt::Key_Left);
+    QTest::keyClick(screen, Qt::Key_Left);
+    QCOMPARE(form->PlayingPositionMs(), 1000);
+    QTest::keyClick(screen, Qt::Key_Left);  // not before the start
+    QCOMPARE(form->PlayingPositionMs(), 0);
+  }
+
+  // The offset moves the lyrics against the song: +100 ms shows at 1.5 s what is sung at 1.6 s.
+  void OffsetShiftsTheLyrics() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    screen->resize(1920, 1080);
+    QSignalSpy changed(screen, &TLyricsScreen::LyricOffsetChanged);
+    form->PlayTransport().Seek(1600);
+    const double atSongTime = screen->CurrentFrame().lines.at(0).sungWidth;
+    form->PlayTransport().Seek(1500);
+    QTest::keyClick(screen, Qt::Key_Plus);
+    QTest::keyClick(screen, Qt::Key_Plus);
+    QCOMPARE(screen->LyricOffsetMs(), 100);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(screen->CurrentFrame().lines.at(0).sungWidth, atSongTime);
+    QTest::keyClick(screen, Qt::Key_Minus);
+    QCOMPARE(screen->LyricOffsetMs(), 50);
+    QVERIFY(screen->CurrentFrame().lines.at(0).sungWidth < atSongTime);
+
+    // Remembered for the song: another song starts at 0, and loading this one brings it back,
+    // also under another name for the same file and after a new start of the program.
+    const std::string song = form->MidiEngine().Song.FileName;
+    QCOMPARE(form->LoadFile(SongWithoutLyrics(dir->path())), 0);
+    QCOMPARE(screen->LyricOffsetMs(), 0);
+    form.reset();
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    const QString relative = QDir::current().relativeFilePath(QString::fromStdString(song));
+    QCOMPARE(form->LoadFile(relative.toStdString()), 0);
+    QCOMPARE(form->LyricsScreen->LyricOffsetMs(), 50);
+  }
+};
+
+QTEST_MAIN(TestLyricsScreen)
+#include "tst_LyricsScreen.moc"
