@@ -124,9 +124,11 @@ class UserActions {
     ASSERT_TRUE(ended_) << "the song ends";
     run_.Run(100'000'000);
     const std::vector<ManualClockEngine::Played> played = Played();
-    if (std::getenv("ZELBRIN_ACTION_DUMP") != nullptr) std::printf("dump\n");
-    if (std::getenv("ZELBRIN_ACTION_DUMP") != nullptr)
+    // ZELBRIN_ACTION_DUMP lists what was played (us, message), to follow a failing seed by hand.
+    if (std::getenv("ZELBRIN_ACTION_DUMP") != nullptr) {
+      std::printf("dump\n");
       for (const auto& p : played) std::printf("%lld %x\n", static_cast<long long>(p.atNs / 1000), p.message);
+    }
     CheckEveryNoteOnEnds(played, true);
     CheckHeardAsOftenAsPassedOver(played);
     // As the window stops: nothing more after it.
