@@ -277,9 +277,14 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
     const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
     RewindToDrop(*song, drop, percent);
     // A port may keep more than was handed over (a late tick, the end of an A-B stretch): the
-    // song goes on from the first event not handed over, which has not sounded either.
-    if (drop.fromSongNs != INT64_MAX)
+    // song goes on from the first event not handed over, which has not sounded either, and at
+    // the latest from the B of the stretch, where it stops: nothing at or after B was handed over,
+    // and a song clock set past B would end the stretch before what was kept ahead of B played.
+    if (drop.fromSongNs != INT64_MAX) {
       drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
+      const int64_t loopEnd = LoopEndMs.load(std::memory_order_acquire);
+      if (loopEnd >= 0) drop.fromSongNs = std::min(drop.fromSongNs, PlayFromSong(loopEnd * 1'000'000, percent));
+    }
   }
   return drop;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 
@@ -388,20 +389,24 @@ class UserActionsTest : public ::testing::Test {
     TempoPercent.store(100);
   }
 
-  // Seeds from ZELBRIN_ACTION_SEEDS, if set, else count; from ZELBRIN_ACTION_FIRST_SEED on.
-  static int Seeds(int count) {
+  // count seeds, or ZELBRIN_ACTION_SEEDS if set, from ZELBRIN_ACTION_FIRST_SEED (default 1) on.
+  static std::vector<int> Seeds(int count) {
     const char* text = std::getenv("ZELBRIN_ACTION_SEEDS");
-    return text != nullptr ? std::atoi(text) : count;
+    const char* first = std::getenv("ZELBRIN_ACTION_FIRST_SEED");
+    const int from = first != nullptr ? std::atoi(first) : 1;
+    std::vector<int> seeds(static_cast<size_t>(std::max(0, text != nullptr ? std::atoi(text) : count)));
+    std::iota(seeds.begin(), seeds.end(), from);
+    return seeds;
   }
 
   // Plays seeds on engines that start makes, a new one every perEngine seeds (a virtual port's
   // room for what it records does not grow).
-  void PlaySeeds(const std::function<std::unique_ptr<ManualClockEngine>()>& start, int seeds, int perEngine) {
-    const char* first = std::getenv("ZELBRIN_ACTION_FIRST_SEED");
-    const int from = first != nullptr ? std::atoi(first) : 1;
+  void PlaySeeds(const std::function<std::unique_ptr<ManualClockEngine>()>& start, const std::vector<int>& seeds,
+                 int perEngine) {
     std::unique_ptr<ManualClockEngine> run;
-    for (int seed = from; seed < from + seeds && !HasFailure(); ++seed) {
-      if ((seed - from) % perEngine == 0) {
+    for (size_t k = 0; k < seeds.size() && !HasFailure(); ++k) {
+      const int seed = seeds[k];
+      if (k % static_cast<size_t>(perEngine) == 0) {
         run.reset();
         run = start();
         if (run == nullptr) return;
@@ -423,36 +428,44 @@ class UserActionsTest : public ::testing::Test {
   std::string dir;
 };
 
+std::unique_ptr<ManualClockEngine> TimedPortRun() {
+  auto system = std::make_unique<VirtualMidiSystem>();
+  system->AddOutput("Timed");
+  system->SetTimed(0);
+  VirtualMidiSystem* midi = system.get();
+  auto run = std::make_unique<ManualClockEngine>();
+  EXPECT_TRUE(run->Start(std::move(system), nullptr, midi));
+  return run;
+}
+
+// nullptr when no sound font can be loaded.
+std::unique_ptr<ManualClockEngine> SynthRun() {
+  BuiltInSynthOptions options;
+  options.audio = false;
+  options.sampleRate = 22050;
+  auto system = std::make_unique<BuiltInSynthSystem>(options);
+  BuiltInSynthSystem* synth = system.get();
+  auto run = std::make_unique<ManualClockEngine>();
+  if (run->Start(std::move(system), synth, nullptr)) return run;
+  return nullptr;
+}
+
 TEST_F(UserActionsTest, RandomActionsOnATimedPortLoseNoNoteDoubleNoneAndLeaveNoneSounding) {
-  PlaySeeds(
-      [] {
-        auto system = std::make_unique<VirtualMidiSystem>();
-        system->AddOutput("Timed");
-        system->SetTimed(0);
-        VirtualMidiSystem* midi = system.get();
-        auto run = std::make_unique<ManualClockEngine>();
-        EXPECT_TRUE(run->Start(std::move(system), nullptr, midi));
-        return run;
-      },
-      Seeds(1000), 100);
+  PlaySeeds(TimedPortRun, Seeds(1000), 100);
 }
 
 TEST_F(UserActionsTest, RandomActionsOnTheBuiltInSynthLoseNoNoteDoubleNoneAndLeaveNoneSounding) {
-  bool noFont = false;
-  PlaySeeds(
-      [&]() -> std::unique_ptr<ManualClockEngine> {
-        BuiltInSynthOptions options;
-        options.audio = false;
-        options.sampleRate = 22050;
-        auto system = std::make_unique<BuiltInSynthSystem>(options);
-        BuiltInSynthSystem* synth = system.get();
-        auto run = std::make_unique<ManualClockEngine>();
-        if (run->Start(std::move(system), synth, nullptr)) return run;
-        noFont = true;
-        return nullptr;
-      },
-      Seeds(1000), 1000000);
-  if (noFont) GTEST_SKIP() << "no General MIDI sound font installed";
+  if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
+  PlaySeeds(SynthRun, Seeds(1000), 1000000);
+}
+
+// Seeds beyond the usual range that once lost the notes of an A-B stretch just before B, after a
+// change to a slow tempo shortly before it: the song clock went on past B and ended the stretch
+// before what the port had kept ahead of B was heard.
+TEST_F(UserActionsTest, ASlowerTempoJustBeforeBLosesNoNoteOfTheStretch) {
+  const std::vector<int> seeds{1462, 1500, 2236, 2553, 4443, 6122, 8006, 10363, 12393, 12834, 15499, 18353};
+  PlaySeeds(TimedPortRun, seeds, 1);
+  if (SynthRun() != nullptr) PlaySeeds(SynthRun, seeds, 1);
 }
 
 }  // namespace
