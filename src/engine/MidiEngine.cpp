@@ -283,7 +283,8 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
     if (drop.fromSongNs != INT64_MAX) {
       drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
       const int64_t loopEnd = LoopEndMs.load(std::memory_order_acquire);
-      if (loopEnd >= 0) drop.fromSongNs = std::min(drop.fromSongNs, PlayFromSong(loopEnd * 1'000'000, percent));
+      if (loopEnd >= 0)
+        drop.fromSongNs = std::min(drop.fromSongNs, PlayFromSong(loopEnd * 1'000'000, percent));
     }
   }
   return drop;
