@@ -401,8 +401,8 @@ class UserActionsTest : public ::testing::Test {
 
   // Plays seeds on engines that start makes, a new one every perEngine seeds (a virtual port's
   // room for what it records does not grow).
-  void PlaySeeds(const std::function<std::unique_ptr<ManualClockEngine>()>& start, const std::vector<int>& seeds,
-                 int perEngine) {
+  void PlaySeeds(const std::function<std::unique_ptr<ManualClockEngine>()>& start,
+                 const std::vector<int>& seeds, int perEngine) {
     std::unique_ptr<ManualClockEngine> run;
     for (size_t k = 0; k < seeds.size() && !HasFailure(); ++k) {
       const int seed = seeds[k];
