@@ -8,6 +8,7 @@
 #include "engine/TickHold.h"
 #include "engine/TrackAudible.h"
 #include "platform/MsClock.h"
+#include "song/MelodyPart.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
@@ -73,6 +74,19 @@ void Transport::SetTrackMuted(int track, bool muted) {
       engine_.HandOverAgain();
   }
   TracksChanged();
+}
+
+bool Transport::MelodyMuted() const {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr || melodyTrack_ < 1 || melodyTrack_ > song->NumTracks) return false;
+  return song->Tracks[melodyTrack_].Mute.load(std::memory_order_acquire);
+}
+
+bool Transport::SetMelodyMuted(bool muted) {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr || melodyTrack_ < 1 || melodyTrack_ > song->NumTracks) return false;
+  SetTrackMuted(melodyTrack_, muted);
+  return true;
 }
 
 void Transport::SetTrackSoloed(int track, bool soloed) {
@@ -220,6 +234,9 @@ uint32_t Transport::SelectOutput(int32_t device) {
 
 void Transport::SongLoaded() {
   chaseSysEx_ = false;
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const std::optional<MelodyPart> melody = song != nullptr ? FindMelodyPart(*song) : std::nullopt;
+  melodyTrack_ = melody ? melody->Track : 0;
   SetState(PlayState::Stopped);
 }
 

@@ -73,6 +73,15 @@ class Transport {
   void SetMixer(const MixerSettings& mixer);
   const MixerSettings& Mixer() const { return mixer_; }
 
+  /// The track that sings the lyrics in the song last loaded (for a format-0 song its channel's
+  /// track); 0 when none was found.
+  int MelodyTrack() const { return melodyTrack_; }
+  /// True while the guide melody is muted (its track's mute, whoever set it).
+  bool MelodyMuted() const;
+  /// Mutes the guide melody or lets it be heard again, as SetTrackMuted does for its track;
+  /// false, and nothing changed, when the song has no melody part.
+  bool SetMelodyMuted(bool muted);
+
  private:
   void SetState(PlayState state);
   /// Song time ms stands at the clock's now, as a pause there leaves it; returns now.
@@ -87,6 +96,7 @@ class Transport {
   // The port lacks the song's SysEx setup before the cursors (after a seek or a port change).
   bool chaseSysEx_ = false;
   MixerSettings mixer_;
+  int melodyTrack_ = 0;
 };
 
 }  // namespace zelbrin
