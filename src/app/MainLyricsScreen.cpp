@@ -19,7 +19,7 @@ void TMainForm::ToggleLyricsScreen() {
   }
   // A window of its own, but closed with this one.
   LyricsScreen = new TLyricsScreen(
-      *transport, [this] { return PlayingPositionMs(); }, this);
+      *transport, [this] { return HeardPositionMs(); }, this);
   connect(LyricsScreen, &TLyricsScreen::CloseRequested, this, &TMainForm::CloseLyricsScreen);
   // The transpose control stays the one place the transposition is set, so it shows the change.
   connect(LyricsScreen, &TLyricsScreen::TransposeRequested, SpinEditTranspose, &QSpinBox::stepBy);

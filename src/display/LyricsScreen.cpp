@@ -14,7 +14,7 @@ constexpr int kRepaintMs = 20;  // 50 frames a second: a syllable's fill moves s
 constexpr int64_t kSeekStepMs = 5000;
 constexpr int32_t kOffsetStepMs = 50;
 constexpr int32_t kMaxOffsetMs = 5000;
-constexpr qint64 kOffsetShownMs = 2000;
+constexpr qint64 kNoteShownMs = 2000;
 
 const QColor kBackground(0x10, 0x10, 0x18);
 const QColor kText(0xf0, 0xf0, 0xf0);
@@ -123,12 +123,18 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
     for (int i = 0; i < frame.countInDots; ++i)
       painter.drawEllipse(QPointF(next.x + r + i * 3 * r, next.top - 2 * r), r, r);
   }
-  if (offsetShown_.isValid() && offsetShown_.elapsed() < kOffsetShownMs) {
+  if (noteShown_.isValid() && noteShown_.elapsed() < kNoteShownMs) {
     painter.setFont(ScreenFont(std::max(16, height() / 30)));
     painter.setPen(kText);
-    painter.drawText(rect().adjusted(0, 0, -20, -20), Qt::AlignRight | Qt::AlignBottom,
-                     QStringLiteral("Lyrics-Versatz: %1 ms").arg(offsetMs_));
+    painter.drawText(rect().adjusted(0, 0, -20, -20), Qt::AlignRight | Qt::AlignBottom, note_);
   }
+}
+
+void TLyricsScreen::ShowNote() {
+  noteShown_.start();
+  update();
+  // The note goes away by itself once its time is up, also while paused.
+  QTimer::singleShot(kNoteShownMs + 50, this, qOverload<>(&QWidget::update));
 }
 
 void TLyricsScreen::SeekBy(int64_t deltaMs) {
@@ -161,12 +167,18 @@ void TLyricsScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown:
       emit TransposeRequested(event->key() == Qt::Key_PageUp ? 1 : -1);
       return;
+    case Qt::Key_M:
+      // The song has a melody part or not; either way the singer sees what M did.
+      note_ = transport_.SetMelodyMuted(!transport_.MelodyMuted())
+                  ? (transport_.MelodyMuted() ? tr("Melodie aus") : tr("Melodie an"))
+                  : tr("Keine Melodiestimme gefunden");
+      ShowNote();
+      return;
     case Qt::Key_Plus:
     case Qt::Key_Minus: {
       SetLyricOffsetMs(offsetMs_ + (event->key() == Qt::Key_Plus ? kOffsetStepMs : -kOffsetStepMs));
-      offsetShown_.start();
-      // The note goes away by itself once its time is up, also while paused.
-      QTimer::singleShot(kOffsetShownMs + 50, this, qOverload<>(&QWidget::update));
+      note_ = tr("Lyrics-Versatz: %1 ms").arg(offsetMs_);
+      ShowNote();
       emit LyricOffsetChanged(offsetMs_);
       return;
     }

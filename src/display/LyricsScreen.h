@@ -51,7 +51,11 @@ class TLyricsScreen : public QWidget, public TransportListener {
   int keptPixelSize_ = 0;
   int32_t offsetMs_ = 0;
   QTimer repaint_;
-  QElapsedTimer offsetShown_;  // valid while the offset is shown after a change
+  /// Shows note_ in a corner for a moment.
+  void ShowNote();
+
+  QString note_;              // what the last key changed, shown briefly
+  QElapsedTimer noteShown_;
 };
 
 }  // namespace zelbrin
