@@ -218,6 +218,7 @@ void TMainForm::BuildMenu() {
   MenuOutputLatency = play->addAction(tr("Latenz des Ausgangs…"), this, &TMainForm::OutputLatencyClick);
   MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
                                      &TMainForm::ToggleLyricsScreen);
+  play->addAction(tr("Karaoke-Vollbild einrichten…"), this, &TMainForm::LyricsScreenLookClick);
   MenuLyricsScreenChoice = play->addMenu(QStringLiteral("Karaoke-Bildschirm"));
   connect(MenuLyricsScreenChoice, &QMenu::aboutToShow, this, [this] {
     MenuLyricsScreenChoice->clear();

@@ -147,6 +147,10 @@ class TMainForm : public QMainWindow, private TransportListener {
   void ChooseLyricsScreen(const QString& screenName);
   /// The screen follows the song just loaded.
   void ShowSongOnLyricsScreen();
+  /// "Karaoke-Vollbild einrichten…": colours, font and picture, shown at once on an open screen
+  /// and remembered when the dialog is confirmed.
+  void LyricsScreenLookClick();
+  QPointer<QDialog> LyricsLookDialog;  // while it is open
 
   // ---- sub-windows (filled in by the windows that later land) ----
   void OpenLyricListClick();
