@@ -19,8 +19,9 @@ namespace zelbrin {
 
 namespace {
 
-constexpr TLyricsScreenDialog::Part kParts[] = {TLyricsScreenDialog::Part::Background, TLyricsScreenDialog::Part::Text,
-                                                TLyricsScreenDialog::Part::Sung, TLyricsScreenDialog::Part::Preview};
+constexpr TLyricsScreenDialog::Part kParts[] = {
+    TLyricsScreenDialog::Part::Background, TLyricsScreenDialog::Part::Text, TLyricsScreenDialog::Part::Sung,
+    TLyricsScreenDialog::Part::Preview};
 
 QIcon Swatch(const QColor& colour) {
   QPixmap swatch(40, 16);
@@ -65,8 +66,9 @@ TLyricsScreenDialog::TLyricsScreenDialog(const LyricsScreenLook& look, QWidget* 
   picture_->setPlaceholderText(tr("kein Bild"));
   auto* choose = new QPushButton(tr("Wählen…"), this);
   connect(choose, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Hintergrundbild"), QFileInfo(look_.picture).path(),
-                                                      tr("Bilder (*.png *.jpg *.jpeg *.bmp *.webp)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Hintergrundbild"), QFileInfo(look_.picture).path(),
+                                     tr("Bilder (*.png *.jpg *.jpeg *.bmp *.webp)"));
     if (!path.isEmpty()) ChoosePicture(path);
   });
   auto* none = new QPushButton(tr("Kein Bild"), this);
@@ -81,12 +83,13 @@ TLyricsScreenDialog::TLyricsScreenDialog(const LyricsScreenLook& look, QWidget* 
   pictureNote_->setStyleSheet(QStringLiteral("color: #c00000"));
   pictureNote_->hide();
   form->addRow(QString(), pictureNote_);
-  auto* hint = new QLabel(tr("Der Text bekommt einen dunklen Rand und bleibt so auch auf einem Bild lesbar."), this);
+  auto* hint =
+      new QLabel(tr("Der Text bekommt einen dunklen Rand und bleibt so auch auf einem Bild lesbar."), this);
   hint->setWordWrap(true);
   form->addRow(QString(), hint);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                       QDialogButtonBox::RestoreDefaults, this);
+  auto* buttons = new QDialogButtonBox(
+      QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this, [this] {

@@ -31,7 +31,8 @@ LyricsScreenLook LoadLyricsScreenLook(const QString& settingsPath) {
     const QColor colour = QColor::fromString(QLatin1StringView(value));
     if (value.size() == 7 && value.startsWith('#') && colour.isValid()) look.*c.colour = colour;
   }
-  const QString family = QString::fromUtf8(ini.Value(kSection, QStringLiteral("Font")).value_or(QByteArray()));
+  const QString family =
+      QString::fromUtf8(ini.Value(kSection, QStringLiteral("Font")).value_or(QByteArray()));
   if (!family.trimmed().isEmpty()) look.fontFamily = family.trimmed();
   look.bold = ini.IntValue(kSection, QStringLiteral("Bold"), look.bold ? 1 : 0) != 0;
   // A file name is bytes, as the system gives it.

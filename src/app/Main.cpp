@@ -214,7 +214,8 @@ void TMainForm::BuildMenu() {
   MenuMelody = play->addAction(tr("Melodie aus"), QKeySequence(Qt::Key_M), this, &TMainForm::MelodyClick);
   MenuMelody->setCheckable(true);
   BtnMelody->setDefaultAction(MenuMelody);
-  MenuForgetSong = play->addAction(tr("Einstellungen für dieses Lied vergessen"), this, &TMainForm::ForgetSongClick);
+  MenuForgetSong =
+      play->addAction(tr("Einstellungen für dieses Lied vergessen"), this, &TMainForm::ForgetSongClick);
   MenuOutputLatency = play->addAction(tr("Latenz des Ausgangs…"), this, &TMainForm::OutputLatencyClick);
   MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
                                      &TMainForm::ToggleLyricsScreen);

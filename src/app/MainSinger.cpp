@@ -38,8 +38,8 @@ void TMainForm::ShowSingerControls() {
   QString key;
   // The first key signature is the song's key; a song without one shows none, not C major.
   if (song != nullptr && !song->KeySignatures.empty())
-    key = QString::fromStdString(KeyChangeText(song->KeySignatures.front(),
-                                               song->Transpose.load(std::memory_order_relaxed), TranslatedKeyName));
+    key = QString::fromStdString(KeyChangeText(
+        song->KeySignatures.front(), song->Transpose.load(std::memory_order_relaxed), TranslatedKeyName));
   LabelKey->setText(key);
   LabelKey->setToolTip(key.isEmpty() ? QString() : tr("Tonart des Lieds, nach dem Transponieren"));
   LabelKey->setVisible(!key.isEmpty());

@@ -65,9 +65,9 @@ class TLyricsScreen : public QWidget, public TransportListener {
   void ShowNote();
 
   LyricsScreenLook look_;
-  QImage picture_;          // as read; null when there is none
-  QPixmap scaledPicture_;   // at the screen's size
-  QString note_;              // what the last key changed, shown briefly
+  QImage picture_;         // as read; null when there is none
+  QPixmap scaledPicture_;  // at the screen's size
+  QString note_;           // what the last key changed, shown briefly
   QElapsedTimer noteShown_;
 };
 

@@ -322,8 +322,9 @@ class TestLyricsScreen : public QObject {
     const QString ini = dir->filePath("Zelbrin.ini");
     QFile file(ini);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[LyricsScreen]\r\nScreen=HDMI-1\r\nBackground=red\r\nText=#12345\r\nSung=#00ff00\r\n"
-               "Preview=#zzzzzz\r\nFont=  \r\nBold=0\r\nPicture=/bilder/b\xFChne.png\r\n");
+    file.write(
+        "[LyricsScreen]\r\nScreen=HDMI-1\r\nBackground=red\r\nText=#12345\r\nSung=#00ff00\r\n"
+        "Preview=#zzzzzz\r\nFont=  \r\nBold=0\r\nPicture=/bilder/b\xFChne.png\r\n");
     file.close();
     LyricsScreenLook expected;
     expected.sung = QColor(0, 0xff, 0);

@@ -38,7 +38,8 @@ std::string SingSong(const std::string& path, const Bytes& keyBytes = {}) {
   }
   words.EndOfTrack(Ticks(4000));
   melody.EndOfTrack();
-  return test::WriteSongFile(path, SmfBuilder(1, 480).AddTrack(words).AddTrack(melody).AddTrack(chord).Build());
+  return test::WriteSongFile(path,
+                             SmfBuilder(1, 480).AddTrack(words).AddTrack(melody).AddTrack(chord).Build());
 }
 
 }  // namespace
@@ -51,9 +52,7 @@ class TestSingerControls : public QObject {
   std::unique_ptr<TMainForm>& form = window.form;
 
   QString Ini() const { return dir->filePath("Zelbrin.ini"); }
-  void Open(const std::vector<std::string>& outputs = {"Out A"}) {
-    QVERIFY(window.Open(Ini(), {}, outputs));
-  }
+  void Open(const std::vector<std::string>& outputs = {"Out A"}) { QVERIFY(window.Open(Ini(), {}, outputs)); }
   TSMF& Song() { return form->MidiEngine().Song; }
   bool MuteShown(int track) { return form->TrackView->InfoPanels.at(track - 1)->MuteButton->Down; }
   void Load(const std::string& song) {
@@ -98,8 +97,9 @@ class TestSingerControls : public QObject {
     QVERIFY(!MuteShown(2));
 
     // A song without lyrics has no melody part to mute.
-    QCOMPARE(form->LoadFile(test::WriteSongFile(dir->filePath("kurz.mid").toStdString(), test::ShortSongBytes())),
-             0);
+    QCOMPARE(
+        form->LoadFile(test::WriteSongFile(dir->filePath("kurz.mid").toStdString(), test::ShortSongBytes())),
+        0);
     QCOMPARE(form->PlayTransport().MelodyTrack(), 0);
     QVERIFY(!form->MenuMelody->isEnabled());
     QVERIFY(!form->BtnMelody->isEnabled());
@@ -127,7 +127,8 @@ class TestSingerControls : public QObject {
       QCOMPARE(form->LabelKey->text(), c.shown);
       QCOMPARE(form->LabelKey->isVisible(), !c.shown.isEmpty());
       // It stands below the transposition and leaves the copyright its room.
-      if (!c.shown.isEmpty()) QVERIFY(form->LabelKey->geometry().right() < form->InfoPanel->geometry().left());
+      if (!c.shown.isEmpty())
+        QVERIFY(form->LabelKey->geometry().right() < form->InfoPanel->geometry().left());
     }
   }
 

@@ -279,8 +279,9 @@ TEST_F(TransportTest, TheGuideMelodyIsTheFoundPartMutedAsATrack) {
       midi->ClearRecorded(0);
       LetTicksPass(1500);
       const std::vector<RecordedMessage> sent = midi->Recorded(0);
-      return std::count_if(sent.begin(), sent.end(),
-                           [&](const RecordedMessage& m) { return IsNoteOn(m) && (m.packed & 0x0F) == channel; });
+      return std::count_if(sent.begin(), sent.end(), [&](const RecordedMessage& m) {
+        return IsNoteOn(m) && (m.packed & 0x0F) == channel;
+      });
     };
     EXPECT_EQ(melodyNotes(), 0);
     // The track's own mute button lifts it as well: one state, not two.
