@@ -23,6 +23,7 @@ void TMainForm::ToggleLyricsScreen() {
   LyricsScreen = new TLyricsScreen(
       *transport, [this] { return HeardPositionMs(); }, this);
   connect(LyricsScreen, &TLyricsScreen::CloseRequested, this, &TMainForm::CloseLyricsScreen);
+  connect(LyricsScreen, &TLyricsScreen::LookRequested, this, &TMainForm::LyricsScreenLookClick);
   // The transpose control stays the one place the transposition is set, so it shows the change.
   connect(LyricsScreen, &TLyricsScreen::TransposeRequested, SpinEditTranspose, &QSpinBox::stepBy);
   connect(LyricsScreen, &TLyricsScreen::LyricOffsetChanged, this, [this](int32_t ms) {

@@ -184,6 +184,9 @@ void TLyricsScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown:
       emit TransposeRequested(event->key() == Qt::Key_PageUp ? 1 : -1);
       return;
+    case Qt::Key_E:
+      emit LookRequested();
+      return;
     case Qt::Key_M:
       // The song has a melody part or not; either way the singer sees what M did.
       note_ = transport_.SetMelodyMuted(!transport_.MelodyMuted())

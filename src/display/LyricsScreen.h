@@ -42,6 +42,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
   void CloseRequested();
   /// PgUp or PgDn: the song is to play steps semitones higher (negative: lower).
   void TransposeRequested(int steps);
+  /// E: the screen's settings dialog is to open over it.
+  void LookRequested();
   /// The singer changed the lyric offset.
   void LyricOffsetChanged(int32_t ms);
 

@@ -268,9 +268,11 @@ class TestLyricsScreen : public QObject {
     const auto shown = [&] { return screen->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     QCOMPARE(shown().pixelColor(5, 5), LyricsScreenLook{}.background);
 
-    form->LyricsScreenLookClick();
+    // E on the screen opens it there, for a room with one screen.
+    QTest::keyClick(screen, Qt::Key_E);
     auto* dialog = qobject_cast<TLyricsScreenDialog*>(form->LyricsLookDialog.data());
     QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), screen);
     const QColor background(0x20, 0x30, 0x40), sung(0xff, 0x80, 0x00);
     dialog->SetColour(TLyricsScreenDialog::Part::Background, background);
     dialog->SetColour(TLyricsScreenDialog::Part::Sung, sung);
