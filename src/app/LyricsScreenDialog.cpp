@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -23,9 +24,14 @@ constexpr TLyricsScreenDialog::Part kParts[] = {
     TLyricsScreenDialog::Part::Background, TLyricsScreenDialog::Part::Text, TLyricsScreenDialog::Part::Sung,
     TLyricsScreenDialog::Part::Preview};
 
+// Framed, so that a colour near the button's own still shows.
 QIcon Swatch(const QColor& colour) {
   QPixmap swatch(40, 16);
   swatch.fill(colour);
+  QPainter painter(&swatch);
+  painter.setPen(Qt::black);
+  painter.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
+  painter.end();
   return QIcon(swatch);
 }
 
