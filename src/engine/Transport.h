@@ -73,9 +73,9 @@ class Transport {
   void SetMixer(const MixerSettings& mixer);
   const MixerSettings& Mixer() const { return mixer_; }
 
-  /// The track that sings the lyrics in the song last loaded (for a format-0 song its channel's
+  /// The track that sings the lyrics in the current song (for a format-0 song its channel's
   /// track); 0 when none was found.
-  int MelodyTrack() const { return melodyTrack_; }
+  int MelodyTrack() const;
   /// True while the guide melody is muted (its track's mute, whoever set it).
   bool MelodyMuted() const;
   /// Mutes the guide melody or lets it be heard again, as SetTrackMuted does for its track;
@@ -96,7 +96,10 @@ class Transport {
   // The port lacks the song's SysEx setup before the cursors (after a seek or a port change).
   bool chaseSysEx_ = false;
   MixerSettings mixer_;
-  int melodyTrack_ = 0;
+  // Found once per song: the load it was found for.
+  mutable int melodyTrack_ = 0;
+  mutable uint32_t melodyLoad_ = 0;
+  mutable bool melodyFound_ = false;
 };
 
 }  // namespace zelbrin

@@ -261,8 +261,8 @@ TEST_F(TransportTest, TheGuideMelodyIsTheFoundPartMutedAsATrack) {
   transport->AddListener(told);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
+    // Found for the song loaded, also when the transport is not told of the load.
     ASSERT_EQ(engine->LoadSongFile(std::string(ZELBRIN_SOURCE_DIR) + "/examples/" + c.file), 0);
-    transport->SongLoaded();
     ASSERT_EQ(transport->MelodyTrack(), c.melodyTrack);
     EXPECT_FALSE(transport->MelodyMuted());
     ASSERT_TRUE(transport->Play());
