@@ -1,6 +1,7 @@
 // The singer's controls in the main window: the guide melody's mute, the key beside the transpose
 // control, what is remembered per song, and the latency of the chosen output.
 #include <QDir>
+#include <QInputDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -222,6 +223,17 @@ class TestSingerControls : public QObject {
 
     form->MIDIoutComboBoxSelect(1);
     QCOMPARE(form->OutputLatencyMs, 0);
+    // The menu asks for the chosen port's latency.
+    QTimer::singleShot(0, [] {
+      auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      QVERIFY(ask);
+      QVERIFY(ask->labelText().contains("Out B"));
+      ask->setIntValue(120);
+      ask->accept();
+    });
+    form->MenuOutputLatency->trigger();
+    QCOMPARE(form->OutputLatencyMs, 120);
+    QCOMPARE(LoadPortLatencyMs(Ini(), "Out B"), 120);
     form->MIDIoutComboBoxSelect(0);
     QCOMPARE(form->OutputLatencyMs, 300);
     form.reset();
