@@ -133,6 +133,7 @@ void TMainForm::FormCreate() {
   // user never chose, or nowhere.
   engine->CurrentOut.store(-1);
   TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, transport.get());
+  ShowSingerControls();
 
   std::vector<std::string> saved;
   LoadPlaylist(settingsPath, saved);
@@ -171,6 +172,7 @@ TMainForm::~TMainForm() {
   SavePlaylist(settingsPath, Playlist.Entries());
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   SaveMixerNow();
+  SaveSongChoicesNow();
   Timer1->stop();
   pendingTimer->stop();
   pending.clear();
@@ -209,8 +211,15 @@ void TMainForm::BuildMenu() {
                                   &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
   play->addAction(QStringLiteral("Kanäle"), this, &TMainForm::OpenMixerClick);
+  MenuMelody = play->addAction(tr("Melodie aus"), QKeySequence(Qt::Key_M), this, &TMainForm::MelodyClick);
+  MenuMelody->setCheckable(true);
+  BtnMelody->setDefaultAction(MenuMelody);
+  MenuForgetSong =
+      play->addAction(tr("Einstellungen für dieses Lied vergessen"), this, &TMainForm::ForgetSongClick);
+  MenuOutputLatency = play->addAction(tr("Latenz des Ausgangs…"), this, &TMainForm::OutputLatencyClick);
   MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
                                      &TMainForm::ToggleLyricsScreen);
+  play->addAction(tr("Karaoke-Vollbild einrichten…"), this, &TMainForm::LyricsScreenLookClick);
   MenuLyricsScreenChoice = play->addMenu(QStringLiteral("Karaoke-Bildschirm"));
   connect(MenuLyricsScreenChoice, &QMenu::aboutToShow, this, [this] {
     MenuLyricsScreenChoice->clear();
@@ -268,6 +277,11 @@ void TMainForm::BuildTransportPanel() {
   SpinEditTranspose = new QSpinBox(TransportPanel);
   SpinEditTranspose->setRange(-12, 12);
   connect(SpinEditTranspose, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTransposeChange);
+  LabelKey = new QLabel(TransportPanel);
+  LabelKey->setFont(small);
+  LabelKey->hide();
+  BtnMelody = new QToolButton(TransportPanel);
+  BtnMelody->setFont(small);
   LabelTempo = new QLabel(QStringLiteral("Tempo:"), TransportPanel);
   LabelTempo->setFont(small);
   SpinEditTempo = new TTempoBox(TransportPanel);
@@ -380,7 +394,16 @@ void TMainForm::LayoutTransportPanel() {
   x = std::max(504, SpinEditMidiInput->geometry().right() + 16);
   MIDIoutComboBox->setGeometry(x, 5, 168, 23);
   const int right = MIDIoutComboBox->geometry().right();
-  InfoPanel->setGeometry(298, 35, right - 298 + 1, 24);
+  // Below the transposition: the key it gives, the melody's mute, then the copyright.
+  int infoLeft = 298;
+  if (LabelKey->isVisible()) {
+    LabelKey->adjustSize();
+    LabelKey->move(infoLeft, 35 + (24 - LabelKey->height()) / 2);
+    infoLeft = LabelKey->geometry().right() + 8;
+  }
+  BtnMelody->setGeometry(infoLeft, 35, BtnMelody->sizeHint().width(), 24);
+  infoLeft = BtnMelody->geometry().right() + 6;
+  InfoPanel->setGeometry(infoLeft, 35, std::max(40, right - infoLeft + 1), 24);
   PanelMIDIinfo->move(right + 16, 6);
   const int w = TransportPanel->width();
   StatusBar->setGeometry(0, TransportPanel->height() - 23, w, 23);
@@ -473,6 +496,7 @@ void TMainForm::PortsAreOpen() {
   const int32_t chosen = ChooseStartPort(names, opened, LoadOutputPortName(settingsPath).toStdString());
   MIDIoutComboBox->setCurrentIndex(chosen);
   engine->CurrentOut.store(chosen);
+  TakeOutputLatency();
   ShowCapsLabels();
 
   if (chosen < 0) {

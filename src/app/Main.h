@@ -147,6 +147,10 @@ class TMainForm : public QMainWindow, private TransportListener {
   void ChooseLyricsScreen(const QString& screenName);
   /// The screen follows the song just loaded.
   void ShowSongOnLyricsScreen();
+  /// "Karaoke-Vollbild einrichten…": colours, font and picture, shown at once on an open screen
+  /// and remembered when the dialog is confirmed.
+  void LyricsScreenLookClick();
+  QPointer<QDialog> LyricsLookDialog;  // while it is open
 
   // ---- sub-windows (filled in by the windows that later land) ----
   void OpenLyricListClick();
@@ -272,6 +276,32 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// Why nothing can sound; empty when the chosen port can play.
   std::string NoSoundReason;
 
+  // ---- the singer's controls (MainSinger.cpp) ----
+  /// "Melodie aus": the guide melody is muted or heard again, through the transport.
+  void MelodyClick(bool muted);
+  /// The melody button and the key beside the transpose control, as the song and the transport
+  /// are now.
+  void ShowSingerControls();
+  /// "Einstellungen für dieses Lied vergessen": the song plays as it is, and nothing stays
+  /// remembered for its file but the code page.
+  void ForgetSongClick();
+  /// Writes the song's choices waiting to be remembered, if any.
+  void SaveSongChoicesNow();
+  /// "Latenz des Ausgangs…": asks how late the chosen output is heard; remembered per port.
+  void OutputLatencyClick();
+  /// The chosen output is heard ms later than it is sent to, from now on and when it is chosen
+  /// again; false when the port cannot be remembered (the value holds until the port changes).
+  bool SetOutputLatency(int ms);
+  /// Song ms heard now at the chosen output: the playing position less the output's latency.
+  int64_t HeardPositionMs() const;
+  QAction* MenuMelody = nullptr;  // checked while the guide melody is muted
+  QAction* MenuForgetSong = nullptr;
+  QAction* MenuOutputLatency = nullptr;
+  QToolButton* BtnMelody = nullptr;
+  QLabel* LabelKey = nullptr;
+  /// What the chosen output adds before it is heard (an external synth, an HDMI or Bluetooth path).
+  int32_t OutputLatencyMs = 0;
+
   /// Shows the channel mixer beside the track view (MainMixer.cpp); it can be floated off.
   void OpenMixerClick();
   /// After a load: the mix remembered for this file goes to the transport and the mixer.
@@ -323,6 +353,13 @@ class TMainForm : public QMainWindow, private TransportListener {
   void PlayStateChanged(PlayState state) override;
   void PositionMoved(uint32_t ms) override;
   void TempoChanged(uint32_t percent) override;
+  void TracksChanged() override;
+  /// After a load: transposition, tempo, mutes and the guide melody as they were last time.
+  void RecallSongChoices();
+  /// What the user set for the song now is written to the settings file shortly.
+  void RememberSongChoices();
+  /// The latency remembered for the output chosen now.
+  void TakeOutputLatency();
   /// Drop and hand-over: load, and play what loaded; a failure is shown as the open dialog shows it.
   void LoadAndPlay(const std::string& name);
   void RunPending();
@@ -363,6 +400,16 @@ class TMainForm : public QMainWindow, private TransportListener {
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later
   QActionGroup* encodingActions = nullptr;
+  // The song's choices waiting to be written, for the file they were made for.
+  QTimer* songChoicesTimer = nullptr;
+  std::string songChoicesFile;
+  struct SongChoices {
+    int transpose = 0;
+    int tempoPercent = 100;
+    bool melodyMuted = false;
+    std::vector<int> mutedTracks;
+  } songChoices;
+  int recalling = 0;  // while above 0, changes are the program's own, not the user's
 };
 
 /// Where the error message asks users to send a file that made the program fail.

@@ -129,6 +129,7 @@ void TMainForm::ShowLoadedSong() {
   if (!StressTestRunning) {
     MixerSongLoaded();
     transport->SongLoaded();
+    RecallSongChoices();
     SetPlayButtonState(true);
     PlayBtnClick();
   }

@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include "app/LyricsScreenDialog.h"
+#include "app/LyricsScreenLookSettings.h"
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "app/SongSettings.h"
@@ -19,8 +21,9 @@ void TMainForm::ToggleLyricsScreen() {
   }
   // A window of its own, but closed with this one.
   LyricsScreen = new TLyricsScreen(
-      *transport, [this] { return PlayingPositionMs(); }, this);
+      *transport, [this] { return HeardPositionMs(); }, this);
   connect(LyricsScreen, &TLyricsScreen::CloseRequested, this, &TMainForm::CloseLyricsScreen);
+  connect(LyricsScreen, &TLyricsScreen::LookRequested, this, &TMainForm::LyricsScreenLookClick);
   // The transpose control stays the one place the transposition is set, so it shows the change.
   connect(LyricsScreen, &TLyricsScreen::TransposeRequested, SpinEditTranspose, &QSpinBox::stepBy);
   connect(LyricsScreen, &TLyricsScreen::LyricOffsetChanged, this, [this](int32_t ms) {
@@ -30,6 +33,7 @@ void TMainForm::ToggleLyricsScreen() {
     kept.lyricOffsetMs = ms;
     SaveSongSettings(settingsPath, song->FileName, kept);
   });
+  LyricsScreen->SetLook(LoadLyricsScreenLook(settingsPath));
   ShowSongOnLyricsScreen();
   // The chosen screen (a projector) when it is there, else the window's own.
   QScreen* target = screen();
@@ -41,6 +45,29 @@ void TMainForm::ToggleLyricsScreen() {
   LyricsScreen->showFullScreen();
   LyricsScreen->activateWindow();
   LyricsScreen->setFocus();
+}
+
+void TMainForm::LyricsScreenLookClick() {
+  if (LyricsLookDialog) {
+    LyricsLookDialog->raise();
+    return;
+  }
+  const LyricsScreenLook before = LoadLyricsScreenLook(settingsPath);
+  // Over the lyrics screen when it is open: that is where the user looks, and the changes show.
+  QWidget* over = LyricsScreen ? static_cast<QWidget*>(LyricsScreen) : this;
+  auto* dialog = new TLyricsScreenDialog(before, over);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setCursor(Qt::ArrowCursor);  // the screen hides its own
+  connect(dialog, &TLyricsScreenDialog::LookChanged, this, [this](const LyricsScreenLook& look) {
+    if (LyricsScreen) LyricsScreen->SetLook(look);
+  });
+  connect(dialog, &QDialog::finished, this, [this, dialog, before](int result) {
+    const bool taken = result == QDialog::Accepted;
+    if (taken) SaveLyricsScreenLook(settingsPath, dialog->Look());
+    if (LyricsScreen) LyricsScreen->SetLook(taken ? dialog->Look() : before);
+  });
+  LyricsLookDialog = dialog;
+  dialog->open();
 }
 
 void TMainForm::ChooseLyricsScreen(const QString& screenName) {

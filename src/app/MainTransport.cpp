@@ -109,7 +109,8 @@ void TMainForm::PlayStateChanged(PlayState state) {
 void TMainForm::PositionMoved(uint32_t ms) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  if (song->HasLyrics()) LyricLines.SeekLyrics(*song, ms, KaraokeView);
+  const int64_t heard = std::max<int64_t>(0, int64_t{ms} - OutputLatencyMs);
+  if (song->HasLyrics()) LyricLines.SeekLyrics(*song, heard, KaraokeView);
   PlaceDisplayCursors(ms);
   emit PositionJumped(static_cast<qint64>(ms));
 }
@@ -119,6 +120,7 @@ void TMainForm::TempoChanged(uint32_t percent) {
   const QSignalBlocker quiet(SpinEditTempo);
   SpinEditTempo->setValue(static_cast<int>(percent));
   ShowPlayedTempo();
+  RememberSongChoices();
   emit TransportChanged();
 }
 
@@ -171,6 +173,8 @@ void TMainForm::UpdateControls() {
   MIDIoutComboBox->setEnabled(!locked);
   MenuInfo->setEnabled(!locked);
   SpinEditTranspose->setEnabled(!locked);
+  // Forgetting puts the transposition back, which waits for the same.
+  MenuForgetSong->setEnabled(!locked && CurrentSong.load(std::memory_order_acquire) != nullptr);
   // Only marks that are set can be cleared.
   const bool marks = LoopA >= 0 || LoopB >= 0;
   if (BtnLoopClear != nullptr) BtnLoopClear->setEnabled(marks);
@@ -223,6 +227,7 @@ void TMainForm::SpinEditMidiInputChange(int value) {
 
 void TMainForm::MIDIoutComboBoxSelect(int index) {
   transport->SelectOutput(index);
+  TakeOutputLatency();
   ShowCapsLabels();
   portChosenByUser = true;
   chosenPortName = MIDIoutComboBox->itemText(index);
@@ -239,7 +244,8 @@ void TMainForm::MIDIoutComboBoxSelect(int index) {
 
 void TMainForm::TimerFunction() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  const int64_t elapsed = Elapsed.load(std::memory_order_acquire);
+  // What the display shows is what is heard, the output's latency after the song time.
+  const int64_t elapsed = std::max<int64_t>(0, Elapsed.load(std::memory_order_acquire) - OutputLatencyMs);
   bool lyricsAtEnd = false;
   if (Playing.load(std::memory_order_acquire) && song != nullptr) {
     StatusPanels[0]->setText(QString::fromStdString(FormatMinSec(elapsed / 1000)));
@@ -292,7 +298,8 @@ void TMainForm::ClearLyricLines() {
 bool TMainForm::StepLyrics() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return false;
-  return LyricLines.StepLyrics(*song, Elapsed.load(std::memory_order_acquire), KaraokeView);
+  const int64_t heard = std::max<int64_t>(0, Elapsed.load(std::memory_order_acquire) - OutputLatencyMs);
+  return LyricLines.StepLyrics(*song, heard, KaraokeView);
 }
 
 void TMainForm::HandleNotification(const Notification& n) {

@@ -14,24 +14,14 @@ constexpr int kRepaintMs = 20;  // 50 frames a second: a syllable's fill moves s
 constexpr int64_t kSeekStepMs = 5000;
 constexpr int32_t kOffsetStepMs = 50;
 constexpr int32_t kMaxOffsetMs = 5000;
-constexpr qint64 kOffsetShownMs = 2000;
+constexpr qint64 kNoteShownMs = 2000;
 
-const QColor kBackground(0x10, 0x10, 0x18);
-const QColor kText(0xf0, 0xf0, 0xf0);
-const QColor kSung(0x40, 0xe0, 0x60);
-const QColor kPreview(0x90, 0x90, 0xa0);
-
-QFont ScreenFont(int pixelSize) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setBold(true);
+QFont ScreenFont(const LyricsScreenLook& look, int pixelSize) {
+  QFont font(look.fontFamily);
+  font.setBold(look.bold);
   font.setPixelSize(std::max(1, pixelSize));
   return font;
 }
-
-// Text measured with the font the screen draws it in.
-const TextWidth kScreenWidth = [](const QString& text, int pixelSize) {
-  return QFontMetricsF(ScreenFont(pixelSize)).horizontalAdvance(text);
-};
 
 // Outlined text: a dark rim keeps it legible on a background picture.
 void DrawOutlined(QPainter& painter, const QPainterPath& path, const QColor& fill, int pixelSize) {
@@ -71,11 +61,38 @@ void TLyricsScreen::SetLyricOffsetMs(int32_t ms) {
   update();
 }
 
+void TLyricsScreen::SetLook(const LyricsScreenLook& look) {
+  if (look.fontFamily != look_.fontFamily || look.bold != look_.bold) keptPixelSize_ = 0;
+  look_ = look;
+  picture_ = QImage();
+  scaledPicture_ = QPixmap();
+  // A picture that cannot be read leaves the plain background; the dialog said why.
+  if (!look_.picture.isEmpty()) picture_.load(look_.picture);
+  update();
+}
+
 LyricFrame TLyricsScreen::CurrentFrame() const {
   LyricLayoutOptions options;
   options.pixelSize = keptPixelSize_;
   if (script_.titleCard.isEmpty()) return {};
-  return LayOutLyrics(script_, positionMs_() + offsetMs_, size(), kScreenWidth, options);
+  // Text measured with the font the screen draws it in.
+  const LyricsScreenLook& look = look_;
+  const TextWidth width = [&look](const QString& text, int pixelSize) {
+    return QFontMetricsF(ScreenFont(look, pixelSize)).horizontalAdvance(text);
+  };
+  return LayOutLyrics(script_, positionMs_() + offsetMs_, size(), width, options);
+}
+
+void TLyricsScreen::PaintBackground(QPainter& painter) {
+  painter.fillRect(rect(), look_.background);
+  if (picture_.isNull()) return;
+  // Scaled once per size, not in every frame: the screen repaints 50 times a second.
+  if (scaledPicture_.size() != size()) {
+    const QImage cover = picture_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    scaledPicture_ = QPixmap::fromImage(
+        cover.copy((cover.width() - width()) / 2, (cover.height() - height()) / 2, width(), height()));
+  }
+  painter.drawPixmap(0, 0, scaledPicture_);
 }
 
 void TLyricsScreen::PlayStateChanged(PlayState state) {
@@ -92,26 +109,26 @@ void TLyricsScreen::PositionMoved(uint32_t /*ms*/) {
 
 void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  painter.fillRect(rect(), kBackground);
+  PaintBackground(painter);
   painter.setRenderHint(QPainter::Antialiasing);
   const LyricFrame frame = CurrentFrame();
   // The lines keep the size the song's first frame chose, so they never jump.
   if (!frame.titleCard && frame.pixelSize > 0) keptPixelSize_ = frame.pixelSize;
-  const QFont font = ScreenFont(frame.pixelSize);
+  const QFont font = ScreenFont(look_, frame.pixelSize);
   const QFontMetricsF metrics(font);
   for (const LaidOutLine& line : frame.lines) {
     QPainterPath path;
     const double baseline = line.top + (frame.lineHeight + metrics.ascent() - metrics.descent()) / 2;
     path.addText(line.x, baseline, font, line.text);
     if (line.preview) {
-      DrawOutlined(painter, path, kPreview, frame.pixelSize);
+      DrawOutlined(painter, path, look_.preview, frame.pixelSize);
       continue;
     }
-    DrawOutlined(painter, path, kText, frame.pixelSize);
+    DrawOutlined(painter, path, look_.text, frame.pixelSize);
     if (line.sungWidth > 0) {
       painter.save();
       painter.setClipRect(QRectF(line.x, line.top, line.sungWidth, frame.lineHeight));
-      painter.fillPath(path, kSung);
+      painter.fillPath(path, look_.sung);
       painter.restore();
     }
   }
@@ -119,16 +136,22 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
     const LaidOutLine& next = frame.lines.front();
     const double r = std::max(4, frame.pixelSize / 6);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kSung);
+    painter.setBrush(look_.sung);
     for (int i = 0; i < frame.countInDots; ++i)
       painter.drawEllipse(QPointF(next.x + r + i * 3 * r, next.top - 2 * r), r, r);
   }
-  if (offsetShown_.isValid() && offsetShown_.elapsed() < kOffsetShownMs) {
-    painter.setFont(ScreenFont(std::max(16, height() / 30)));
-    painter.setPen(kText);
-    painter.drawText(rect().adjusted(0, 0, -20, -20), Qt::AlignRight | Qt::AlignBottom,
-                     QStringLiteral("Lyrics-Versatz: %1 ms").arg(offsetMs_));
+  if (noteShown_.isValid() && noteShown_.elapsed() < kNoteShownMs) {
+    painter.setFont(ScreenFont(look_, std::max(16, height() / 30)));
+    painter.setPen(look_.text);
+    painter.drawText(rect().adjusted(0, 0, -20, -20), Qt::AlignRight | Qt::AlignBottom, note_);
   }
+}
+
+void TLyricsScreen::ShowNote() {
+  noteShown_.start();
+  update();
+  // The note goes away by itself once its time is up, also while paused.
+  QTimer::singleShot(kNoteShownMs + 50, this, qOverload<>(&QWidget::update));
 }
 
 void TLyricsScreen::SeekBy(int64_t deltaMs) {
@@ -161,12 +184,21 @@ void TLyricsScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown:
       emit TransposeRequested(event->key() == Qt::Key_PageUp ? 1 : -1);
       return;
+    case Qt::Key_E:
+      emit LookRequested();
+      return;
+    case Qt::Key_M:
+      // The song has a melody part or not; either way the singer sees what M did.
+      note_ = transport_.SetMelodyMuted(!transport_.MelodyMuted())
+                  ? (transport_.MelodyMuted() ? tr("Melodie aus") : tr("Melodie an"))
+                  : tr("Keine Melodiestimme gefunden");
+      ShowNote();
+      return;
     case Qt::Key_Plus:
     case Qt::Key_Minus: {
       SetLyricOffsetMs(offsetMs_ + (event->key() == Qt::Key_Plus ? kOffsetStepMs : -kOffsetStepMs));
-      offsetShown_.start();
-      // The note goes away by itself once its time is up, also while paused.
-      QTimer::singleShot(kOffsetShownMs + 50, this, qOverload<>(&QWidget::update));
+      note_ = tr("Lyrics-Versatz: %1 ms").arg(offsetMs_);
+      ShowNote();
       emit LyricOffsetChanged(offsetMs_);
       return;
     }

@@ -2,12 +2,17 @@
 // The full-screen lyrics screen the singer reads from across a room: it draws the lyric
 // layout's frames and takes the singer's keys, which act through the transport.
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 #include "display/LyricLayout.h"
+#include "display/LyricsScreenLook.h"
 #include "engine/Transport.h"
+
+class QPainter;
 
 namespace zelbrin {
 
@@ -23,6 +28,9 @@ class TLyricsScreen : public QWidget, public TransportListener {
   /// Milliseconds the lyrics run ahead of the song time (negative: behind).
   int32_t LyricOffsetMs() const { return offsetMs_; }
   void SetLyricOffsetMs(int32_t ms);
+  /// Colours, font and picture from now on.
+  void SetLook(const LyricsScreenLook& look);
+  const LyricsScreenLook& Look() const { return look_; }
   /// The frame the screen shows now, at its size.
   LyricFrame CurrentFrame() const;
 
@@ -34,6 +42,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
   void CloseRequested();
   /// PgUp or PgDn: the song is to play steps semitones higher (negative: lower).
   void TransposeRequested(int steps);
+  /// E: the screen's settings dialog is to open over it.
+  void LookRequested();
   /// The singer changed the lyric offset.
   void LyricOffsetChanged(int32_t ms);
 
@@ -51,7 +61,16 @@ class TLyricsScreen : public QWidget, public TransportListener {
   int keptPixelSize_ = 0;
   int32_t offsetMs_ = 0;
   QTimer repaint_;
-  QElapsedTimer offsetShown_;  // valid while the offset is shown after a change
+  /// The background colour, and the picture over it filling the screen.
+  void PaintBackground(QPainter& painter);
+  /// Shows note_ in a corner for a moment.
+  void ShowNote();
+
+  LyricsScreenLook look_;
+  QImage picture_;         // as read; null when there is none
+  QPixmap scaledPicture_;  // at the screen's size
+  QString note_;           // what the last key changed, shown briefly
+  QElapsedTimer noteShown_;
 };
 
 }  // namespace zelbrin

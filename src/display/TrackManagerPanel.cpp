@@ -156,6 +156,18 @@ void TTrackManagerPanel::UpdateClipColors() {
   }
 }
 
+void TTrackManagerPanel::ShowMuteFlags() {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return;
+  const int rows = std::min(static_cast<int>(InfoPanels.size()), static_cast<int>(song->NumTracks));
+  for (int i = 1; i <= rows; ++i) {
+    TTrackInfoPanel* panel = InfoPanels[i - 1];
+    if (panel != nullptr && panel->MuteButton->Down != song->Tracks[i].Mute.load(std::memory_order_acquire))
+      panel->MuteButton->Toggle();
+  }
+  UpdateClipColors();
+}
+
 void TTrackManagerPanel::PostUpdateClipColors() {
   QCoreApplication::postEvent(this, new QEvent(kUpdateClipColorsEvent));
 }

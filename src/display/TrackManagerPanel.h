@@ -75,6 +75,9 @@ class TTrackManagerPanel : public TSizeablePanel {
   int RowsHeight() const;
   /// Recolours the strips from the Solo and Mute flags and sets AnySolo.
   void UpdateClipColors();
+  /// The mute buttons and strips as the tracks' Mute flags are now (a mute set elsewhere, such
+  /// as the guide melody's).
+  void ShowMuteFlags();
   /// Asks for UpdateClipColors after the current event handler.
   void PostUpdateClipColors();
   /// Mutes or solos track (1-based) through the transport, which silences what it must.

@@ -399,6 +399,7 @@ int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   SysExCursor.store(nullptr, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   const int32_t result = Song.LoadSong(name);
+  ++SongLoads;
   // A new song plays whole and at its own tempo until told otherwise.
   LoopEndMs.store(-1, std::memory_order_release);
   TempoPercent.store(100, std::memory_order_release);

@@ -127,6 +127,8 @@ class TMidiEngine {
 
   /// Reads a file into Song; CurrentSong := Song unless the result is negative; rewinds.
   int32_t LoadSongFile(const std::string& name);
+  /// How many files LoadSongFile has read, so that what is derived from a song knows it is stale.
+  uint32_t SongLoads = 0;
   /// Writes Song through the file writer; shows a message on failure.
   int SaveSongFile(const std::string& name);
 

@@ -8,6 +8,7 @@
 #include "engine/TickHold.h"
 #include "engine/TrackAudible.h"
 #include "platform/MsClock.h"
+#include "song/MelodyPart.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
 
@@ -73,6 +74,34 @@ void Transport::SetTrackMuted(int track, bool muted) {
       engine_.HandOverAgain();
   }
   TracksChanged();
+}
+
+int Transport::MelodyTrack() const {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return 0;
+  // A load the transport was not told of (a stress run's) finds the melody anew.
+  if (!melodyFound_ || melodyLoad_ != engine_.SongLoads) {
+    const std::optional<MelodyPart> melody = FindMelodyPart(*song);
+    melodyTrack_ = melody ? melody->Track : 0;
+    melodyLoad_ = engine_.SongLoads;
+    melodyFound_ = true;
+  }
+  return melodyTrack_;
+}
+
+bool Transport::MelodyMuted() const {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const int track = MelodyTrack();
+  if (song == nullptr || track < 1 || track > song->NumTracks) return false;
+  return song->Tracks[track].Mute.load(std::memory_order_acquire);
+}
+
+bool Transport::SetMelodyMuted(bool muted) {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const int track = MelodyTrack();
+  if (song == nullptr || track < 1 || track > song->NumTracks) return false;
+  SetTrackMuted(track, muted);
+  return true;
 }
 
 void Transport::SetTrackSoloed(int track, bool soloed) {
@@ -220,6 +249,8 @@ uint32_t Transport::SelectOutput(int32_t device) {
 
 void Transport::SongLoaded() {
   chaseSysEx_ = false;
+  // Found again at the next ask: the song may not have come through LoadSongFile.
+  melodyFound_ = false;
   SetState(PlayState::Stopped);
 }
 

@@ -73,6 +73,15 @@ class Transport {
   void SetMixer(const MixerSettings& mixer);
   const MixerSettings& Mixer() const { return mixer_; }
 
+  /// The track that sings the lyrics in the current song (for a format-0 song its channel's
+  /// track); 0 when none was found.
+  int MelodyTrack() const;
+  /// True while the guide melody is muted (its track's mute, whoever set it).
+  bool MelodyMuted() const;
+  /// Mutes the guide melody or lets it be heard again, as SetTrackMuted does for its track;
+  /// false, and nothing changed, when the song has no melody part.
+  bool SetMelodyMuted(bool muted);
+
  private:
   void SetState(PlayState state);
   /// Song time ms stands at the clock's now, as a pause there leaves it; returns now.
@@ -87,6 +96,10 @@ class Transport {
   // The port lacks the song's SysEx setup before the cursors (after a seek or a port change).
   bool chaseSysEx_ = false;
   MixerSettings mixer_;
+  // Found once per song: the load it was found for.
+  mutable int melodyTrack_ = 0;
+  mutable uint32_t melodyLoad_ = 0;
+  mutable bool melodyFound_ = false;
 };
 
 }  // namespace zelbrin

@@ -6,11 +6,30 @@ namespace zelbrin {
 
 namespace {
 
+// Marked for the translation tool, which finds the names here; the window translates them.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
 // By sharps, -7 (seven flats) to 7. German names: H is the English B, B the English B flat.
-constexpr const char* kMajor[15] = {"Ces", "Ges", "Des", "As", "Es", "B",   "F",  "C",
-                                    "G",   "D",   "A",   "E",  "H",  "Fis", "Cis"};
-constexpr const char* kMinor[15] = {"as", "es", "b",   "f",   "c",   "g",   "d",  "a",
-                                    "e",  "h",  "fis", "cis", "gis", "dis", "ais"};
+constexpr const char* kMajor[15] = {
+    QT_TRANSLATE_NOOP("KeyName", "Ces-Dur"), QT_TRANSLATE_NOOP("KeyName", "Ges-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "Des-Dur"), QT_TRANSLATE_NOOP("KeyName", "As-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "Es-Dur"),  QT_TRANSLATE_NOOP("KeyName", "B-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "F-Dur"),   QT_TRANSLATE_NOOP("KeyName", "C-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "G-Dur"),   QT_TRANSLATE_NOOP("KeyName", "D-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "A-Dur"),   QT_TRANSLATE_NOOP("KeyName", "E-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "H-Dur"),   QT_TRANSLATE_NOOP("KeyName", "Fis-Dur"),
+    QT_TRANSLATE_NOOP("KeyName", "Cis-Dur")};
+constexpr const char* kMinor[15] = {
+    QT_TRANSLATE_NOOP("KeyName", "as-Moll"),  QT_TRANSLATE_NOOP("KeyName", "es-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "b-Moll"),   QT_TRANSLATE_NOOP("KeyName", "f-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "c-Moll"),   QT_TRANSLATE_NOOP("KeyName", "g-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "d-Moll"),   QT_TRANSLATE_NOOP("KeyName", "a-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "e-Moll"),   QT_TRANSLATE_NOOP("KeyName", "h-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "fis-Moll"), QT_TRANSLATE_NOOP("KeyName", "cis-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "gis-Moll"), QT_TRANSLATE_NOOP("KeyName", "dis-Moll"),
+    QT_TRANSLATE_NOOP("KeyName", "ais-Moll")};
 
 }  // namespace
 
@@ -31,7 +50,7 @@ void OrderKeySignatures(std::vector<KeySignature>& keys) {
 
 std::string GermanKeyName(const KeySignature& key) {
   const int at = std::clamp<int>(key.Sharps, -7, 7) + 7;
-  return key.Minor ? std::string(kMinor[at]) + "-Moll" : std::string(kMajor[at]) + "-Dur";
+  return key.Minor ? kMinor[at] : kMajor[at];
 }
 
 KeySignature TransposedKey(const KeySignature& key, int semitones) {
@@ -43,9 +62,9 @@ KeySignature TransposedKey(const KeySignature& key, int semitones) {
   return out;
 }
 
-std::string KeyChangeText(const KeySignature& key, int semitones) {
-  if (semitones % 12 == 0) return GermanKeyName(key);
-  return GermanKeyName(key) + " \u2192 " + GermanKeyName(TransposedKey(key, semitones));
+std::string KeyChangeText(const KeySignature& key, int semitones, KeyNamer name) {
+  if (semitones % 12 == 0) return name(key);
+  return name(key) + " \u2192 " + name(TransposedKey(key, semitones));
 }
 
 }  // namespace zelbrin

@@ -28,7 +28,9 @@ std::string GermanKeyName(const KeySignature& key);
 /// The key after transposing by semitones, written with the fewest accidentals; where sharps and
 /// flats need six each, the side of the original key.
 KeySignature TransposedKey(const KeySignature& key, int semitones);
-/// "F-Dur → G-Dur" for a transposition, the key's name alone when semitones is a multiple of 12.
-std::string KeyChangeText(const KeySignature& key, int semitones);
+using KeyNamer = std::string (*)(const KeySignature& key);
+/// "F-Dur → G-Dur" for a transposition, the key's name alone when semitones is a multiple of 12;
+/// name gives the names (a translation of the German ones).
+std::string KeyChangeText(const KeySignature& key, int semitones, KeyNamer name = GermanKeyName);
 
 }  // namespace zelbrin

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include "AppTestSupport.h"
+#include "app/LyricsScreenDialog.h"
+#include "app/LyricsScreenLookSettings.h"
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "song/PlaybackState.h"
@@ -81,6 +83,14 @@ QString ShotPath(const QString& name) {
   QDir dir(QStringLiteral(ZELBRIN_BINARY_DIR));
   dir.mkpath(QStringLiteral("lyrics-screens"));
   return dir.filePath(QStringLiteral("lyrics-screens/%1.png").arg(name));
+}
+
+// Pixels of image that are exactly colour.
+int CountOf(const QImage& image, const QColor& colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour ? 1 : 0;
+  return n;
 }
 
 QStringList Texts(const LyricFrame& frame) {
@@ -243,6 +253,89 @@ class TestLyricsScreen : public QObject {
     QCOMPARE(form->PlayingPositionMs(), 1000);
     QTest::keyClick(screen, Qt::Key_Left);  // not before the start
     QCOMPARE(form->PlayingPositionMs(), 0);
+  }
+
+  // The dialog's colours and picture show on the open screen at once; cancelled, the screen
+  // looks as before and nothing is kept; confirmed, the next opening looks the same.
+  void LookIsShownAtOnceAndRememberedWhenConfirmed() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    screen->resize(960, 540);
+    form->PlayTransport().Seek(1700);
+    const auto shown = [&] { return screen->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QCOMPARE(shown().pixelColor(5, 5), LyricsScreenLook{}.background);
+
+    // E on the screen opens it there, for a room with one screen.
+    QTest::keyClick(screen, Qt::Key_E);
+    auto* dialog = qobject_cast<TLyricsScreenDialog*>(form->LyricsLookDialog.data());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), screen);
+    const QColor background(0x20, 0x30, 0x40), sung(0xff, 0x80, 0x00);
+    dialog->SetColour(TLyricsScreenDialog::Part::Background, background);
+    dialog->SetColour(TLyricsScreenDialog::Part::Sung, sung);
+    QImage image = shown();
+    QCOMPARE(image.pixelColor(5, 5), background);
+    QVERIFY(CountOf(image, sung) > 50);
+    QCOMPARE(CountOf(image, LyricsScreenLook{}.sung), 0);
+
+    // A file that is no picture is refused with its name; a picture fills the screen.
+    const QString broken = dir->filePath("kaputt.png");
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("no picture");
+    file.close();
+    QVERIFY(!dialog->ChoosePicture(broken));
+    QVERIFY(dialog->PictureNote().contains("kaputt.png"));
+    QVERIFY(dialog->Look().picture.isEmpty());
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(0xc0, 0x10, 0x10));
+    const QString good = dir->filePath("buehne.png");
+    QVERIFY(picture.save(good));
+    QVERIFY(dialog->ChoosePicture(good));
+    QVERIFY(dialog->PictureNote().isEmpty());
+    QCOMPARE(shown().pixelColor(5, 5), QColor(0xc0, 0x10, 0x10));
+    QCOMPARE(shown().pixelColor(955, 535), QColor(0xc0, 0x10, 0x10));
+
+    dialog->reject();
+    QCOMPARE(shown().pixelColor(5, 5), LyricsScreenLook{}.background);
+    QCOMPARE(LoadLyricsScreenLook(dir->filePath("Zelbrin.ini")), LyricsScreenLook{});
+
+    QTRY_VERIFY(!form->LyricsLookDialog);
+    form->LyricsScreenLookClick();
+    dialog = qobject_cast<TLyricsScreenDialog*>(form->LyricsLookDialog.data());
+    QVERIFY(dialog);
+    QVERIFY(dialog->ChoosePicture(good));
+    dialog->SetColour(TLyricsScreenDialog::Part::Text, QColor(0xff, 0xff, 0x80));
+    const LyricsScreenLook chosen = dialog->Look();
+    dialog->accept();
+    QCOMPARE(LoadLyricsScreenLook(dir->filePath("Zelbrin.ini")), chosen);
+    form->CloseLyricsScreen();
+    QVERIFY(ScreenGone());
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QCOMPARE(form->LyricsScreen->Look(), chosen);
+  }
+
+  // Values nobody's dialog wrote fall back to the defaults one by one; the rest is kept.
+  void LookFromTheSettingsFileIsChecked() {
+    const QString ini = dir->filePath("Zelbrin.ini");
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[LyricsScreen]\r\nScreen=HDMI-1\r\nBackground=red\r\nText=#12345\r\nSung=#00ff00\r\n"
+        "Preview=#zzzzzz\r\nFont=  \r\nBold=0\r\nPicture=/bilder/b\xFChne.png\r\n");
+    file.close();
+    LyricsScreenLook expected;
+    expected.sung = QColor(0, 0xff, 0);
+    expected.bold = false;
+    expected.picture = QFile::decodeName("/bilder/b\xFChne.png");
+    QCOMPARE(LoadLyricsScreenLook(ini), expected);
+    QVERIFY(SaveLyricsScreenLook(ini, expected));
+    QCOMPARE(LoadLyricsScreenLook(ini), expected);
+    QCOMPARE(LoadLyricsScreenName(ini), QString("HDMI-1"));
   }
 
   // The offset moves the lyrics against the song: +100 ms shows at 1.5 s what is sung at 1.6 s.

@@ -247,6 +247,59 @@ TEST_F(TransportTest, MuteAndSoloSilenceWhatTheyMustAndHandOverAgainWhatTheyLetT
   transport->RemoveListener(told);
 }
 
+// The guide melody is the part the finder names, muted as a track is (a format-0 song's channel
+// is a track of its own); a song without a sung part has none, and asking changes nothing.
+TEST_F(TransportTest, TheGuideMelodyIsTheFoundPartMutedAsATrack) {
+  struct Case {
+    const char* file;
+    int melodyTrack;
+  };
+  const Case cases[] = {{"alle-meine-entchen.kar", 3}, {"entchen-format0.mid", 1}};
+  StartCounting(1);
+  Told told;
+  told.transport = transport.get();
+  transport->AddListener(told);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Found for the song loaded, also when the transport is not told of the load.
+    ASSERT_EQ(engine->LoadSongFile(std::string(ZELBRIN_SOURCE_DIR) + "/examples/" + c.file), 0);
+    ASSERT_EQ(transport->MelodyTrack(), c.melodyTrack);
+    EXPECT_FALSE(transport->MelodyMuted());
+    ASSERT_TRUE(transport->Play());
+    ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 300; }));
+    const int toldBefore = told.tracksChanged;
+    ASSERT_TRUE(transport->SetMelodyMuted(true));
+    EXPECT_TRUE(engine->Song.Tracks[c.melodyTrack].Mute.load());
+    EXPECT_TRUE(transport->MelodyMuted());
+    EXPECT_EQ(told.tracksChanged, toldBefore + 1);
+    const R_ONE_TRACK& track = engine->Song.Tracks[c.melodyTrack];
+    ASSERT_GT(track.NumMIDImessages, 0u);
+    const uint32_t channel = track.FirstEvent[0].Message & 0x0F;
+    const auto melodyNotes = [&] {
+      midi->ClearRecorded(0);
+      LetTicksPass(1500);
+      const std::vector<RecordedMessage> sent = midi->Recorded(0);
+      return std::count_if(sent.begin(), sent.end(), [&](const RecordedMessage& m) {
+        return IsNoteOn(m) && (m.packed & 0x0F) == channel;
+      });
+    };
+    EXPECT_EQ(melodyNotes(), 0);
+    // The track's own mute button lifts it as well: one state, not two.
+    transport->SetTrackMuted(c.melodyTrack, false);
+    EXPECT_FALSE(transport->MelodyMuted());
+    EXPECT_GT(melodyNotes(), 0);
+    transport->Stop();
+  }
+  MakeSteadySong();
+  transport->SongLoaded();
+  EXPECT_EQ(transport->MelodyTrack(), 0);
+  const int toldBefore = told.tracksChanged;
+  EXPECT_FALSE(transport->SetMelodyMuted(true));
+  EXPECT_FALSE(engine->Song.Tracks[1].Mute.load());
+  EXPECT_EQ(told.tracksChanged, toldBefore);
+  transport->RemoveListener(told);
+}
+
 // Transposition is kept within an octave either way.
 TEST_F(TransportTest, TheTranspositionStaysWithinAnOctave) {
   StartCounting(1);
