@@ -66,7 +66,8 @@ bool OutgoingMix::Pass(uint32_t& message, int64_t songMs) {
   if (held < 0) return true;
   uint32_t value = data2;
   if (data1 == 7) songVolume_[channel].store(static_cast<uint8_t>(value), std::memory_order_relaxed);
-  if (const int8_t user = held_[channel][static_cast<size_t>(held)].load(std::memory_order_relaxed); user >= 0)
+  if (const int8_t user = held_[channel][static_cast<size_t>(held)].load(std::memory_order_relaxed);
+      user >= 0)
     value = static_cast<uint32_t>(user);
   if (data1 == 7) value = ScaleBy(value, scale_.load(std::memory_order_relaxed));
   message = (message & 0xFF00FFFF) | value << 16;
@@ -83,7 +84,8 @@ std::vector<uint32_t> OutgoingMix::VolumeMessages() const {
   std::vector<uint32_t> out;
   for (uint32_t c = 0; c < 16; ++c) {
     const int8_t user = held_[c][0].load(std::memory_order_relaxed);
-    const uint32_t volume = user >= 0 ? static_cast<uint32_t>(user) : songVolume_[c].load(std::memory_order_relaxed);
+    const uint32_t volume =
+        user >= 0 ? static_cast<uint32_t>(user) : songVolume_[c].load(std::memory_order_relaxed);
     out.push_back(Scaled(0xB0 | c | 7 << 8 | volume << 16));
   }
   return out;

@@ -16,6 +16,8 @@ namespace zelbrin {
 
 Transport::Transport(TMidiEngine& engine) : engine_(engine) {
   TransportState.store(static_cast<uint8_t>(PlayState::Stopped), std::memory_order_release);
+  PlayedMix.Set(mixer_, false);
+  PlayedMix.SongRestarts();
 }
 
 PlayState Transport::State() const {
@@ -119,7 +121,8 @@ bool Transport::ApplyMix() {
   const int32_t out = engine_.CurrentOut.load();
   const double level = mixer_.Master() / 127.0;
   // Squared: the loudness a GM module gives controller 7, so that both ways sound alike.
-  const bool portGain = out >= 0 && engine_.System().OutMasterGain(engine_.MidiOutHandles.Get(out), level * level);
+  const bool portGain =
+      out >= 0 && engine_.System().OutMasterGain(engine_.MidiOutHandles.Get(out), level * level);
   PlayedMix.Set(mixer_, portGain);
   return portGain;
 }

@@ -25,7 +25,7 @@ class TransportListener {
 
 class Transport {
  public:
-  /// The engine must outlive the transport. Starts stopped.
+  /// The engine must outlive the transport. Starts stopped, unmixed.
   explicit Transport(TMidiEngine& engine);
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
