@@ -75,6 +75,19 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
   for (int row = 1; row < static_cast<int>(std::size(rows)) && !parts.empty(); ++row)
     grid->addWidget(new QLabel(rows[row], this), row, 0);
   int column = 1;
+  if (!parts.empty()) {
+    // First, so that it stays in sight however far sixteen strips are scrolled.
+    auto* masterName = new QLabel(tr("Gesamt"), this);
+    masterName->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(masterName, 0, column);
+    master_ = MakeSlider(Qt::Vertical, tr("Gesamtlautstärke"), this);
+    master_->setValue(mixer_.Master());
+    grid->addWidget(master_, 5, column++, Qt::AlignHCenter);
+    connect(master_, &QSlider::valueChanged, this, [this](int v) {
+      mixer_.master = static_cast<int16_t>(v == kFullMasterVolume ? -1 : v);
+      emit MixerChanged(mixer_);
+    });
+  }
   for (const MixerPart& part : parts) {
     Strip strip;
     strip.channel = part.channel;
@@ -165,17 +178,6 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     strips_.push_back(strip);
     ShowStrip(strip);
   }
-  if (parts.empty()) return;
-  auto* masterName = new QLabel(tr("Gesamt"), this);
-  masterName->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  grid->addWidget(masterName, 0, column);
-  master_ = MakeSlider(Qt::Vertical, tr("Gesamtlautstärke"), this);
-  master_->setValue(mixer_.Master());
-  grid->addWidget(master_, 5, column, Qt::AlignHCenter);
-  connect(master_, &QSlider::valueChanged, this, [this](int v) {
-    mixer_.master = static_cast<int16_t>(v == kFullMasterVolume ? -1 : v);
-    emit MixerChanged(mixer_);
-  });
 }
 
 void MixerPanel::ShowLevels(const std::array<int, 16>& levels) {
