@@ -314,6 +314,14 @@ class TMainForm : public QMainWindow, private TransportListener {
   MixerPanel* Mixer = nullptr;
   QTimer* MixerSaveTimer = nullptr;
   std::string MixerSaveFile;  // the song whose mix waits to be written
+  /// Builds the strips for the song and the port's instruments.
+  void ShowMixerParts();
+  /// The mixer went into a window of its own (floating) or back beside the track view.
+  void MixerPlaced(bool floating);
+  /// Docked, the mixer takes its room from the window's width, not from the port box.
+  void MakeRoomForMixer(int centralWidth);
+  QTimer* MixerMeterTimer = nullptr;
+  int32_t MixerPort = -1;  // the port whose instruments the strips offer
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -28,7 +28,14 @@ int16_t ChannelMix::*const kMixFields[] = {&ChannelMix::volume, &ChannelMix::pan
                                            &ChannelMix::chorus, &ChannelMix::program, &ChannelMix::bankMsb,
                                            &ChannelMix::bankLsb};
 
-// "1=30,,,,40,, 10=,64,,,,,": only the channels the mixer changes, counted from 1.
+// A channel's switches after its numbers, as letters; an entry without them has none on.
+constexpr struct {
+  bool ChannelMix::*flag;
+  char letter;
+} kMixFlags[] = {{&ChannelMix::locked, 'l'}, {&ChannelMix::muted, 'm'}, {&ChannelMix::soloed, 's'}};
+
+// "1=30,,,,40,,,l 10=,64,,,,,,m master=90": only the channels the mixer changes, counted from 1,
+// and the master volume when it is not full.
 QByteArray EncodeMixer(const MixerSettings& mixer) {
   QByteArray text;
   for (size_t c = 0; c < mixer.channels.size(); ++c) {
@@ -39,8 +46,13 @@ QByteArray EncodeMixer(const MixerSettings& mixer) {
       if (f > 0) fields += ',';
       if (mix.*kMixFields[f] >= 0) fields += QByteArray::number(mix.*kMixFields[f]);
     }
+    fields += ',';
+    for (const auto& [flag, letter] : kMixFlags)
+      if (mix.*flag) fields += letter;
     text += (text.isEmpty() ? "" : " ") + QByteArray::number(c + 1) + "=" + fields;
   }
+  if (mixer.Master() != kFullMasterVolume)
+    text += (text.isEmpty() ? "" : " ") + QByteArray("master=") + QByteArray::number(mixer.Master());
   return text;
 }
 
@@ -48,12 +60,18 @@ MixerSettings DecodeMixer(const QByteArray& text) {
   MixerSettings mixer;
   for (const QByteArray& entry : text.split(' ')) {
     const qsizetype equals = entry.indexOf('=');
+    if (entry.left(equals) == "master") {
+      mixer.master = static_cast<int16_t>(Number(entry.mid(equals + 1), 0, 127).value_or(-1));
+      continue;
+    }
     const std::optional<int> channel = Number(entry.left(equals), 1, static_cast<int>(mixer.channels.size()));
     if (equals < 0 || !channel) continue;
     const QList<QByteArray> fields = entry.mid(equals + 1).split(',');
     ChannelMix& mix = mixer.channels[*channel - 1];
     for (size_t f = 0; f < std::size(kMixFields) && f < static_cast<size_t>(fields.size()); ++f)
       mix.*kMixFields[f] = static_cast<int16_t>(Number(fields[f], 0, 127).value_or(-1));
+    if (fields.size() > static_cast<qsizetype>(std::size(kMixFields)))
+      for (const auto& [flag, letter] : kMixFlags) mix.*flag = fields[std::size(kMixFields)].contains(letter);
   }
   return mixer;
 }

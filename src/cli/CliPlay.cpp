@@ -17,6 +17,7 @@
 #include "cli/SongOptions.h"
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
+#include "engine/MixerSettings.h"
 #include "engine/PortCaps.h"
 #include "engine/RingOut.h"
 #include "engine/Transport.h"
@@ -173,7 +174,8 @@ int RunPlay(PlayOptions options) {
     engine.Reset.kind.store(*reset);
     engine.FullReset(port);
   }
-  for (uint32_t message : options.sound.channelMessages) engine.SendShortMsg(port, message);
+  // As the window's mixer: sent again after every chase (a loop, --from), held against the song.
+  transport.SetMixer(MixerFromMessages(options.sound.channelMessages));
 
   if (from > 0) {
     TSMF::Rewind();

@@ -19,6 +19,8 @@
 #include "cli/Commands.h"
 #include "cli/SongFileCheck.h"
 #include "cli/SongOptions.h"
+#include "engine/MixerSettings.h"
+#include "engine/OutgoingMix.h"
 #include "engine/SongRender.h"
 #include "platform/BuiltInSynth.h"
 #include "song/FileNames.h"
@@ -187,6 +189,8 @@ class Renderer {
       if (!bytes.empty()) synth->OutLongMsg(port, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     for (uint32_t message : options.sound.channelMessages) synth->OutShortMsg(port, message);
+    // Held against the song's own volumes, as play holds them.
+    PlayedMix.Set(MixerFromMessages(options.sound.channelMessages), true);
   }
 
   const RenderOptions& options;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/OutgoingMix.h"
 #include "engine/TrackAudible.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
@@ -23,7 +24,8 @@ inline uint32_t Transposed(uint32_t message, int8_t transpose) {
 }
 
 /// Walks every track from its cursor while isDue(event) holds, handing each due event of an
-/// audible track (not muted, or soloed) to send, transposed, and advances the cursors; track by
+/// audible track (not muted, or soloed) to send, transposed and as PlayedMix lets it pass, and
+/// advances the cursors; track by
 /// track in stored order. A send that returns false (no room) ends the walk before that event,
 /// so that nothing overtakes it. Returns true when every track has reached its end. Never
 /// allocates, locks or logs.
@@ -43,14 +45,15 @@ bool WalkDueTrackEvents(TSMF& song, IsDue&& isDue, Send&& send) {
     const bool audible = TrackAudible(track, anySolo);
     bool full = false;
     while (pos->Message != 0 && isDue(*pos)) {
-      if (audible) {
+      uint32_t message = Transposed(pos->Message, transpose);
+      if (audible && PlayedMix.Pass(message, pos->AbsTime)) {
         if constexpr (std::is_same_v<decltype(send(uint32_t{})), bool>) {
-          if (!send(Transposed(pos->Message, transpose))) {
+          if (!send(message)) {
             full = true;
             break;
           }
         } else {
-          send(Transposed(pos->Message, transpose));
+          send(message);
         }
       }
       ++pos;

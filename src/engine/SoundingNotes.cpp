@@ -190,6 +190,8 @@ class SoundingNotesSystem final : public MidiSystem {
   void Service() override { inner_->Service(); }
   bool OutLost(MidiHandle handle, int64_t nowNs) override { return inner_->OutLost(handle, nowNs); }
   int64_t OutTimedLookAheadNs(MidiHandle handle) override { return inner_->OutTimedLookAheadNs(handle); }
+  bool OutMasterGain(MidiHandle handle, double level) override { return inner_->OutMasterGain(handle, level); }
+  std::vector<PortPreset> OutPresets(MidiHandle handle) override { return inner_->OutPresets(handle); }
 
   bool OutPresent(uint32_t device) override { return inner_->OutPresent(device); }
   bool InPresent(uint32_t device) override { return inner_->InPresent(device); }

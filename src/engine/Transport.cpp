@@ -4,6 +4,7 @@
 
 #include "engine/ControllerChase.h"
 #include "engine/MidiEngine.h"
+#include "engine/OutgoingMix.h"
 #include "engine/PlayFrom.h"
 #include "engine/TickHold.h"
 #include "engine/TrackAudible.h"
@@ -16,6 +17,8 @@ namespace zelbrin {
 
 Transport::Transport(TMidiEngine& engine) : engine_(engine) {
   TransportState.store(static_cast<uint8_t>(PlayState::Stopped), std::memory_order_release);
+  PlayedMix.Set(mixer_, false);
+  PlayedMix.SongRestarts();
 }
 
 PlayState Transport::State() const {
@@ -113,19 +116,44 @@ void Transport::SetTrackSoloed(int track, bool soloed) {
   TracksChanged();
 }
 
+namespace {
+
+// A chase goes out as the song's own messages do: a locked instrument stays, volumes are scaled.
+ChaseState Mixed(ChaseState chase) {
+  std::erase_if(chase.steps,
+                [](ChaseStep& step) { return step.sysEx == nullptr && !PlayedMix.Pass(step.message); });
+  return chase;
+}
+
+}  // namespace
+
 void Transport::ChaseControllers() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
   // After a plain pause the port still holds the song's SysEx setup; after a jump or on another
   // port it does not, and the SysEx before the position go with the chase, in the song's order.
   const int32_t out = engine_.CurrentOut.load();
-  SendChase(engine_, out, ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx_));
+  SendChase(engine_, out,
+            Mixed(ComputeChase(*song, SavedSysExCursor.load(std::memory_order_acquire), chaseSysEx_)));
   chaseSysEx_ = false;
   SendMixer(out);
 }
 
 void Transport::SendMixer(int32_t port) {
-  for (const uint32_t message : MixerMessages(mixer_)) engine_.SendShortMsg(port, message);
+  for (const uint32_t message : MixerMessages(mixer_)) engine_.SendShortMsg(port, PlayedMix.Scaled(message));
+  // Channels the song and the user leave at their volume still play below the master volume.
+  if (PlayedMix.VolumeScale() < kFullMasterVolume)
+    for (const uint32_t message : PlayedMix.VolumeMessages()) engine_.SendShortMsg(port, message);
+}
+
+bool Transport::ApplyMix() {
+  const int32_t out = engine_.CurrentOut.load();
+  const double level = mixer_.Master() / 127.0;
+  // Squared: the loudness a GM module gives controller 7, so that both ways sound alike.
+  const bool portGain =
+      out >= 0 && engine_.System().OutMasterGain(engine_.MidiOutHandles.Get(out), level * level);
+  PlayedMix.Set(mixer_, portGain);
+  return portGain;
 }
 
 void Transport::SetMixer(const MixerSettings& mixer) {
@@ -135,10 +163,26 @@ void Transport::SetMixer(const MixerSettings& mixer) {
   MixerSettings changed;
   for (size_t c = 0; c < mixer.channels.size(); ++c)
     if (!(mixer.channels[c] == mixer_.channels[c])) changed.channels[c] = mixer.channels[c];
+  const bool masterChanged = mixer.Master() != mixer_.Master();
+  const uint16_t wasHeard = PlayedMix.Heard();
   mixer_ = mixer;
+  // The channels heard before anything is handed over again, as for a track mute.
+  const bool portGain = ApplyMix();
   if (CurrentSong.load(std::memory_order_acquire) == nullptr) return;
   const int32_t out = engine_.CurrentOut.load();
-  for (const uint32_t message : MixerMessages(changed)) engine_.SendShortMsg(out, message);
+  if (const uint16_t heard = PlayedMix.Heard(); heard != wasHeard) {
+    // What was handed over ahead goes again under the new channels, then what the silenced
+    // ones still sound ends, held by the pedal or not; the other channels play on untouched.
+    engine_.HandOverAgain();
+    for (uint32_t c = 0; c < 16; ++c) {
+      if ((wasHeard & ~heard & 1u << c) == 0) continue;
+      engine_.SendShortMsg(out, 0x7BB0 | c);  // All Notes Off
+      engine_.SendShortMsg(out, 0x78B0 | c);  // All Sound Off
+    }
+  }
+  for (const uint32_t message : MixerMessages(changed)) engine_.SendShortMsg(out, PlayedMix.Scaled(message));
+  if (masterChanged && !portGain)
+    for (const uint32_t message : PlayedMix.VolumeMessages()) engine_.SendShortMsg(out, message);
 }
 
 bool Transport::Play() {
@@ -152,6 +196,7 @@ bool Transport::Play() {
     // From the top the tick sends every SysEx message itself.
     chaseSysEx_ = false;
     TSMF::Rewind();
+    PlayedMix.SongRestarts();
     SendMixer(engine_.CurrentOut.load());
     engine_.PlayStart();
   }
@@ -164,6 +209,8 @@ void Transport::PlayAgain() {
   if (CurrentSong.load(std::memory_order_acquire) == nullptr) return;
   chaseSysEx_ = false;
   TSMF::Rewind();
+  PlayedMix.SongRestarts();
+  SendMixer(engine_.CurrentOut.load());
   engine_.PlayStart();
   engine_.LastPlayTime.store(timeGetTime());
   SetState(PlayState::Playing);
@@ -181,6 +228,7 @@ void Transport::Stop() {
     for (int n = 1; n <= song->NumTracks; ++n)
       song->Tracks[n].PlayPos.store(song->Tracks[n].FirstEvent, std::memory_order_release);
   }
+  PlayedMix.ClearMeters();
   SetState(PlayState::Stopped);
 }
 
@@ -201,6 +249,7 @@ void Transport::Seek(uint32_t ms) {
   // The SysEx messages before ms go with the chase, those from ms on at their time.
   SavedSysExCursor.store(FirstSysExFrom(*song, ms), std::memory_order_release);
   chaseSysEx_ = true;
+  PlayedMix.ClearMeters();
   ClockStandsAt(ms);
   SetState(PlayState::Paused);
   Jumped(ms);
@@ -217,9 +266,10 @@ void Transport::PlayFrom(uint32_t ms) {
   song->SetPlayPosition(ms);
   // The SysEx messages of the stretch come again on every pass, those before it do not.
   R_SYSEX_NODE* sysEx = FirstSysExFrom(*song, ms);
-  SendChase(engine_, out, ComputeChase(*song, sysEx));
+  SendChase(engine_, out, Mixed(ComputeChase(*song, sysEx)));
   chaseSysEx_ = false;
   SendMixer(out);
+  PlayedMix.ClearMeters();
   SavedSysExCursor.store(nullptr, std::memory_order_release);
   SysExCursor.store(sysEx, std::memory_order_release);
   const uint32_t now = ClockStandsAt(ms);
@@ -244,6 +294,8 @@ void Transport::SetLoopEnd(int64_t ms) {
 uint32_t Transport::SelectOutput(int32_t device) {
   const uint32_t result = engine_.SelectOutput(device);
   chaseSysEx_ = true;
+  // The master volume moves to the new port: its gain, or the volumes it gets.
+  ApplyMix();
   return result;
 }
 
@@ -251,6 +303,7 @@ void Transport::SongLoaded() {
   chaseSysEx_ = false;
   // Found again at the next ask: the song may not have come through LoadSongFile.
   melodyFound_ = false;
+  PlayedMix.SongRestarts();
   SetState(PlayState::Stopped);
 }
 

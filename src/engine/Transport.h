@@ -25,7 +25,7 @@ class TransportListener {
 
 class Transport {
  public:
-  /// The engine must outlive the transport. Starts stopped.
+  /// The engine must outlive the transport. Starts stopped, unmixed.
   explicit Transport(TMidiEngine& engine);
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
@@ -69,7 +69,10 @@ class Transport {
   /// The engine loaded a song (it stops the tick itself): stopped at the top.
   void SongLoaded();
   /// What the mixer sets goes out after every chase and before a start from the top, so that
-  /// no jump undoes it; the strips that differ from the last mix go out at once as well.
+  /// no jump undoes it; the strips that differ from the last mix go out at once as well. The
+  /// song's own messages go out through it (PlayedMix): a channel muted or not soloed stops
+  /// sounding at once, and what an unmuted one was passed over for is handed over again; a
+  /// changed master volume is the port's gain where it has one, else every channel's volume.
   void SetMixer(const MixerSettings& mixer);
   const MixerSettings& Mixer() const { return mixer_; }
 
@@ -90,6 +93,9 @@ class Transport {
   void TracksChanged();
   void ChaseControllers();
   void SendMixer(int32_t port);
+  /// Puts the mix on PlayedMix and the master volume on the selected port; true when the port
+  /// took it as its gain.
+  bool ApplyMix();
 
   TMidiEngine& engine_;
   std::vector<TransportListener*> listeners_;

@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -360,6 +361,42 @@ uint32_t BuiltInSynthSystem::OutDropPending(MidiHandle handle, TimedDrop* droppe
 
 int64_t BuiltInSynthSystem::OutTimedLookAheadNs(MidiHandle /*handle*/) {
   return kLookAheadNs;
+}
+
+bool BuiltInSynthSystem::OutMasterGain(MidiHandle handle, double level) {
+  if (impl->Find(handle) == nullptr) return false;
+  double full = 0.2;
+  fluid_settings_getnum(impl->settings, "synth.gain", &full);
+  // Set by the thread that renders: no other thread may call into the synth.
+  impl->renderer.SetGain(static_cast<float>(full * std::clamp(level, 0.0, 1.0)));
+  return true;
+}
+
+std::vector<PortPreset> BuiltInSynthSystem::OutPresets(MidiHandle handle) {
+  // Under the setup lock no font switch deletes the synth; the renderer never changes its fonts.
+  std::lock_guard lock(impl->setupMutex);
+  fluid_synth_t* synth = impl->Find(handle);
+  std::vector<PortPreset> presets;
+  if (synth == nullptr) return presets;
+  std::vector<bool> seen(129 * 128);
+  // The font loaded last comes first and hides what the fonts below have in the same place.
+  for (int i = 0; i < fluid_synth_sfcount(synth); ++i) {
+    fluid_sfont_t* font = fluid_synth_get_sfont(synth, i);
+    if (font == nullptr) continue;
+    fluid_sfont_iteration_start(font);
+    while (fluid_preset_t* preset = fluid_sfont_iteration_next(font)) {
+      const int bank = fluid_preset_get_banknum(preset);
+      const int program = fluid_preset_get_num(preset);
+      if (bank < 0 || bank > 128 || program < 0 || program > 127) continue;
+      if (seen[static_cast<size_t>(bank * 128 + program)]) continue;
+      seen[static_cast<size_t>(bank * 128 + program)] = true;
+      presets.push_back({bank, program, fluid_preset_get_name(preset)});
+    }
+  }
+  std::sort(presets.begin(), presets.end(), [](const PortPreset& a, const PortPreset& b) {
+    return a.bank != b.bank ? a.bank < b.bank : a.program < b.program;
+  });
+  return presets;
 }
 
 bool BuiltInSynthSystem::OutTimedClock(MidiHandle handle, int64_t nowNs, TimedClock& clock) {

@@ -104,6 +104,10 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Long enough to ride out a timer thread held up by a loaded machine; a drop takes back what
   /// is ahead, so a mute or pause is still heard at once.
   int64_t OutTimedLookAheadNs(MidiHandle handle) override;
+  /// FluidSynth's own gain times level, from the next block on and through font switches.
+  bool OutMasterGain(MidiHandle handle, double level) override;
+  /// The presets of the fonts loaded, a preset of an upper font hiding the one below it.
+  std::vector<PortPreset> OutPresets(MidiHandle handle) override;
   /// After an underrun, restarts the audio driver with twice the buffer (up to 186 ms at 44.1 kHz,
   /// as FluidSynth's settings allow) and says so in the library log.
   void Service() override;

@@ -70,6 +70,15 @@ struct TimedClock {
   uint32_t underruns = 0;
 };
 
+/// A sound a port's fonts offer: bank as the port selects it (bank select MSB; 128 for the
+/// drum kits, which a drum channel selects by program alone) and program 0..127.
+struct PortPreset {
+  int bank = 0;
+  int program = 0;
+  std::string name;
+  bool operator==(const PortPreset&) const = default;
+};
+
 /// Called on the backend's input thread: kind is MIM_DATA for a message, param1 the packed
 /// message, param2 the time stamp in ms since the port was started.
 using MidiInCallback = void (*)(MidiHandle handle, uint32_t kind, uintptr_t instance, uint32_t param1,
@@ -135,6 +144,11 @@ class MidiSystem {
   /// How far ahead of their time messages should be handed over, at least; 0: the sender's own
   /// choice. A port whose queue lives in the kernel plays on time even when the sender is late.
   virtual int64_t OutTimedLookAheadNs(MidiHandle /*handle*/) { return 0; }
+  /// Sets the port's own output gain to level (0..1 of its full level, an amplitude factor);
+  /// false for a port without one. Not on a real-time thread.
+  virtual bool OutMasterGain(MidiHandle /*handle*/, double /*level*/) { return false; }
+  /// The sounds the port's fonts offer, by bank and program; empty for a port that cannot say.
+  virtual std::vector<PortPreset> OutPresets(MidiHandle /*handle*/) { return {}; }
 
   // Devices may come and go while the program runs (a USB device is unplugged, a software synth
   // quits). A device that went keeps its number and is no longer present; sending to it fails.

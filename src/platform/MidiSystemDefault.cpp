@@ -134,6 +134,16 @@ class CompositeMidiSystem : public MidiSystem {
     return backend != nullptr ? backend->OutTimedLookAheadNs(handle >> kBackendBits) : 0;
   }
 
+  bool OutMasterGain(MidiHandle handle, double level) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr && backend->OutMasterGain(handle >> kBackendBits, level);
+  }
+
+  std::vector<PortPreset> OutPresets(MidiHandle handle) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutPresets(handle >> kBackendBits) : std::vector<PortPreset>{};
+  }
+
   uint32_t OutClose(MidiHandle handle) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutClose(handle >> kBackendBits) : MMSYSERR_INVALHANDLE;

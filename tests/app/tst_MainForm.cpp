@@ -453,8 +453,8 @@ class TestMainForm : public QObject {
     QCOMPARE(CountOf(midi->RecordedShort(0), 0x14C0u), size_t{1});
   }
 
-  // What the mixer sets wins over the chase of a seek, and the song gets it again when it is
-  // loaded again; another song starts unmixed.
+  // What the mixer sets wins over the chase of a seek and the song's own volume, and the song
+  // gets it again when it is loaded again; another song starts unmixed.
   void MixerIsSentAfterTheChaseAndRememberedPerSong() {
     Open();
     const std::string song = ChaseSong(dir->path());
@@ -482,11 +482,11 @@ class TestMainForm : public QObject {
     form->ProgressBarMouseDown(x);
     QTRY_VERIFY(CountOf(midi->RecordedShort(0), 0x5A4390u) > 0);
     const std::vector<uint32_t> sent = midi->RecordedShort(0);
-    const auto chased = std::find(sent.begin(), sent.end(), 0x5A07B0u);
+    // The strip holds: the song's own volume (90) is not sent, the chase carries the strip's.
     const auto mixed = std::find(sent.begin(), sent.end(), 0x2107B0u);
     const auto note = std::find(sent.begin(), sent.end(), 0x5A4390u);
-    QVERIFY(chased != sent.end() && mixed != sent.end());
-    QVERIFY(chased < mixed && mixed < note);
+    QVERIFY(mixed < note);
+    QCOMPARE(CountOf(sent, 0x5A07B0u), size_t{0});
 
     QCOMPARE(form->LoadFile(ShortSong(dir->path())), 0);
     QVERIFY(form->PlayTransport().Mixer().Empty());

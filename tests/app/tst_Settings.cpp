@@ -197,8 +197,17 @@ class TestSettings : public QObject {
     for (const std::string& saved : names) {
       QVERIFY(SaveSongEncoding(ini, saved, "KOI8-R"));
       SongSettings settings = Chosen(-3, 85, true, {2, 5}, -150);
-      settings.mixer.channels[9] = {
-          .volume = 0, .pan = 127, .reverb = 1, .chorus = 2, .program = 3, .bankMsb = 4, .bankLsb = 5};
+      settings.mixer.channels[9] = {.volume = 0,
+                                    .pan = 127,
+                                    .reverb = 1,
+                                    .chorus = 2,
+                                    .program = 3,
+                                    .bankMsb = 4,
+                                    .bankLsb = 5,
+                                    .locked = true,
+                                    .soloed = true};
+      settings.mixer.channels[2].muted = true;
+      settings.mixer.master = 0;
       QVERIFY(SaveSongSettings(ini, saved, settings));
       for (const std::string& loaded : names) {
         QCOMPARE(LoadSongEncoding(ini, loaded), QString("KOI8-R"));
@@ -261,6 +270,15 @@ class TestSettings : public QObject {
         {"mixer:1=30,,,,40,, 16=,0,127,,,, 17=5 0=5 x=5",
          WithMixer({{0, {.volume = 30, .program = 40}}, {15, {.pan = 0, .reverb = 127}}})},
         {"mixer:2=128,-1,x,,200", {}},
+        // Switches after the numbers, in any order, unknown letters passed over; the master volume.
+        {"mixer:3=,,,,5,,,sxl 4=,,,,,,,m master=64",
+         [] {
+           SongSettings s =
+               WithMixer({{2, {.program = 5, .locked = true, .soloed = true}}, {3, {.muted = true}}});
+           s.mixer.master = 64;
+           return s;
+         }()},
+        {"mixer:master=200 master=x", {}},
     };
     for (const Case& c : cases) {
       Write(ini, "[Songs]\r\n/songs/a.kar=" + c.value + "\r\n");

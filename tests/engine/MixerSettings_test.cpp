@@ -33,6 +33,16 @@ TEST(MixerSettingsTest, SendsOnlyWhatIsSetWithTheBankBeforeItsProgram) {
   }
 }
 
+// The command line's --volume and --program as a mix: the last of a channel's holds.
+TEST(MixerSettingsTest, TheCommandLinesMessagesBecomeAMix) {
+  MixerSettings expected;
+  expected.channels[0] = {.volume = 30, .program = 73};
+  expected.channels[15] = {.volume = 0};
+  EXPECT_EQ(MixerFromMessages({0x5007B0, 0x0049C0, 0x1E07B0, 0x0007BF, 0x4001B3}), expected);
+  EXPECT_EQ(MixerMessages(MixerFromMessages({0x0049C0, 0x1E07B0})),
+            (std::vector<uint32_t>{0x0049C0, 0x1E07B0}));
+}
+
 class MixerPartsTest : public EngineFixture {};
 
 // A strip per channel that sounds, named by its first track, else by its first instrument.

@@ -112,6 +112,8 @@ TEST(RenderingRealTime, TheAudioCallbackNeitherAllocatesNorLocksWhileItRendersSo
   renderUntil(enough / 2);
   // The audio thread takes a new synth over and plays on with it.
   EXPECT_EQ(synth.SwitchSoundFonts({synth.SoundFont()}), "");
+  // The mixer's master volume, which the callback puts on the synth.
+  EXPECT_TRUE(synth.OutMasterGain(h, 0.5));
   for (uint32_t channel = 0; channel < 16; ++channel)
     synth.OutShortMsg(h, 0x90 | channel | (48 + channel) << 8 | 0x64 << 16);
   renderUntil(enough);

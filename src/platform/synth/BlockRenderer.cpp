@@ -267,11 +267,20 @@ void BlockRenderer::TakeOffer() {
   attached.store(next, std::memory_order_release);
   // The new synth starts at its defaults; the player's chase sets the parts again.
   drums.Reset();
+  appliedGain = -1;
+}
+
+void BlockRenderer::TakeGain() {
+  const float wanted = gain.load(std::memory_order_relaxed);
+  if (wanted < 0 || wanted == appliedGain) return;
+  fluid_synth_set_gain(synth, wanted);
+  appliedGain = wanted;
 }
 
 int BlockRenderer::Process(int len, int nfx, float* fx[], int nout, float* out[], bool live, int64_t nowNs) {
   RenderingScope scope;
   TakeOffer();
+  TakeGain();
   if (live) delivered += len;
   if (live) clock.Update(frames, nowNs);
   if (live && reanchor) {

@@ -30,6 +30,7 @@ class BlockRenderer {
   void Attach(fluid_synth_t* synth) {
     this->synth = synth;
     attached.store(synth, std::memory_order_release);
+    appliedGain = -1;
   }
   /// Takes back a synth offered and the one it replaced, for the setup side to delete.
   fluid_synth_t* TakeBackOffer() { return incoming.exchange(nullptr, std::memory_order_acq_rel); }
@@ -66,6 +67,8 @@ class BlockRenderer {
   /// The rendering thread plays next from its next block on, with what is queued; the one
   /// it played is retired. Returns an earlier offer not yet taken.
   fluid_synth_t* Offer(fluid_synth_t* next) { return incoming.exchange(next, std::memory_order_acq_rel); }
+  /// FluidSynth's gain from the next block on, kept across a font switch.
+  void SetGain(float value) { gain.store(value, std::memory_order_relaxed); }
 
   // --- Any thread.
   /// The synth attached (set while no thread renders, or by the rendering thread taking an offer).
@@ -94,12 +97,15 @@ class BlockRenderer {
   int64_t SongNsOf(double frame) const { return anchor.SongNsOf(frame, rate); }
 
   void TakeOffer();
+  void TakeGain();
 
   HandOver& handOver;
   fluid_synth_t* synth = nullptr;  // the rendering thread's own copy of attached
   std::atomic<fluid_synth_t*> attached{nullptr};
   std::atomic<fluid_synth_t*> incoming{nullptr};
   std::atomic<fluid_synth_t*> retired{nullptr};
+  std::atomic<float> gain{-1};  // below 0: FluidSynth's own
+  float appliedGain = -1;
   DrumParts drums;
   static constexpr size_t kPendingCapacity = 8192;
   std::array<SynthItem, kPendingCapacity> pending{};
