@@ -200,6 +200,7 @@ void TMainForm::BuildMenu() {
   edit->addAction(QStringLiteral("Text und Lyrics"), this, &TMainForm::OpenLyricListClick);
   edit->addAction(QStringLiteral("Midi-Event-Liste"), this, &TMainForm::OpenEventListClick);
   BuildEncodingMenu(edit);
+  BuildLanguageMenu(edit);
   QMenu* play = bar->addMenu(QStringLiteral("Wiedergabe"));
   MenuLoopA =
       play->addAction(QStringLiteral("A-Punkt setzen"), QKeySequence(Qt::Key_A), this, &TMainForm::SetLoopA);
