@@ -607,22 +607,23 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 // Without a support address the request to send the file would end in nothing: it is left out.
-static std::string CrashText(const std::string& supportAddress) {
-  std::string text =
-      TMainForm::tr("Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese Anwendung.")
-          .toStdString();
-  if (!supportAddress.empty())
-    text += TMainForm::tr(
-                "\r\n\r\nBitte senden Sie die MIDI-Datei, die diesen Fehler ausgelöst hat, zur Prüfung an %1")
-                .arg(QString::fromStdString(supportAddress))
-                .toStdString();
+namespace {
+QString CrashText(const QString& supportAddress) {
+  QString text =
+      TMainForm::tr("Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese Anwendung.");
+  if (!supportAddress.isEmpty())
+    text +=
+        QStringLiteral("\r\n\r\n") +
+        TMainForm::tr("Bitte senden Sie die MIDI-Datei, die diesen Fehler ausgelöst hat, zur Prüfung an %1")
+            .arg(supportAddress);
   return text;
 }
+}  // namespace
 
 void TMainForm::GlobalExceptionHandler(const QString& message) {
   PausePlayback();
   QMessageBox box(QMessageBox::Critical, message,
-                  ShownText(CrashText(LoadAboutContacts(settingsPath).supportAddress.toStdString())),
+                  ShownText(CrashText(LoadAboutContacts(settingsPath).supportAddress).toStdString()),
                   QMessageBox::Ok, this);
   box.exec();
   close();
