@@ -13,7 +13,7 @@ namespace zelbrin {
 
 void TMainForm::OpenMixerClick() {
   if (MixerDock == nullptr) {
-    MixerDock = new QDockWidget(QStringLiteral("Kanäle"), this);
+    MixerDock = new QDockWidget(tr("Kanäle"), this);
     MixerDock->setObjectName(QStringLiteral("MixerDock"));
     // Sixteen strips are wider than the window: they scroll.
     auto* scroll = new QScrollArea(MixerDock);
