@@ -34,7 +34,7 @@ void Show(QSlider* slider, int16_t value, int untouched) {
 }  // namespace
 
 MixerPanel::MixerPanel(QWidget* parent) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Kanäle"));
+  setWindowTitle(tr("Kanäle"));
   new QGridLayout(this);
 }
 
@@ -46,12 +46,7 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     delete item->widget();
     delete item;
   }
-  const QString rows[] = {QString(),
-                          QStringLiteral("Instrument"),
-                          QStringLiteral("Pan"),
-                          QStringLiteral("Hall"),
-                          QStringLiteral("Chorus"),
-                          QStringLiteral("Lautstärke")};
+  const QString rows[] = {QString(), tr("Instrument"), tr("Pan"), tr("Hall"), tr("Chorus"), tr("Lautstärke")};
   for (int row = 1; row < static_cast<int>(std::size(rows)) && !parts.empty(); ++row)
     grid->addWidget(new QLabel(rows[row], this), row, 0);
   int column = 1;
@@ -63,19 +58,19 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignHCenter);
     strip.program = new QComboBox(this);
-    strip.program->setToolTip(QStringLiteral("Instrument (hält gegen die Programmwechsel des Songs)"));
-    strip.program->addItem(QStringLiteral("(Song)"), -1);
+    strip.program->setToolTip(tr("Instrument (hält gegen die Programmwechsel des Songs)"));
+    strip.program->addItem(tr("(Song)"), -1);
     for (int p = 0; p < 128; ++p) {
       const std::string label =
           part.channel == 9 ? DrumKitName(static_cast<uint8_t>(p)) : GMProgramName(static_cast<uint8_t>(p));
       strip.program->addItem(QString::number(p + 1) + " " + QString::fromStdString(label), p);
     }
-    strip.pan = MakeSlider(Qt::Horizontal, QStringLiteral("Panorama"), this);
-    strip.reverb = MakeSlider(Qt::Horizontal, QStringLiteral("Hall"), this);
-    strip.chorus = MakeSlider(Qt::Horizontal, QStringLiteral("Chorus"), this);
-    strip.volume = MakeSlider(Qt::Vertical, QStringLiteral("Lautstärke"), this);
-    auto* song = new QPushButton(QStringLiteral("Song"), this);
-    song->setToolTip(QStringLiteral("Die Einstellungen des Songs"));
+    strip.pan = MakeSlider(Qt::Horizontal, tr("Panorama"), this);
+    strip.reverb = MakeSlider(Qt::Horizontal, tr("Hall"), this);
+    strip.chorus = MakeSlider(Qt::Horizontal, tr("Chorus"), this);
+    strip.volume = MakeSlider(Qt::Vertical, tr("Lautstärke"), this);
+    auto* song = new QPushButton(tr("Song"), this);
+    song->setToolTip(tr("Die Einstellungen des Songs"));
 
     for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(strip.program),
                        static_cast<QWidget*>(strip.pan), static_cast<QWidget*>(strip.reverb),

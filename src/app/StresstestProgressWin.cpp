@@ -27,7 +27,7 @@ TStresstestForm::TStresstestForm(const QWidget* over)
   ProgressBarStresstest->setRange(0, 0);
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
   ButtonOK->setGeometry(416, 94 + grow, 80, 28);
-  ButtonStop = new QPushButton(QStringLiteral("Abbrechen"), this);
+  ButtonStop = new QPushButton(tr("Abbrechen"), this);
   ButtonStop->setGeometry(512, 94 + grow, 80, 28);
   connect(ButtonStop, &QPushButton::clicked, this, &TStresstestForm::ButtonStopClick);
   // The run's final wait ends as soon as OK goes down; the release then closes the window.
