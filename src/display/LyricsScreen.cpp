@@ -46,7 +46,7 @@ void DrawOutlined(QPainter& painter, const QPainterPath& path, const QColor& fil
 
 TLyricsScreen::TLyricsScreen(Transport& transport, std::function<int64_t()> positionMs, QWidget* parent)
     : QWidget(parent, Qt::Window), transport_(transport), positionMs_(std::move(positionMs)) {
-  setWindowTitle(QStringLiteral("Karaoke-Vollbild"));
+  setWindowTitle(tr("Karaoke-Vollbild"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::BlankCursor);
@@ -127,7 +127,7 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
     painter.setFont(ScreenFont(std::max(16, height() / 30)));
     painter.setPen(kText);
     painter.drawText(rect().adjusted(0, 0, -20, -20), Qt::AlignRight | Qt::AlignBottom,
-                     QStringLiteral("Lyrics-Versatz: %1 ms").arg(offsetMs_));
+                     tr("Lyrics-Versatz: %1 ms").arg(offsetMs_));
   }
 }
 
