@@ -36,7 +36,9 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   auto* topLayout = new QHBoxLayout(top);
   topLayout->setContentsMargins(2, 2, 2, 2);
   Button1 = new QPushButton(tr("Datei hinzufügen"), top);
-  Button1->setFixedSize(130, 25);
+  // Never narrower than its text, which a larger font or another language makes wider.
+  Button1->setFixedSize(std::max(130, Button1->sizeHint().width()),
+                        std::max(25, Button1->sizeHint().height()));
   connect(Button1, &QPushButton::clicked, this, &TPlaylistForm::Button1Click);
   LabelHint = new QLabel(tr("Bitte rechte Maustaste benutzen !"), top);
   QFont small = LabelHint->font();
