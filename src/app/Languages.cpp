@@ -50,6 +50,18 @@ QString EffectiveLanguage(LanguageChoice choice, const QStringList& uiLanguages)
   return DesktopLanguage(uiLanguages);
 }
 
+namespace {
+// Translators are installed into the one application; so is the language they speak.
+QString& Installed() {
+  static QString language = QStringLiteral("de");
+  return language;
+}
+}  // namespace
+
+QString Translations::Current() {
+  return Installed();
+}
+
 Translations::~Translations() {
   Remove();
 }
@@ -59,6 +71,7 @@ void Translations::Remove() {
   if (program) QCoreApplication::removeTranslator(program.get());
   toolkit.reset();
   program.reset();
+  Installed() = QStringLiteral("de");
 }
 
 bool Translations::Install(const QString& language) {
@@ -73,6 +86,7 @@ bool Translations::Install(const QString& language) {
   if (!own->load(QStringLiteral(":/i18n/zelbrin_") + language)) return false;
   QCoreApplication::installTranslator(own.get());
   program = std::move(own);
+  Installed() = language;
   return true;
 }
 

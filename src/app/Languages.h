@@ -34,6 +34,8 @@ class Translations {
   /// and, for English, the program's own; removes whatever was installed before. False when
   /// the program's own translation is missing (the window then stays German).
   bool Install(const QString& language);
+  /// The language the windows speak now: the one last installed, "de" when none is.
+  static QString Current();
   /// True when the toolkit's translation for the language was found and installed.
   bool HasToolkitTranslation() const { return toolkit != nullptr; }
 

@@ -27,13 +27,15 @@ void TMainForm::BuildLanguageMenu(QMenu* parent) {
     action->setChecked(choice == chosen);
     group->addAction(action);
     connect(action, &QAction::triggered, this, [this, choice] {
-      const QStringList desktop = QLocale::system().uiLanguages();
-      const QString before = EffectiveLanguage(LoadLanguageChoice(settingsPath), desktop);
       SaveLanguageChoice(settingsPath, choice);
-      // Every window builds its texts once; a new language needs a new start.
-      if (EffectiveLanguage(choice, desktop) != before)
-        QMessageBox::information(this, QStringLiteral("Zelbrin"),
-                                 tr("Die neue Sprache gilt ab dem nächsten Start von Zelbrin."));
+      // Every window builds its texts once; a new language needs a new start. The box does not
+      // wait with a loop of its own, in which a hand-over could arrive.
+      if (EffectiveLanguage(choice, QLocale::system().uiLanguages()) == Translations::Current()) return;
+      auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Zelbrin"),
+                                  tr("Die neue Sprache gilt ab dem nächsten Start von Zelbrin."),
+                                  QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->show();
     });
   }
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
@@ -185,9 +186,10 @@ class TestTranslations : public QObject {
   QString songPath;
 
   // The main window in language, with a karaoke song loaded so that the track rows are there.
-  bool OpenWindow(test::MainFormFixture& window, Translations& translations, const QString& language) {
+  bool OpenWindow(test::MainFormFixture& window, Translations& translations, const QString& language,
+                  QString settings = {}) {
     if (!translations.Install(language)) return false;
-    const QString settings = dir.filePath(language + QStringLiteral(".ini"));
+    if (settings.isEmpty()) settings = dir.filePath(language + QStringLiteral(".ini"));
     if (!window.Open(settings, {songPath.toStdString()})) return false;
     window.form->resize(window.form->size());
     QCoreApplication::processEvents();
@@ -246,6 +248,58 @@ class TestTranslations : public QObject {
     file.write("\r\n[Language]\r\nWindow=klingonisch\r\n");
     file.close();
     QCOMPARE(LoadLanguageChoice(settings), LanguageChoice::Desktop);
+  }
+
+  void LanguageMenuRemembersTheChoice() {
+    const QString settings = dir.filePath("menu.ini");
+    auto languageMenu = [](TMainForm* form) -> QMenu* {
+      for (QAction* top : form->menuBar()->actions())
+        if (top->menu() != nullptr && top->text() == QLatin1String("Bearbeiten"))
+          for (QAction* a : top->menu()->actions())
+            if (a->menu() != nullptr && a->text() == QLatin1String("Sprache")) return a->menu();
+      return nullptr;
+    };
+    auto entry = [](QMenu* menu, const QString& text) -> QAction* {
+      for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+      return nullptr;
+    };
+    auto notices = [](TMainForm* form) {
+      int shown = 0;
+      for (QMessageBox* box : form->findChildren<QMessageBox*>())
+        if (box->isVisible() &&
+            box->text() == QStringLiteral("Die neue Sprache gilt ab dem nächsten Start von Zelbrin."))
+          ++shown;
+      return shown;
+    };
+    {
+      Translations translations;
+      test::MainFormFixture window;
+      QVERIFY(OpenWindow(window, translations, QStringLiteral("de"), settings));
+      QMenu* menu = languageMenu(window.form.get());
+      QVERIFY(menu != nullptr);
+      QAction* desktop = entry(menu, QStringLiteral("Wie der Desktop"));
+      QAction* english = entry(menu, QStringLiteral("English"));
+      QAction* german = entry(menu, QStringLiteral("Deutsch"));
+      QVERIFY(desktop != nullptr && english != nullptr && german != nullptr);
+      QVERIFY(desktop->isChecked());
+      english->trigger();
+      QCOMPARE(LoadLanguageChoice(settings), LanguageChoice::English);
+      QVERIFY(english->isChecked() && !desktop->isChecked());
+      // Said once, without a loop of its own that would hold the window.
+      QCOMPARE(notices(window.form.get()), 1);
+      for (QMessageBox* box : window.form->findChildren<QMessageBox*>()) box->close();
+      QCoreApplication::processEvents();
+      // Back to the language the window speaks: nothing to wait for, nothing said.
+      german->trigger();
+      QCOMPARE(LoadLanguageChoice(settings), LanguageChoice::German);
+      QCOMPARE(notices(window.form.get()), 0);
+    }
+    Translations translations;
+    test::MainFormFixture window;
+    QVERIFY(OpenWindow(window, translations, QStringLiteral("de"), settings));
+    QAction* german = entry(languageMenu(window.form.get()), QStringLiteral("Deutsch"));
+    QVERIFY(german != nullptr && german->isChecked());
   }
 
   void EverySourceTextHasAFinishedTranslation() {
