@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>EventDescription</name>
+    <message>
+        <source>Druck</source>
+        <translation>Pressure</translation>
+    </message>
+</context>
+<context>
     <name>FileNameBytes</name>
     <message>
         <source>alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;RIFF-MIDI-Datei (%4)</source>
