@@ -1,9 +1,9 @@
 #include "app/Settings.h"
 
+#include <cstdio>
+
 #include "app/IniFile.h"
 #include "app/SongSettings.h"
-
-#include <cstdio>
 
 namespace zelbrin {
 
@@ -86,7 +86,8 @@ LanguageChoice LoadLanguageChoice(const QString& settingsPath) {
   bool ok = false;
   const LanguageChoice choice = ParseLanguageChoice(QString::fromUtf8(*word), &ok);
   if (!ok)
-    std::fprintf(stderr, "zelbrin: %s: [Language] Window=%s is none of de, en, desktop; following the desktop\n",
+    std::fprintf(stderr,
+                 "zelbrin: %s: [Language] Window=%s is none of de, en, desktop; following the desktop\n",
                  settingsPath.toLocal8Bit().constData(), word->constData());
   return choice;
 }
