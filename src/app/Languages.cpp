@@ -39,15 +39,8 @@ QString DesktopLanguage(const QStringList& uiLanguages) {
 }
 
 QString EffectiveLanguage(LanguageChoice choice, const QStringList& uiLanguages) {
-  switch (choice) {
-    case LanguageChoice::German:
-      return QStringLiteral("de");
-    case LanguageChoice::English:
-      return QStringLiteral("en");
-    case LanguageChoice::Desktop:
-      break;
-  }
-  return DesktopLanguage(uiLanguages);
+  // A chosen language's word in the settings file is its language code.
+  return choice == LanguageChoice::Desktop ? DesktopLanguage(uiLanguages) : LanguageChoiceKey(choice);
 }
 
 namespace {
