@@ -343,6 +343,7 @@ class TestTranslations : public QObject {
     form->OpenLyricListClick();
     form->OpenEventListClick();
     form->OpenPlaylistClick();
+    form->OpenMixerClick();
     QCoreApplication::processEvents();
     QStringList texts = ShownTexts(form);
     for (QWidget* sub :
@@ -354,6 +355,7 @@ class TestTranslations : public QObject {
     QVERIFY(texts.contains(QStringLiteral("Language")));
     QVERIFY(texts.contains(QStringLiteral("Save List as Text")));
     QVERIFY(texts.contains(QStringLiteral("Add File")));
+    QVERIFY(texts.contains(QStringLiteral("Volume")));
     for (const QString& text : texts)
       QVERIFY2(german.count(text) == 0, qPrintable(QStringLiteral("\"%1\" is shown untranslated").arg(text)));
   }
@@ -374,6 +376,7 @@ class TestTranslations : public QObject {
     form->OpenLyricListClick();
     form->OpenEventListClick();
     form->OpenPlaylistClick();
+    form->OpenMixerClick();
     QCoreApplication::processEvents();
     QStringList cut = CutTexts(form, messages);
     for (QWidget* sub :
