@@ -19,10 +19,13 @@
 #include <set>
 
 #include "AppTestSupport.h"
+#include "app/AudioExportDialog.h"
 #include "app/Languages.h"
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
 #include "app/Settings.h"
+#include "app/StresstestProgressWin.h"
+#include "song/PlaybackState.h"
 #include "support/SmfBuilder.h"
 #include "windows/EventWin.h"
 #include "windows/TextWindow.h"
@@ -196,6 +199,25 @@ class TestTranslations : public QObject {
     return true;
   }
 
+  // Every further window beside form (the mixer inside it): the ones it keeps, and the export
+  // dialog and the stress test's progress, which live in own for as long as the test needs them.
+  static std::vector<QWidget*> OpenEveryWindow(TMainForm* form, std::vector<std::unique_ptr<QWidget>>& own) {
+    form->OpenLyricListClick();
+    form->OpenEventListClick();
+    form->OpenPlaylistClick();
+    form->OpenMixerClick();
+    own.push_back(std::make_unique<TAudioExportDialog>(*CurrentSong.load(), form));
+    own.push_back(std::make_unique<TStresstestForm>(form));
+    std::vector<QWidget*> windows{form->TextListsForm.data(), form->EventForm.data(),
+                                  form->PlaylistForm.data()};
+    for (const auto& w : own) {
+      w->show();
+      windows.push_back(w.get());
+    }
+    QCoreApplication::processEvents();
+    return windows;
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(dir.isValid());
@@ -340,21 +362,14 @@ class TestTranslations : public QObject {
     test::MainFormFixture window;
     QVERIFY(OpenWindow(window, translations, QStringLiteral("en")));
     TMainForm* form = window.form.get();
-    form->OpenLyricListClick();
-    form->OpenEventListClick();
-    form->OpenPlaylistClick();
-    form->OpenMixerClick();
-    QCoreApplication::processEvents();
+    std::vector<std::unique_ptr<QWidget>> own;
+    const std::vector<QWidget*> windows = OpenEveryWindow(form, own);
     QStringList texts = ShownTexts(form);
-    for (QWidget* sub :
-         {static_cast<QWidget*>(form->TextListsForm.data()), static_cast<QWidget*>(form->EventForm.data()),
-          static_cast<QWidget*>(form->PlaylistForm.data())}) {
-      QVERIFY(sub != nullptr);
-      texts << ShownTexts(sub);
-    }
+    for (QWidget* sub : windows) texts << ShownTexts(sub);
     QVERIFY(texts.contains(QStringLiteral("Language")));
     QVERIFY(texts.contains(QStringLiteral("Save List as Text")));
     QVERIFY(texts.contains(QStringLiteral("Add File")));
+    QVERIFY(texts.contains(QStringLiteral("Export")));
     QVERIFY(texts.contains(QStringLiteral("Volume")));
     for (const QString& text : texts)
       QVERIFY2(german.count(text) == 0, qPrintable(QStringLiteral("\"%1\" is shown untranslated").arg(text)));
@@ -373,16 +388,10 @@ class TestTranslations : public QObject {
     const std::vector<TsMessage> messages = ReadTs(kTsFile);
     QVERIFY(!messages.empty());
     TMainForm* form = window.form.get();
-    form->OpenLyricListClick();
-    form->OpenEventListClick();
-    form->OpenPlaylistClick();
-    form->OpenMixerClick();
-    QCoreApplication::processEvents();
+    std::vector<std::unique_ptr<QWidget>> own;
+    const std::vector<QWidget*> windows = OpenEveryWindow(form, own);
     QStringList cut = CutTexts(form, messages);
-    for (QWidget* sub :
-         {static_cast<QWidget*>(form->TextListsForm.data()), static_cast<QWidget*>(form->EventForm.data()),
-          static_cast<QWidget*>(form->PlaylistForm.data())})
-      cut << CutTexts(sub, messages);
+    for (QWidget* sub : windows) cut << CutTexts(sub, messages);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
   }
 };
