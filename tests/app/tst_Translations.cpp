@@ -391,6 +391,11 @@ class TestTranslations : public QObject {
     std::vector<std::unique_ptr<QWidget>> own;
     const std::vector<QWidget*> windows = OpenEveryWindow(form, own);
     QStringList cut = CutTexts(form, messages);
+    // A menu that does not fit the bar hides behind its overflow button.
+    const QMenuBar* bar = form->menuBar();
+    for (QAction* menu : bar->actions())
+      if (!bar->rect().contains(bar->actionGeometry(menu)) || bar->actionGeometry(menu).isEmpty())
+        cut << QStringLiteral("menu \"%1\" beyond the menu bar (%2 px)").arg(menu->text()).arg(bar->width());
     for (QWidget* sub : windows) cut << CutTexts(sub, messages);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
   }
