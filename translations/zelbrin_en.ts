@@ -468,7 +468,7 @@
     </message>
     <message>
         <source>Tempo in Prozent des Originals, Tonhöhe bleibt</source>
-        <translation>Tempo in percent of the original; the pitch stays</translation>
+        <translation>Tempo in percent of the original, pitch unchanged</translation>
     </message>
     <message>
         <source>Input:</source>
@@ -480,11 +480,11 @@
     </message>
     <message>
         <source>Die MIDI-Ports antworten nicht; es geht mit den geöffneten weiter.</source>
-        <translation>The MIDI ports do not answer; carrying on with those that opened.</translation>
+        <translation>The MIDI ports do not respond; continuing with the ones that opened.</translation>
     </message>
     <message>
         <source>Der MIDI-Ausgang &quot;%1&quot; antwortet nicht und wird nicht benutzt.</source>
-        <translation>The MIDI output &quot;%1&quot; does not answer and is not used.</translation>
+        <translation>The MIDI output &quot;%1&quot; does not respond and will not be used.</translation>
     </message>
     <message>
         <source>Datei kann nicht geladen werden.</source>
@@ -534,7 +534,7 @@ Please close this application.</translation>
     </message>
     <message>
         <source>Zeichensatz des Liedes</source>
-        <translation>Song&apos;s Character Set</translation>
+        <translation>Character Set of the Song</translation>
     </message>
     <message>
         <source>Schleifenanfang an der Spielposition setzen (A)</source>
