@@ -224,11 +224,12 @@ class TestTranslations : public QObject {
     songPath =
         QString::fromStdString(test::WriteSongFile(dir.filePath("lied.kar").toStdString(), KaraokeSong()));
     QVERIFY(!songPath.isEmpty());
-    // The 192 DPI run sets the screen up in its environment; a setup that did not take would
+    // The 192 DPI runs set the screen up in their environment; a setup that did not take would
     // only repeat the 96 DPI run.
-    const QByteArray expected = qgetenv("ZELBRIN_TEST_DPI");
-    if (!expected.isEmpty())
-      QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), expected.toDouble());
+    const QByteArray dpi = qgetenv("ZELBRIN_TEST_DPI");
+    if (!dpi.isEmpty()) QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), dpi.toDouble());
+    const QByteArray ratio = qgetenv("ZELBRIN_TEST_DPR");
+    if (!ratio.isEmpty()) QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), ratio.toDouble());
   }
 
   void DesktopLanguageIsTheFirstKnownOne_data() {
