@@ -11,16 +11,21 @@ set(ZELBRIN_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/zelbrin")
 set(ZELBRIN_COMPLETION_DIR "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
 
 # Manual pages go out compressed, as Debian wants them; -n keeps the package reproducible.
+# An optional second argument names the language of a translated page (man/<language>/).
 function(zelbrin_man_page name)
-  set(source "${PROJECT_SOURCE_DIR}/man/${name}")
-  set(packed "${PROJECT_BINARY_DIR}/man/${name}.gz")
+  set(folder "")
+  if(ARGC GREATER 1)
+    set(folder "${ARGV1}/")
+  endif()
+  set(source "${PROJECT_SOURCE_DIR}/man/${folder}${name}")
+  set(packed "${PROJECT_BINARY_DIR}/man/${folder}${name}.gz")
   add_custom_command(
     OUTPUT "${packed}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/man"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/man/${folder}"
     COMMAND gzip -9n -c "${source}" > "${packed}"
     DEPENDS "${source}"
     VERBATIM)
-  install(FILES "${packed}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${packed}" DESTINATION "${CMAKE_INSTALL_MANDIR}/${folder}man1")
   set_property(GLOBAL APPEND PROPERTY ZELBRIN_MAN_PAGES "${packed}")
 endfunction()
 
@@ -36,6 +41,7 @@ endif()
 if(TARGET zelbrin)
   install(TARGETS zelbrin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   zelbrin_man_page(zelbrin.1)
+  zelbrin_man_page(zelbrin.1 de)
   install(FILES "${PROJECT_SOURCE_DIR}/resources/completions/zelbrin" DESTINATION "${ZELBRIN_COMPLETION_DIR}")
   list(APPEND zelbrin_installed_targets zelbrin)
 
@@ -73,13 +79,14 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${ZELBRIN_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MIDI file and karaoke player with a German user interface")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MIDI file and karaoke player in German or English")
 set(CPACK_PACKAGE_DESCRIPTION
     "Zelbrin plays Standard MIDI Files (.mid), karaoke files (.kar) and RIFF MIDI
 files (.rmi) on a hardware synthesizer, a software synthesizer or its own
 built-in General MIDI synthesizer. It shows every track with its notes and
 karaoke lyrics in which the sung syllables turn green, and lists the events,
-tempo changes, SysEx messages and texts of a song.
+tempo changes, SysEx messages and texts of a song. Its window speaks German
+or English, following the desktop.
 .
 zelbrin-cli reads, checks, plays and renders MIDI files without a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -96,5 +103,6 @@ else()
 endif()
 # Lyrics in Japanese, Chinese and Korean need a face with those letters; the karaoke panel falls
 # back to Noto CJK.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm, fonts-noto-cjk")
+# Qt's own translations put the file dialogs and standard buttons into the window's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm, fonts-noto-cjk, qt6-translations-l10n")
 include(CPack)

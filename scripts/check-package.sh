@@ -17,12 +17,13 @@ fail() {
 }
 
 desktop-file-validate "resources/$APP_ID.desktop"
-appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml" >/dev/null ||
-  { appstreamcli validate --no-net "resources/$APP_ID.metainfo.xml"; fail "AppStream metadata"; }
+# Pedantic: a hint is as unwelcome in the software centres as a warning.
+appstreamcli validate --pedantic --no-net "resources/$APP_ID.metainfo.xml" >/dev/null ||
+  { appstreamcli validate --pedantic --no-net "resources/$APP_ID.metainfo.xml"; fail "AppStream metadata"; }
 for completion in resources/completions/*; do
   bash -n "$completion" || fail "$completion is not valid bash"
 done
-for page in man/*.1; do
+for page in man/*.1 man/*/*.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
@@ -46,6 +47,7 @@ if $WITH_APP; then
     usr/bin/zelbrin
     usr/share/bash-completion/completions/zelbrin
     usr/share/man/man1/zelbrin.1.gz
+    usr/share/man/de/man1/zelbrin.1.gz
     "usr/share/applications/$APP_ID.desktop"
     "usr/share/metainfo/$APP_ID.metainfo.xml"
     usr/share/mime/packages/zelbrin.xml
@@ -66,7 +68,9 @@ for package in "${needed[@]}"; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 recommends=$(dpkg-deb -f "$DEB" Recommends)
-for package in fluid-soundfont-gm fonts-noto-cjk; do
+recommended=(fluid-soundfont-gm fonts-noto-cjk)
+$WITH_APP && recommended+=(qt6-translations-l10n)
+for package in "${recommended[@]}"; do
   [[ ", $recommends," == *", $package"[\ ,]* ]] || fail "Recommends lacks $package: $recommends"
 done
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libasound2-dev libfluidsynth-dev timgm6mb-soundfont musescore-general-soundfont-small
   libicu-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -33,8 +33,8 @@ struct FormatChoice {
 };
 
 constexpr FormatChoice kChoices[] = {
-    {AudioFormat::kWav, "WAV (unkomprimiert)"},
-    {AudioFormat::kFlac, "FLAC (verlustfrei)"},
+    {AudioFormat::kWav, QT_TRANSLATE_NOOP("zelbrin::TAudioExportDialog", "WAV (unkomprimiert)")},
+    {AudioFormat::kFlac, QT_TRANSLATE_NOOP("zelbrin::TAudioExportDialog", "FLAC (verlustfrei)")},
     {AudioFormat::kOgg, "Ogg Vorbis"},
     {AudioFormat::kOpus, "Opus"},
     {AudioFormat::kMp3, "MP3"},
@@ -52,12 +52,12 @@ int64_t NowMs() {
 
 TAudioExportDialog::TAudioExportDialog(TSMF& song, QWidget* parent, BuiltInSynthOptions options)
     : QDialog(parent), song(song), synthOptions(std::move(options)) {
-  setWindowTitle(QStringLiteral("Als Audio exportieren"));
+  setWindowTitle(tr("Als Audio exportieren"));
   synthOptions.audio = false;
 
   Format = new QComboBox(this);
   for (const FormatChoice& choice : kChoices)
-    Format->addItem(QString::fromUtf8(choice.label), static_cast<int>(choice.format));
+    Format->addItem(tr(choice.label), static_cast<int>(choice.format));
   Format->setCurrentIndex(1);
   Target = new QLineEdit(this);
   const QFileInfo songFile(QString::fromStdString(song.FileName));
@@ -66,7 +66,7 @@ TAudioExportDialog::TAudioExportDialog(TSMF& song, QWidget* parent, BuiltInSynth
   Target->setMinimumWidth(360);
   auto* browse = new QToolButton(this);
   browse->setText(QStringLiteral("…"));
-  browse->setToolTip(QStringLiteral("Zieldatei wählen"));
+  browse->setToolTip(tr("Zieldatei wählen"));
   auto* targetRow = new QHBoxLayout;
   targetRow->addWidget(Target);
   targetRow->addWidget(browse);
@@ -77,21 +77,21 @@ TAudioExportDialog::TAudioExportDialog(TSMF& song, QWidget* parent, BuiltInSynth
   TimeLeft = new QLabel(this);
   Status = new QLabel(this);
   Status->setWordWrap(true);
-  ExportButton = new QPushButton(QStringLiteral("Exportieren"), this);
+  ExportButton = new QPushButton(tr("Exportieren"), this);
   ExportButton->setDefault(true);
-  CancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+  CancelButton = new QPushButton(tr("Abbrechen"), this);
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Format:"), Format);
-  form->addRow(QStringLiteral("Datei:"), targetRow);
+  form->addRow(tr("Format:"), Format);
+  form->addRow(tr("Datei:"), targetRow);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ExportButton);
   buttons->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(new QLabel(
-      QStringLiteral("Mit der eingestellten Transponierung, dem Tempo und den stummen Spuren."), this));
+  layout->addWidget(
+      new QLabel(tr("Mit der eingestellten Transponierung, dem Tempo und den stummen Spuren."), this));
   layout->addWidget(Progress);
   layout->addWidget(TimeLeft);
   layout->addWidget(Status);
@@ -112,8 +112,7 @@ TAudioExportDialog::~TAudioExportDialog() {
 }
 
 void TAudioExportDialog::ChooseTarget() {
-  const QString chosen =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Als Audio exportieren"), Target->text());
+  const QString chosen = QFileDialog::getSaveFileName(this, tr("Als Audio exportieren"), Target->text());
   if (!chosen.isEmpty()) Target->setText(chosen);
 }
 
@@ -136,12 +135,12 @@ bool TAudioExportDialog::Start() {
     Status->setText(why);
     return false;
   };
-  if (path.empty()) return refuse(QStringLiteral("Bitte eine Zieldatei angeben."));
-  if (target.isDir()) return refuse(QStringLiteral("%1 ist ein Ordner.").arg(Target->text()));
+  if (path.empty()) return refuse(tr("Bitte eine Zieldatei angeben."));
+  if (target.isDir()) return refuse(tr("%1 ist ein Ordner.").arg(Target->text()));
   if (access(QFile::encodeName(target.absolutePath()).constData(), W_OK) != 0)
-    return refuse(QStringLiteral("In %1 kann nicht geschrieben werden.").arg(target.absolutePath()));
+    return refuse(tr("In %1 kann nicht geschrieben werden.").arg(target.absolutePath()));
   if (target.absoluteFilePath() == QFileInfo(QString::fromStdString(song.FileName)).absoluteFilePath())
-    return refuse(QStringLiteral("Die Zieldatei ist die MIDI-Datei selbst."));
+    return refuse(tr("Die Zieldatei ist die MIDI-Datei selbst."));
   const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
   const std::string tooLong = RenderTooLong(song, format, static_cast<uint32_t>(RateOf(format)), percent);
   if (!tooLong.empty()) return refuse(QString::fromStdString(tooLong));
@@ -154,7 +153,7 @@ bool TAudioExportDialog::Start() {
   ok = false;
   error.clear();
   startedMs = NowMs();
-  Status->setText(QStringLiteral("Wird exportiert …"));
+  Status->setText(tr("Wird exportiert …"));
   ExportButton->setEnabled(false);
   Format->setEnabled(false);
   Target->setEnabled(false);
@@ -191,7 +190,7 @@ void TAudioExportDialog::Poll() {
   // The time left at the pace so far; the tail after the last note is not counted.
   if (part > 0.02) {
     const double spent = static_cast<double>(NowMs() - startedMs);
-    TimeLeft->setText(QStringLiteral("noch %1").arg(
+    TimeLeft->setText(tr("noch %1").arg(
         QString::fromStdString(FormatMinSec(static_cast<int64_t>(spent * (1 - part) / part / 1000)))));
   }
 }
@@ -211,11 +210,11 @@ void TAudioExportDialog::Ended() {
   TimeLeft->clear();
   if (ok) {
     Progress->setValue(1000);
-    Status->setText(QStringLiteral("Geschrieben: %1").arg(Target->text()));
-    CancelButton->setText(QStringLiteral("Schließen"));
+    Status->setText(tr("Geschrieben: %1").arg(Target->text()));
+    CancelButton->setText(tr("Schließen"));
   } else {
     Progress->setValue(0);
-    Status->setText(QStringLiteral("Export fehlgeschlagen: %1").arg(QString::fromStdString(error)));
+    Status->setText(tr("Export fehlgeschlagen: %1").arg(QString::fromStdString(error)));
   }
 }
 

@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-#include <initializer_list>
 #include <QUrl>
+#include <initializer_list>
 
 #include "song/FileNames.h"
 #include "song/TextEncoding.h"
@@ -52,8 +53,9 @@ QString DialogPatterns(std::initializer_list<const char*> extensions) {
 QString MidiFileDialogFilter() {
   QStringList every;
   for (const char* extension : kMidiFileExtensions) every << DialogPatterns({extension});
-  return QStringLiteral("alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
-                        "RIFF-MIDI-Datei (%4)")
+  return QCoreApplication::translate("FileNameBytes",
+                                     "alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;"
+                                     "RIFF-MIDI-Datei (%4)")
       .arg(every.join(QLatin1Char(' ')), DialogPatterns({".mid", ".midi", ".smf"}), DialogPatterns({".kar"}),
            DialogPatterns({".rmi"}));
 }

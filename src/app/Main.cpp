@@ -188,39 +188,37 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildMenu() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(QStringLiteral("Datei"));
-  MenuOpen = file->addAction(QStringLiteral("&Öffnen"), this, &TMainForm::MenuOpenFileClick);
-  MenuSave = file->addAction(QStringLiteral("Speichern"));
+  QMenu* file = bar->addMenu(tr("Datei"));
+  MenuOpen = file->addAction(tr("&Öffnen"), this, &TMainForm::MenuOpenFileClick);
+  MenuSave = file->addAction(tr("Speichern"));
   MenuSave->setEnabled(false);
-  file->addAction(QStringLiteral("Speichern unter…"), this, [this] { SaveCopyClick(false); });
-  file->addAction(QStringLiteral("Speichern mit Änderungen…"), this, [this] { SaveCopyClick(true); });
-  MenuExportAudio =
-      file->addAction(QStringLiteral("Als Audio exportieren…"), this, &TMainForm::ExportAudioClick);
+  file->addAction(tr("Speichern unter…"), this, [this] { SaveCopyClick(false); });
+  file->addAction(tr("Speichern mit Änderungen…"), this, [this] { SaveCopyClick(true); });
+  MenuExportAudio = file->addAction(tr("Als Audio exportieren…"), this, &TMainForm::ExportAudioClick);
   file->addSeparator();
-  file->addAction(QStringLiteral("Beenden"), this, [this] { close(); });
-  QMenu* edit = bar->addMenu(QStringLiteral("Bearbeiten"));
-  edit->addAction(QStringLiteral("Text und Lyrics"), this, &TMainForm::OpenLyricListClick);
-  edit->addAction(QStringLiteral("Midi-Event-Liste"), this, &TMainForm::OpenEventListClick);
+  file->addAction(tr("Beenden"), this, [this] { close(); });
+  QMenu* edit = bar->addMenu(tr("Bearbeiten"));
+  edit->addAction(tr("Text und Lyrics"), this, &TMainForm::OpenLyricListClick);
+  edit->addAction(tr("Midi-Event-Liste"), this, &TMainForm::OpenEventListClick);
   BuildEncodingMenu(edit);
-  QMenu* play = bar->addMenu(QStringLiteral("Wiedergabe"));
-  MenuLoopA =
-      play->addAction(QStringLiteral("A-Punkt setzen"), QKeySequence(Qt::Key_A), this, &TMainForm::SetLoopA);
-  MenuLoopB =
-      play->addAction(QStringLiteral("B-Punkt setzen"), QKeySequence(Qt::Key_B), this, &TMainForm::SetLoopB);
-  MenuLoopClear = play->addAction(QStringLiteral("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this,
-                                  &TMainForm::ClearLoopAB);
+  BuildLanguageMenu(edit);
+  QMenu* play = bar->addMenu(tr("Wiedergabe"));
+  MenuLoopA = play->addAction(tr("A-Punkt setzen"), QKeySequence(Qt::Key_A), this, &TMainForm::SetLoopA);
+  MenuLoopB = play->addAction(tr("B-Punkt setzen"), QKeySequence(Qt::Key_B), this, &TMainForm::SetLoopB);
+  MenuLoopClear =
+      play->addAction(tr("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this, &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
-  play->addAction(QStringLiteral("Kanäle"), this, &TMainForm::OpenMixerClick);
+  play->addAction(tr("Kanäle"), this, &TMainForm::OpenMixerClick);
   MenuMelody = play->addAction(tr("Melodie aus"), QKeySequence(Qt::Key_M), this, &TMainForm::MelodyClick);
   MenuMelody->setCheckable(true);
   BtnMelody->setDefaultAction(MenuMelody);
   MenuForgetSong =
       play->addAction(tr("Einstellungen für dieses Lied vergessen"), this, &TMainForm::ForgetSongClick);
   MenuOutputLatency = play->addAction(tr("Latenz des Ausgangs…"), this, &TMainForm::OutputLatencyClick);
-  MenuLyricsScreen = play->addAction(QStringLiteral("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
+  MenuLyricsScreen = play->addAction(tr("Karaoke-Vollbild"), QKeySequence(Qt::Key_F11), this,
                                      &TMainForm::ToggleLyricsScreen);
   play->addAction(tr("Karaoke-Vollbild einrichten…"), this, &TMainForm::LyricsScreenLookClick);
-  MenuLyricsScreenChoice = play->addMenu(QStringLiteral("Karaoke-Bildschirm"));
+  MenuLyricsScreenChoice = play->addMenu(tr("Karaoke-Bildschirm"));
   connect(MenuLyricsScreenChoice, &QMenu::aboutToShow, this, [this] {
     MenuLyricsScreenChoice->clear();
     const QString chosen = LoadLyricsScreenName(settingsPath);
@@ -231,12 +229,12 @@ void TMainForm::BuildMenu() {
       entry->setChecked(!chosen.isEmpty() && s->name() == chosen);
     }
   });
-  MenuPlaylist = bar->addAction(QStringLiteral("Playliste"), this, &TMainForm::OpenPlaylistClick);
-  bar->addAction(QStringLiteral("Hilfe"), this, &TMainForm::MenuItem1Click);
-  MenuInfo = bar->addAction(QStringLiteral("Info"), this, &TMainForm::Info);
-  MenuInfo->setToolTip(QStringLiteral("Programm-Information"));
+  MenuPlaylist = bar->addAction(tr("Playliste"), this, &TMainForm::OpenPlaylistClick);
+  bar->addAction(tr("Hilfe"), this, &TMainForm::MenuItem1Click);
+  MenuInfo = bar->addAction(tr("Info"), this, &TMainForm::Info);
+  MenuInfo->setToolTip(tr("Programm-Information"));
   // Added last, behind "Info".
-  StressTestMenuItem = bar->addAction(QStringLiteral("Stress-Test"), this, &TMainForm::RunStressTest);
+  StressTestMenuItem = bar->addAction(tr("Stress-Test"), this, &TMainForm::RunStressTest);
 }
 
 void TMainForm::BuildTransportPanel() {
@@ -250,12 +248,12 @@ void TMainForm::BuildTransportPanel() {
   stopPicture = MakeTwoHalfPicture(ButtonSymbol::Stop);
   ImgButtonSTOP = new ImageButton(TransportPanel);
   ImgButtonSTOP->SetPicture(stopPicture);
-  ImgButtonSTOP->setToolTip(QStringLiteral("Stop"));
+  ImgButtonSTOP->setToolTip(tr("Stop"));
   connect(ImgButtonSTOP, &ImageButton::MouseDown, this, &TMainForm::ImgButtonSTOPMouseDown);
   connect(ImgButtonSTOP, &ImageButton::Clicked, this, &TMainForm::StopBtnClick);
   ImgButtonPLAY = new ImageButton(TransportPanel);
   ImgButtonPLAY->SetPicture(playPicture);
-  ImgButtonPLAY->setToolTip(QStringLiteral("Play"));
+  ImgButtonPLAY->setToolTip(tr("Play"));
   connect(ImgButtonPLAY, &ImageButton::MouseDown, this, &TMainForm::ImgButtonPLAYMouseDown);
 
   LoopBtn = new QToolButton(TransportPanel);
@@ -263,16 +261,16 @@ void TMainForm::BuildTransportPanel() {
   LoopBtn->setIconSize(QSize(90, 34));
   LoopBtn->setIcon(QIcon(MakeLoopPicture(false)));
   LoopBtn->setAutoRaise(true);
-  LoopBtn->setToolTip(QStringLiteral("Loop"));
+  LoopBtn->setToolTip(tr("Loop"));
   connect(LoopBtn, &QToolButton::clicked, this, &TMainForm::LoopBtnClick);
 
   BtnAutoPlayList = new QToolButton(TransportPanel);
-  BtnAutoPlayList->setText(QStringLiteral("PlayList abspielen"));
+  BtnAutoPlayList->setText(tr("PlayList abspielen"));
   BtnAutoPlayList->setCheckable(true);
   BtnAutoPlayList->setFont(small);
   connect(BtnAutoPlayList, &QToolButton::clicked, this, &TMainForm::BtnAutoPlayListClick);
 
-  LabelTranspose = new QLabel(QStringLiteral("Transpose:"), TransportPanel);
+  LabelTranspose = new QLabel(tr("Transpose:"), TransportPanel);
   LabelTranspose->setFont(small);
   SpinEditTranspose = new QSpinBox(TransportPanel);
   SpinEditTranspose->setRange(-12, 12);
@@ -282,18 +280,18 @@ void TMainForm::BuildTransportPanel() {
   LabelKey->hide();
   BtnMelody = new QToolButton(TransportPanel);
   BtnMelody->setFont(small);
-  LabelTempo = new QLabel(QStringLiteral("Tempo:"), TransportPanel);
+  LabelTempo = new QLabel(tr("Tempo:"), TransportPanel);
   LabelTempo->setFont(small);
   SpinEditTempo = new TTempoBox(TransportPanel);
   SpinEditTempo->setRange(static_cast<int>(kTempoMinPercent), static_cast<int>(kTempoMaxPercent));
   SpinEditTempo->setSingleStep(static_cast<int>(kTempoStepPercent));
   SpinEditTempo->setValue(100);
   SpinEditTempo->setSuffix(QStringLiteral(" %"));
-  SpinEditTempo->setToolTip(QStringLiteral("Tempo in Prozent des Originals, Tonhöhe bleibt"));
+  SpinEditTempo->setToolTip(tr("Tempo in Prozent des Originals, Tonhöhe bleibt"));
   // A typed value counts once it is complete, not at each digit.
   SpinEditTempo->setKeyboardTracking(false);
   connect(SpinEditTempo, &QSpinBox::valueChanged, this, &TMainForm::SpinEditTempoChange);
-  LabelInput = new QLabel(QStringLiteral("Input:"), TransportPanel);
+  LabelInput = new QLabel(tr("Input:"), TransportPanel);
   LabelInput->setFont(small);
   PanelInputLED = new QFrame(TransportPanel);
   PanelInputLED->setFixedSize(5, 21);
@@ -436,7 +434,7 @@ void TMainForm::FormShow() {
   SetBottomHeight(102);
   // Loading a large sound font takes longer than any fixed wait, and notes sent to a port that is
   // not open yet are lost: the window stays responsive and goes on once the ports are open.
-  StatusPanels[3]->setText(QStringLiteral("MIDI-Ports werden geöffnet …"));
+  StatusPanels[3]->setText(tr("MIDI-Ports werden geöffnet …"));
   // A wedged audio server would keep a port from opening for ever: after the limit the window goes
   // on with the ports that opened.
   auto* wait = new QTimer(this);
@@ -466,10 +464,11 @@ void TMainForm::PortWaitExpired() {
     name = caps.szPname;
   }
   if (hanging < 0)
-    ShowMessage("Die MIDI-Ports antworten nicht; es geht mit den geöffneten weiter.");
+    ShowMessage(tr("Die MIDI-Ports antworten nicht; es geht mit den geöffneten weiter.").toStdString());
   else
-    ShowMessage("Der MIDI-Ausgang \"" + (name.empty() ? std::to_string(hanging) : name) +
-                "\" antwortet nicht und wird nicht benutzt.");
+    ShowMessage(tr("Der MIDI-Ausgang \"%1\" antwortet nicht und wird nicht benutzt.")
+                    .arg(QString::fromStdString(name.empty() ? std::to_string(hanging) : name))
+                    .toStdString());
   PortsAreOpen();
 }
 
@@ -632,18 +631,23 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 // Without a support address the request to send the file would end in nothing: it is left out.
-static std::string CrashText(const std::string& supportAddress) {
-  std::string text = "Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese Anwendung.";
-  if (!supportAddress.empty())
-    text += "\r\n\r\nBitte senden Sie die MIDI-Datei, die diesen Fehler ausgelöst hat, zur Prüfung an " +
-            supportAddress;
+namespace {
+QString CrashText(const QString& supportAddress) {
+  QString text =
+      TMainForm::tr("Ein unbekannter Fehler ist aufgetreten.\r\nBitte beenden Sie diese Anwendung.");
+  if (!supportAddress.isEmpty())
+    text +=
+        QStringLiteral("\r\n\r\n") +
+        TMainForm::tr("Bitte senden Sie die MIDI-Datei, die diesen Fehler ausgelöst hat, zur Prüfung an %1")
+            .arg(supportAddress);
   return text;
 }
+}  // namespace
 
 void TMainForm::GlobalExceptionHandler(const QString& message) {
   PausePlayback();
   QMessageBox box(QMessageBox::Critical, message,
-                  ShownText(CrashText(LoadAboutContacts(settingsPath).supportAddress.toStdString())),
+                  ShownText(CrashText(LoadAboutContacts(settingsPath).supportAddress).toStdString()),
                   QMessageBox::Ok, this);
   box.exec();
   close();

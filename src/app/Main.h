@@ -379,6 +379,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   void PortWaitExpired();
   /// The submenu of code pages for the current song's texts (MainEncoding.cpp).
   void BuildEncodingMenu(QMenu* parent);
+  // ---- the window's language (MainLanguage.cpp) ----
+  void BuildLanguageMenu(QMenu* parent);
   /// After a load: the code page the user chose for this file before, if any; ticks the menu.
   void ApplySavedEncoding();
   /// The user's choice: the song's texts are read in codec from now on, here and next time.

@@ -9,7 +9,7 @@ namespace zelbrin {
 void TMainForm::ExportAudioClick() {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr || song->FileName.empty() || song->NumTracks == 0) {
-    StatusPanels[3]->setText(QStringLiteral("Kein Lied geladen."));
+    StatusPanels[3]->setText(tr("Kein Lied geladen."));
     return;
   }
   // The render walks the song's own cursors; the engine must have let go of them.

@@ -1,5 +1,6 @@
 // The main window's choice of code page for the current song's texts, remembered per file.
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "app/Main.h"
@@ -22,32 +23,33 @@ QString MenuText(TextCodec codec) {
       languages = "Unicode";
       break;
     case TextCodec::Windows1252:
-      languages = "Westeuropäisch";
+      languages = QT_TRANSLATE_NOOP("MainEncoding", "Westeuropäisch");
       break;
     case TextCodec::Windows1251:
     case TextCodec::KOI8R:
-      languages = "Kyrillisch";
+      languages = QT_TRANSLATE_NOOP("MainEncoding", "Kyrillisch");
       break;
     case TextCodec::ShiftJIS:
-      languages = "Japanisch";
+      languages = QT_TRANSLATE_NOOP("MainEncoding", "Japanisch");
       break;
     case TextCodec::GBK:
-      languages = "Chinesisch vereinfacht";
+      languages = QT_TRANSLATE_NOOP("MainEncoding", "Chinesisch vereinfacht");
       break;
     case TextCodec::Big5:
-      languages = "Chinesisch traditionell";
+      languages = QT_TRANSLATE_NOOP("MainEncoding", "Chinesisch traditionell");
       break;
     case TextCodec::EUCKR:
-      languages = "Koreanisch";
+      languages = QT_TRANSLATE_NOOP("MainEncoding", "Koreanisch");
       break;
   }
-  return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(TextCodecName(codec)), QString::fromUtf8(languages));
+  return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(TextCodecName(codec)),
+                                       QCoreApplication::translate("MainEncoding", languages));
 }
 
 }  // namespace
 
 void TMainForm::BuildEncodingMenu(QMenu* parent) {
-  QMenu* menu = parent->addMenu(QStringLiteral("Zeichensatz des Liedes"));
+  QMenu* menu = parent->addMenu(tr("Zeichensatz des Liedes"));
   encodingActions = new QActionGroup(this);
   encodingActions->setExclusive(true);
   for (const TextCodec codec : kAllTextCodecs) {

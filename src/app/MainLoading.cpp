@@ -26,6 +26,11 @@ namespace zelbrin {
 
 namespace {
 
+// The reader gives its reason in German; the window shows it in its own language.
+std::string ShownLoadResultReason(int32_t result) {
+  return QCoreApplication::translate("LoadResults", LoadResultReason(result).c_str()).toStdString();
+}
+
 // One box for a load: the file, the reason in plain words, and what the reader said on the way.
 // Within a playing list an entry that fails silently is skipped, as it always was.
 void ReportLoad(const std::string& name, int32_t result, const std::vector<std::string>& said,
@@ -33,9 +38,10 @@ void ReportLoad(const std::string& name, int32_t result, const std::vector<std::
   if (said.empty() && (result == 0 || withinList)) return;
   std::string text;
   if (result != 0) {
-    text = std::string(result < 0 ? "Datei kann nicht geladen werden."
-                                  : "Beim Laden der Datei wurden Fehler festgestellt.") +
-           "\r\n\r\n" + ConvertToUTF8(name) + "\r\n\r\n" + LoadResultReason(result) + "  (" +
+    text = (result < 0 ? TMainForm::tr("Datei kann nicht geladen werden.")
+                       : TMainForm::tr("Beim Laden der Datei wurden Fehler festgestellt."))
+               .toStdString() +
+           "\r\n\r\n" + ConvertToUTF8(name) + "\r\n\r\n" + ShownLoadResultReason(result) + "  (" +
            std::to_string(result) + ")";
   }
   for (const std::string& line : said) text += (text.empty() ? "" : "\r\n\r\n") + line;
@@ -237,7 +243,7 @@ void TMainForm::OpenEventListClick() {
     EventForm->show();
     EventForm->raise();
   } else {
-    EventForm = ShowEventWindow(CurrentSong.load(), QStringLiteral("MIDI-Event-Liste"));
+    EventForm = ShowEventWindow(CurrentSong.load(), tr("MIDI-Event-Liste"));
   }
 }
 
@@ -246,7 +252,7 @@ void TMainForm::OpenPlaylistClick() {
     PlaylistForm->show();
     PlaylistForm->raise();
   } else {
-    PlaylistForm = ShowPlaylistWindow(Playlist, LastFolder, QStringLiteral("Playliste"));
+    PlaylistForm = ShowPlaylistWindow(Playlist, LastFolder, tr("Playliste"));
   }
 }
 
@@ -279,7 +285,7 @@ void TMainForm::StartAutoPlay() {
   PlaylistForm = nullptr;
   MenuPlaylist->setEnabled(false);
   MenuOpen->setEnabled(false);
-  BtnAutoPlayList->setText(QStringLiteral("AutoPlay beenden"));
+  BtnAutoPlayList->setText(tr("AutoPlay beenden"));
   // Drawn at once, without running events here: a hand-over must not load in the middle.
   BtnAutoPlayList->repaint();
   AutoPlay.Start();
@@ -290,7 +296,7 @@ void TMainForm::StartAutoPlay() {
 void TMainForm::StopAutoPlay() {
   AutoPlay.Stop();
   StopBtnClick();
-  BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
+  BtnAutoPlayList->setText(tr("Liste abspielen"));
   MenuPlaylist->setEnabled(true);
   MenuOpen->setEnabled(true);
   BtnAutoPlayList->setChecked(false);
@@ -306,7 +312,7 @@ void TMainForm::AutoPlayNext(PlaylistSequence::Cause cause) {
     if (step.kind == PlaylistSequence::Step::Kind::Nothing) return;
     if (step.kind == PlaylistSequence::Step::Kind::Finished || tries >= Playlist.Size()) {
       AutoPlay.Stop();
-      BtnAutoPlayList->setText(QStringLiteral("Liste abspielen"));
+      BtnAutoPlayList->setText(tr("Liste abspielen"));
       PausePlayback();
       StopBtnClick();
       BtnAutoPlayList->setChecked(false);
@@ -322,8 +328,10 @@ void TMainForm::AutoPlayNext(PlaylistSequence::Cause cause) {
     ReplaceMessageHook(shown);
     AutoPlay.Loaded();
     if (r < 0) {
-      const std::string reason = !IsExistingFile(name) ? "nicht gefunden" : "nicht lesbar";
-      skipped += (skipped.empty() ? "Übersprungen: " : ", ") + ConvertToUTF8(name) + " (" + reason + ")";
+      const QString reason = !IsExistingFile(name) ? tr("nicht gefunden") : tr("nicht lesbar");
+      skipped += ((skipped.empty() ? tr("Übersprungen: ") : QStringLiteral(", ")) +
+                  QString::fromStdString(ConvertToUTF8(name)) + QStringLiteral(" (") + reason + u')')
+                     .toStdString();
       // The repeated song is the one that failed: the list goes on instead.
       cause = PlaylistSequence::Cause::Skip;
       continue;

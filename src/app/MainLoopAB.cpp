@@ -36,12 +36,11 @@ void TMainForm::BuildLoopControls(const QFont& small) {
     connect(b, &QToolButton::clicked, this, slot);
     return b;
   };
-  BtnLoopA = button(QStringLiteral("A"), QStringLiteral("Schleifenanfang an der Spielposition setzen (A)"),
+  BtnLoopA = button(QStringLiteral("A"), tr("Schleifenanfang an der Spielposition setzen (A)"),
                     &TMainForm::SetLoopA);
-  BtnLoopB = button(QStringLiteral("B"), QStringLiteral("Schleifenende an der Spielposition setzen (B)"),
-                    &TMainForm::SetLoopB);
-  BtnLoopClear =
-      button(QStringLiteral("A–B aus"), QStringLiteral("A–B-Schleife aufheben (X)"), &TMainForm::ClearLoopAB);
+  BtnLoopB =
+      button(QStringLiteral("B"), tr("Schleifenende an der Spielposition setzen (B)"), &TMainForm::SetLoopB);
+  BtnLoopClear = button(tr("A–B aus"), tr("A–B-Schleife aufheben (X)"), &TMainForm::ClearLoopAB);
 }
 
 int64_t TMainForm::PlayingPositionMs() const {
@@ -72,7 +71,7 @@ void TMainForm::SetLoopB() {
   // Without A the stretch starts at the beginning.
   if (LoopA < 0) LoopA = 0;
   if (at <= LoopA) {
-    ShowBriefly(StatusPanels[3], QStringLiteral("B muss hinter A liegen."));
+    ShowBriefly(StatusPanels[3], tr("B muss hinter A liegen."));
     return;
   }
   LoopB = at;

@@ -60,7 +60,7 @@ void SaveMixerPlacement(const QString& settingsPath, bool inWindow, const QByteA
 void TMainForm::OpenMixerClick() {
   const int centralWidth = centralWidget()->width();
   if (MixerDock == nullptr) {
-    MixerDock = new QDockWidget(QStringLiteral("Kanäle"), this);
+    MixerDock = new QDockWidget(tr("Kanäle"), this);
     MixerDock->setObjectName(QStringLiteral("MixerDock"));
     // Sixteen strips are wider than the window: they scroll.
     auto* scroll = new QScrollArea(MixerDock);

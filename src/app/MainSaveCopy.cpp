@@ -13,23 +13,22 @@ namespace zelbrin {
 void TMainForm::SaveCopyClick(bool withChanges) {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr || song->FileName.empty() || song->NumTracks == 0) {
-    StatusPanels[3]->setText(QStringLiteral("Kein Lied geladen."));
+    StatusPanels[3]->setText(tr("Kein Lied geladen."));
     return;
   }
   const QFileInfo file(QString::fromStdString(song->FileName));
   const QString suggested = file.dir().filePath(
-      file.completeBaseName() + (withChanges ? QStringLiteral("-geändert.") : QStringLiteral("-Kopie.")) +
-      file.suffix());
-  const QString path = QFileDialog::getSaveFileName(
-      this, withChanges ? QStringLiteral("Speichern mit Änderungen") : QStringLiteral("Speichern unter"),
-      suggested, QStringLiteral("MIDI-Datei (*.mid *.MID *.kar *.KAR)"));
+      file.completeBaseName() + (withChanges ? tr("-geändert.") : tr("-Kopie.")) + file.suffix());
+  const QString path =
+      QFileDialog::getSaveFileName(this, withChanges ? tr("Speichern mit Änderungen") : tr("Speichern unter"),
+                                   suggested, tr("MIDI-Datei (*.mid *.MID *.kar *.KAR)"));
   if (path.isEmpty()) return;
   const std::string error = SaveSongCopy(*song, QFile::encodeName(path).toStdString(), withChanges);
   if (!error.empty()) {
-    ShowMessage("Die Datei wurde nicht gespeichert:\r\n" + error);
+    ShowMessage(tr("Die Datei wurde nicht gespeichert:").toStdString() + "\r\n" + error);
     return;
   }
-  StatusPanels[3]->setText(QStringLiteral("Gespeichert: %1").arg(QFileInfo(path).fileName()));
+  StatusPanels[3]->setText(tr("Gespeichert: %1").arg(QFileInfo(path).fileName()));
 }
 
 }  // namespace zelbrin

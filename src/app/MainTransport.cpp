@@ -337,9 +337,10 @@ void TMainForm::HandleNotification(const Notification& n) {
     const auto device = static_cast<int32_t>(n.lParam);
     if (device == engine->CurrentOut.load() && Playing.load(std::memory_order_acquire)) StopBtnClick();
     engine->ClosePortLost(device);
-    NoSoundReason = "Das Audiogerät von \"" + MIDIoutComboBox->itemText(device).toStdString() +
-                    "\" ist nicht mehr da. Einen anderen Ausgang wählen, oder diesen wieder, sobald das "
-                    "Gerät zurück ist.";
+    NoSoundReason = tr("Das Audiogerät von \"%1\" ist nicht mehr da. Einen anderen Ausgang wählen, oder "
+                       "diesen wieder, sobald das Gerät zurück ist.")
+                        .arg(MIDIoutComboBox->itemText(device))
+                        .toStdString();
     StatusPanels[3]->setText(QString::fromStdString(NoSoundReason));
     StatusPanels[3]->setToolTip(QString::fromStdString(NoSoundReason));
   }
@@ -363,8 +364,7 @@ void TMainForm::PortsChanged() {
     MidiOutCaps caps;
     engine->System().OutCaps(static_cast<uint32_t>(i), caps);
     const bool present = engine->System().OutPresent(static_cast<uint32_t>(i));
-    const QString text =
-        QString::fromStdString(caps.szPname) + (present ? QString() : QStringLiteral(" (getrennt)"));
+    const QString text = QString::fromStdString(caps.szPname) + (present ? QString() : tr(" (getrennt)"));
     if (i < MIDIoutComboBox->count())
       MIDIoutComboBox->setItemText(i, text);
     else
@@ -376,17 +376,15 @@ void TMainForm::PortsChanged() {
   if (!lost) {
     if (!portLostText.isEmpty() && out >= 0) {
       portLostText.clear();
-      StatusPanels[3]->setText(QStringLiteral("MIDI-Ausgang wieder verbunden: ") +
-                               MIDIoutComboBox->itemText(out));
+      StatusPanels[3]->setText(tr("MIDI-Ausgang wieder verbunden: ") + MIDIoutComboBox->itemText(out));
     }
     return;
   }
   if (!portLostText.isEmpty()) return;  // said already
-  portLostText = QStringLiteral(
-                     "Der MIDI-Ausgang \u201E%1\u201C ist nicht mehr verfügbar (Gerät getrennt oder "
-                     "Programm beendet). Die Wiedergabe wurde angehalten; bitte wählen Sie einen "
-                     "anderen Ausgang.")
-                     .arg(MIDIoutComboBox->itemText(out).remove(QStringLiteral(" (getrennt)")));
+  portLostText = tr("Der MIDI-Ausgang \u201E%1\u201C ist nicht mehr verfügbar (Gerät getrennt oder "
+                    "Programm beendet). Die Wiedergabe wurde angehalten; bitte wählen Sie einen "
+                    "anderen Ausgang.")
+                     .arg(MIDIoutComboBox->itemText(out).remove(tr(" (getrennt)")));
   StatusPanels[3]->setText(portLostText);
   StatusPanels[3]->setToolTip(portLostText);
   // Not modal: a box with a loop of its own would let the next notification in under it.

@@ -50,7 +50,7 @@ QToolButton* MakeSwitch(const QString& text, const QString& tip, QWidget* parent
 }  // namespace
 
 MixerPanel::MixerPanel(QWidget* parent) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Kanäle"));
+  setWindowTitle(tr("Kanäle"));
   new QGridLayout(this);
 }
 
@@ -67,11 +67,11 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
   // What sits in a strip's inner rows belongs to the panel, not to the row's layout.
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   const QString rows[] = {QString(),
-                          QStringLiteral("Instrument"),
-                          QStringLiteral("Pan"),
-                          QStringLiteral("Hall"),
-                          QStringLiteral("Chorus"),
-                          QStringLiteral("Lautstärke")};
+                          tr("Instrument"),
+                          tr("Pan"),
+                          tr("Hall"),
+                          tr("Chorus"),
+                          tr("Lautstärke")};
   for (int row = 1; row < static_cast<int>(std::size(rows)) && !parts.empty(); ++row)
     grid->addWidget(new QLabel(rows[row], this), row, 0);
   int column = 1;
@@ -96,8 +96,8 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignHCenter);
     strip.program = new QComboBox(this);
-    strip.program->setToolTip(QStringLiteral("Instrument (hält gegen die Programmwechsel des Songs)"));
-    strip.program->addItem(QStringLiteral("(Song)"), -1);
+    strip.program->setToolTip(tr("Instrument (hält gegen die Programmwechsel des Songs)"));
+    strip.program->addItem(tr("(Song)"), -1);
     // A drum channel takes its kit by program alone; a melodic one gets bank 0 with a GM sound,
     // so that a bank the song chose does not stay under it.
     const bool drums = part.channel == 9;
@@ -124,12 +124,12 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     strip.meter->setTextVisible(false);
     strip.meter->setFixedWidth(8);
     strip.meter->setToolTip(tr("Was der Kanal spielt"));
-    strip.pan = MakeSlider(Qt::Horizontal, QStringLiteral("Panorama"), this);
-    strip.reverb = MakeSlider(Qt::Horizontal, QStringLiteral("Hall"), this);
-    strip.chorus = MakeSlider(Qt::Horizontal, QStringLiteral("Chorus"), this);
-    strip.volume = MakeSlider(Qt::Vertical, QStringLiteral("Lautstärke"), this);
-    auto* song = new QPushButton(QStringLiteral("Song"), this);
-    song->setToolTip(QStringLiteral("Die Einstellungen des Songs"));
+    strip.pan = MakeSlider(Qt::Horizontal, tr("Panorama"), this);
+    strip.reverb = MakeSlider(Qt::Horizontal, tr("Hall"), this);
+    strip.chorus = MakeSlider(Qt::Horizontal, tr("Chorus"), this);
+    strip.volume = MakeSlider(Qt::Vertical, tr("Lautstärke"), this);
+    auto* song = new QPushButton(tr("Song"), this);
+    song->setToolTip(tr("Die Einstellungen des Songs"));
 
     for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(strip.program),
                        static_cast<QWidget*>(strip.pan), static_cast<QWidget*>(strip.reverb),

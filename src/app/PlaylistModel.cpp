@@ -6,7 +6,7 @@
 
 namespace zelbrin {
 
-PlaylistModel::PlaylistModel(QObject* parent) : ListModel({QStringLiteral("Dateipfad")}, parent) {}
+PlaylistModel::PlaylistModel(QObject* parent) : ListModel({tr("Dateipfad")}, parent) {}
 
 void PlaylistModel::SetEntries(std::vector<std::string> entries) {
   BeginFill();

@@ -35,10 +35,12 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   top->setFixedHeight(29);
   auto* topLayout = new QHBoxLayout(top);
   topLayout->setContentsMargins(2, 2, 2, 2);
-  Button1 = new QPushButton(QStringLiteral("Datei hinzufügen"), top);
-  Button1->setFixedSize(130, 25);
+  Button1 = new QPushButton(tr("Datei hinzufügen"), top);
+  // Never narrower than its text, which a larger font or another language makes wider.
+  Button1->setFixedSize(std::max(130, Button1->sizeHint().width()),
+                        std::max(25, Button1->sizeHint().height()));
   connect(Button1, &QPushButton::clicked, this, &TPlaylistForm::Button1Click);
-  LabelHint = new QLabel(QStringLiteral("Bitte rechte Maustaste benutzen !"), top);
+  LabelHint = new QLabel(tr("Bitte rechte Maustaste benutzen !"), top);
   QFont small = LabelHint->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   LabelHint->setFont(small);
@@ -59,14 +61,14 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   PlaylistGrid->horizontalHeader()->setStretchLastSection(true);
   PlaylistGrid->setWordWrap(false);
   PlaylistGrid->setTextElideMode(Qt::ElideMiddle);
-  PlaylistGrid->setToolTip(QStringLiteral("Rechte Maustaste für löschen + Reihenfolge ändern"));
+  PlaylistGrid->setToolTip(tr("Rechte Maustaste für löschen + Reihenfolge ändern"));
   PlaylistGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(PlaylistGrid, 1);
 
   PopupMenu1 = new QMenu(this);
-  PMup = PopupMenu1->addAction(QStringLiteral("nach oben"), this, &TPlaylistForm::PMupClick);
-  PMdown = PopupMenu1->addAction(QStringLiteral("nach unten"), this, &TPlaylistForm::PMdownClick);
-  PMdelete = PopupMenu1->addAction(QStringLiteral("löschen"), this, &TPlaylistForm::PMdeleteClick);
+  PMup = PopupMenu1->addAction(tr("nach oben"), this, &TPlaylistForm::PMupClick);
+  PMdown = PopupMenu1->addAction(tr("nach unten"), this, &TPlaylistForm::PMdownClick);
+  PMdelete = PopupMenu1->addAction(tr("löschen"), this, &TPlaylistForm::PMdeleteClick);
   connect(PlaylistGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) PlaylistGridSelectCell(current.row() + 1);

@@ -1,5 +1,7 @@
 #include "app/PortChoice.h"
 
+#include <QCoreApplication>
+
 #include "engine/PortCaps.h"
 #include "platform/MidiSystem.h"
 
@@ -50,19 +52,33 @@ int32_t ChooseStartPort(const std::vector<std::string>& names, const std::vector
 
 std::string NoSoundText(bool anyPort, uint32_t openError) {
   if (!anyPort)
-    return "Keine Tonausgabe: Es wurde kein MIDI-Ausgang gefunden. Bitte installieren Sie eine "
-           "General-MIDI-Soundfont (z. B. das Paket timgm6mb-soundfont oder fluid-soundfont-gm) "
-           "für den eingebauten Synthesizer oder schließen Sie ein MIDI-Gerät an.";
+    return QCoreApplication::translate(
+               "PortChoice",
+               "Keine Tonausgabe: Es wurde kein MIDI-Ausgang gefunden. Bitte installieren Sie eine "
+               "General-MIDI-Soundfont (z. B. das Paket timgm6mb-soundfont oder fluid-soundfont-gm) "
+               "für den eingebauten Synthesizer oder schließen Sie ein MIDI-Gerät an.")
+        .toStdString();
   if (openError == MMSYSERR_NODRIVER)
-    return "Keine Tonausgabe: Der eingebaute Synthesizer findet kein Audiogerät. Bitte prüfen Sie "
-           "die Audioausgabe (PipeWire, PulseAudio oder ALSA) oder wählen Sie einen anderen MIDI-Ausgang.";
+    return QCoreApplication::translate(
+               "PortChoice",
+               "Keine Tonausgabe: Der eingebaute Synthesizer findet kein Audiogerät. Bitte prüfen Sie "
+               "die Audioausgabe (PipeWire, PulseAudio oder ALSA) oder wählen Sie einen anderen "
+               "MIDI-Ausgang.")
+        .toStdString();
   if (openError == MMSYSERR_ERROR)
-    return "Keine Tonausgabe: Für den eingebauten Synthesizer wurde keine General-MIDI-Soundfont "
-           "gefunden. Bitte installieren Sie eine, z. B. das Paket timgm6mb-soundfont oder "
-           "fluid-soundfont-gm.";
-  return "Keine Tonausgabe: Kein MIDI-Ausgang konnte geöffnet werden (Fehler " + std::to_string(openError) +
-         "). Bitte installieren Sie eine General-MIDI-Soundfont (z. B. timgm6mb-soundfont) oder "
-         "schließen Sie ein MIDI-Gerät an.";
+    return QCoreApplication::translate(
+               "PortChoice",
+               "Keine Tonausgabe: Für den eingebauten Synthesizer wurde keine General-MIDI-Soundfont "
+               "gefunden. Bitte installieren Sie eine, z. B. das Paket timgm6mb-soundfont oder "
+               "fluid-soundfont-gm.")
+        .toStdString();
+  return QCoreApplication::translate(
+             "PortChoice",
+             "Keine Tonausgabe: Kein MIDI-Ausgang konnte geöffnet werden (Fehler %1). "
+             "Bitte installieren Sie eine General-MIDI-Soundfont (z. B. "
+             "timgm6mb-soundfont) oder schließen Sie ein MIDI-Gerät an.")
+      .arg(openError)
+      .toStdString();
 }
 
 }  // namespace zelbrin

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <cstdio>
+
 #include "app/IniFile.h"
 #include "app/SongSettings.h"
 
@@ -74,6 +76,27 @@ AboutContacts LoadAboutContacts(const QString& settingsPath) {
       QString::fromUtf8(ini.Value(section, QStringLiteral("SupportAddress")).value_or(QByteArray()))
           .trimmed(),
       QString::fromUtf8(ini.Value(section, QStringLiteral("DonationPage")).value_or(QByteArray())).trimmed()};
+}
+
+LanguageChoice LoadLanguageChoice(const QString& settingsPath) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return LanguageChoice::Desktop;
+  const std::optional<QByteArray> word = ini.Value(QStringLiteral("Language"), QStringLiteral("Window"));
+  if (!word) return LanguageChoice::Desktop;
+  bool ok = false;
+  const LanguageChoice choice = ParseLanguageChoice(QString::fromUtf8(*word), &ok);
+  if (!ok)
+    std::fprintf(stderr,
+                 "zelbrin: %s: [Language] Window=%s is none of de, en, desktop; following the desktop\n",
+                 settingsPath.toLocal8Bit().constData(), word->constData());
+  return choice;
+}
+
+bool SaveLanguageChoice(const QString& settingsPath, LanguageChoice choice) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ini.SetValue(QStringLiteral("Language"), QStringLiteral("Window"), LanguageChoiceKey(choice).toUtf8());
+  return ini.Save(settingsPath);
 }
 
 }  // namespace zelbrin

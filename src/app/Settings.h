@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Languages.h"
+
 namespace zelbrin {
 
 /// Fills playlist from the section "Playlist" (FILES, then PATH 1, PATH 2, ... up to the first
@@ -31,6 +33,12 @@ QString LoadLyricsScreenName(const QString& settingsPath);
 bool SaveLyricsScreenName(const QString& settingsPath, const QString& screenName);
 
 AboutContacts LoadAboutContacts(const QString& settingsPath);
+
+/// The language the user chose for the window (section "Language", key "Window"); Desktop when
+/// none is remembered. A word that names no language counts as Desktop and is reported on
+/// standard error with the file's name.
+LanguageChoice LoadLanguageChoice(const QString& settingsPath);
+bool SaveLanguageChoice(const QString& settingsPath, LanguageChoice choice);
 
 }  // namespace zelbrin
 

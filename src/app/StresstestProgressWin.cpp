@@ -26,9 +26,14 @@ TStresstestForm::TStresstestForm(const QWidget* over)
   ProgressBarStresstest->setTextVisible(false);
   ProgressBarStresstest->setRange(0, 0);
   ButtonOK = new QPushButton(QStringLiteral("OK"), this);
-  ButtonOK->setGeometry(416, 94 + grow, 80, 28);
-  ButtonStop = new QPushButton(QStringLiteral("Abbrechen"), this);
-  ButtonStop->setGeometry(512, 94 + grow, 80, 28);
+  ButtonStop = new QPushButton(tr("Abbrechen"), this);
+  // The buttons keep their right edge and grow to their text, which a larger font or another
+  // language makes wider or taller.
+  const int buttonWidth = std::max({80, ButtonOK->sizeHint().width(), ButtonStop->sizeHint().width()});
+  const int buttonHeight = std::max({28, ButtonOK->sizeHint().height(), ButtonStop->sizeHint().height()});
+  setFixedHeight(height() + buttonHeight - 28);
+  ButtonStop->setGeometry(592 - buttonWidth, 94 + grow, buttonWidth, buttonHeight);
+  ButtonOK->setGeometry(ButtonStop->x() - 16 - buttonWidth, 94 + grow, buttonWidth, buttonHeight);
   connect(ButtonStop, &QPushButton::clicked, this, &TStresstestForm::ButtonStopClick);
   // The run's final wait ends as soon as OK goes down; the release then closes the window.
   connect(ButtonOK, &QPushButton::pressed, this, &TStresstestForm::ButtonOKMouseDown);

@@ -28,7 +28,7 @@ void TTempoBox::MarkWrong(bool wrong) {
   wrong_ = wrong;
   setStyleSheet(wrong ? QStringLiteral("QSpinBox { background: #ffd0d0; color: #a00000; }") : QString());
   if (wrong) {
-    const QString why = QStringLiteral("Tempo von %1 bis %2 %").arg(minimum()).arg(maximum());
+    const QString why = tr("Tempo von %1 bis %2 %").arg(minimum()).arg(maximum());
     QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
   } else {
     QToolTip::hideText();

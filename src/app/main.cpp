@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include "app/CommandLine.h"
 #include "app/MprisService.h"
 #include "app/FileNameBytes.h"
+#include "app/IniFile.h"
+#include "app/Languages.h"
+#include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "app/ZelbrinApplication.h"
@@ -52,6 +56,14 @@ int main(int argc, char** argv) {
   if (role == SingleInstance::Role::HandedOver) return 0;
   if (role == SingleInstance::Role::Alone)
     std::fprintf(stderr, "zelbrin: another instance holds the lock but does not answer; starting anyway\n");
+
+  // Before the first window or message box, so that all of them speak the chosen language.
+  Translations translations;
+  const QString language =
+      EffectiveLanguage(LoadLanguageChoice(SettingsFilePath()), QLocale::system().uiLanguages());
+  if (!translations.Install(language))
+    std::fprintf(stderr, "zelbrin: the %s translation is missing from the program; the window stays German\n",
+                 language.toLatin1().constData());
 
   if (ParseOptions(arguments).Help) {
     std::printf("%s\n", ShownMessageText(kHelpText).toLocal8Bit().constData());

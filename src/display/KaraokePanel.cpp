@@ -135,15 +135,15 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
     DrawAt(painter, 210, LH * 3 / 2 + 32, FromSong(song, song.Copyright));
     painter.setPen(black);
   }
-  DrawAt(painter, 10, 2 * LH + 32, QStringLiteral("Format"));
+  DrawAt(painter, 10, 2 * LH + 32, tr("Format"));
   DrawAt(painter, 75, 2 * LH + 32, QStringLiteral(":  ") + QString::number(song.MIDIfileFormat));
-  DrawAt(painter, 10, 3 * LH + 32, QStringLiteral("Auflösung"));
+  DrawAt(painter, 10, 3 * LH + 32, tr("Auflösung"));
   DrawAt(painter, 75, 3 * LH + 32,
          QStringLiteral(":  ") + QString::number(song.Division) + QStringLiteral("   Ticks per Quarter"));
-  DrawAt(painter, 10, 4 * LH + 32, QStringLiteral("Spur"));
-  DrawAt(painter, 58, 4 * LH + 32, QStringLiteral("Spurname"));
-  DrawAt(painter, 270, 4 * LH + 32, QStringLiteral("Instrument"));
-  DrawAt(painter, 430, 4 * LH + 32, QStringLiteral("Track-Länge in Bytes"));
+  DrawAt(painter, 10, 4 * LH + 32, tr("Spur"));
+  DrawAt(painter, 58, 4 * LH + 32, tr("Spurname"));
+  DrawAt(painter, 270, 4 * LH + 32, tr("Instrument"));
+  DrawAt(painter, 430, 4 * LH + 32, tr("Track-Länge in Bytes"));
   painter.drawLine(10, 5 * LH + 31, w - 10, 5 * LH + 31);
 
   for (int i = 1; i <= song.NumTracks; ++i) {

@@ -36,7 +36,7 @@ void DrawOutlined(QPainter& painter, const QPainterPath& path, const QColor& fil
 
 TLyricsScreen::TLyricsScreen(Transport& transport, std::function<int64_t()> positionMs, QWidget* parent)
     : QWidget(parent, Qt::Window), transport_(transport), positionMs_(std::move(positionMs)) {
-  setWindowTitle(QStringLiteral("Karaoke-Vollbild"));
+  setWindowTitle(tr("Karaoke-Vollbild"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::BlankCursor);

@@ -47,7 +47,7 @@ QString Fitting(const QLabel* label, const QStringList& forms) {
 
 QString Millions(qlonglong value) {
   return QLocale(QLocale::German).toString(static_cast<double>(value) / 1e6, 'f', 1) +
-         QStringLiteral(" Mio.");
+         TTrackInfoPanel::tr(" Mio.");
 }
 
 bool IsReaderTrackName(const QString& name) {

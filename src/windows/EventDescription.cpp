@@ -1,5 +1,6 @@
 #include "windows/EventDescription.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cstdio>
 
@@ -106,7 +107,8 @@ std::string EventDescription(uint32_t message, int track) {
       }
       return "Note-On " + nText + "   Velo " + vText;
     case 0xA0:
-      return "Poly Aftertouch" + nText + "   Druck " + vText;
+      return "Poly Aftertouch" + nText + "   " +
+             QCoreApplication::translate("EventDescription", "Druck").toStdString() + " " + vText;
     case 0xB0:
       return ControllerDescription(n, v);
     case 0xC0:

@@ -11,8 +11,11 @@ namespace zelbrin {
 
 namespace {
 
-const QStringList kEventHeaders{"Nr",          "Ticks",       "Time",     "Event",
-                                "status byte", "note number", "velocity", "Eigenschaften"};
+// Made when a grid is made, so that the header speaks the language chosen at start.
+QStringList EventHeaders() {
+  return {"Nr",          "Ticks",       "Time",     "Event",
+          "status byte", "note number", "velocity", EventListModel::tr("Eigenschaften")};
+}
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -50,7 +53,7 @@ QString WordCell(int column, uint32_t word) {
 
 }  // namespace
 
-EventListModel::EventListModel(QObject* parent) : ListModel(kEventHeaders, parent) {}
+EventListModel::EventListModel(QObject* parent) : ListModel(EventHeaders(), parent) {}
 
 void EventListModel::Fill(const R_ONE_TRACK& store, int track, uint16_t division, bool onlyNotes) {
   BeginFill();
@@ -77,7 +80,7 @@ QString EventListModel::Cell(int row, int column) const {
   return Q(EventDescription(event.Message, track_));
 }
 
-TempoListModel::TempoListModel(QObject* parent) : ListModel(kEventHeaders, parent) {}
+TempoListModel::TempoListModel(QObject* parent) : ListModel(EventHeaders(), parent) {}
 
 void TempoListModel::Fill(const R_ONE_TRACK& tempoList, uint16_t division) {
   BeginFill();

@@ -61,7 +61,7 @@ QLineEdit* AddCountRow(QWidget* panel, const QString& label) {
 }  // namespace
 
 TEventForm::TEventForm(const TSMF& song, QWidget* parent) : QWidget(parent), song_(song) {
-  setWindowTitle("Event-Liste");
+  setWindowTitle(tr("Event-Liste"));
   events_ = new EventListModel(this);
   tempos_ = new TempoListModel(this);
   sysEx_ = new SysExListModel(this);
@@ -74,7 +74,7 @@ TEventForm::TEventForm(const TSMF& song, QWidget* parent) : QWidget(parent), son
 
   QWidget* panel = nullptr;
   QWidget* tab = MakeTab(panel, PageControl);
-  LabelTrackNo = new QLabel("Spur Nr.", panel);
+  LabelTrackNo = new QLabel(tr("Spur Nr."), panel);
   QFont big = LabelTrackNo->font();
   big.setPointSize(14);
   LabelTrackNo->setFont(big);
@@ -92,22 +92,22 @@ TEventForm::TEventForm(const TSMF& song, QWidget* parent) : QWidget(parent), son
   PageControl->addTab(tab, "MIDI Events");
 
   tab = MakeTab(panel, PageControl);
-  NumTempoMessagesNew = AddCountRow(panel, "Anzahl Tempo-Messages=");
+  NumTempoMessagesNew = AddCountRow(panel, tr("Anzahl Tempo-Messages="));
   TempoGrid = MakeGrid(tempos_, kRowHeight, {32, 90, 90, 100, 60, 60, 50, 200}, tab);
   tab->layout()->addWidget(TempoGrid);
-  PageControl->addTab(tab, "Tempo-Liste");
+  PageControl->addTab(tab, tr("Tempo-Liste"));
 
   tab = MakeTab(panel, PageControl);
-  NumSysExMessages = AddCountRow(panel, "Anzahl SysEx-Messages=");
+  NumSysExMessages = AddCountRow(panel, tr("Anzahl SysEx-Messages="));
   SysExGrid = MakeGrid(sysEx_, kRowHeight, {32, 90, 90, 250, 210}, tab);
   tab->layout()->addWidget(SysExGrid);
   PageControl->addTab(tab, "SysEx Data");
 
   tab = MakeTab(panel, PageControl);
-  NumTaktartMessages = AddCountRow(panel, "Anzahl Taktart-Messages=");
+  NumTaktartMessages = AddCountRow(panel, tr("Anzahl Taktart-Messages="));
   TaktartGrid = MakeGrid(taktart_, kRowHeight, {32, 90, 90, 100, 210}, tab);
   tab->layout()->addWidget(TaktartGrid);
-  PageControl->addTab(tab, "Taktart-Liste");
+  PageControl->addTab(tab, tr("Taktart-Liste"));
 
   // FormCreate
   resize(kFormWidth, kDesignHeight);
@@ -151,7 +151,7 @@ void TEventForm::FillEventList(int track) {
     ShowMessage("Program Error:  TRACK memory = NIL !");
     return;
   }
-  LabelTrackNo->setText("Spur Nr. " + QString::number(track));
+  LabelTrackNo->setText(tr("Spur Nr. %1").arg(track));
   LabelTrackNo->adjustSize();
   Label2->setText(TrackNameText(song_, store));
   events_->Fill(store, track, song_.Division, OnlyNotes->isChecked());
@@ -202,7 +202,7 @@ void TEventForm::PlaceWindow() {
 TEventForm* ShowEventWindow(const TSMF* song, const QString& caption) {
   if (song == nullptr) return nullptr;
   if (song->Tracks[1].FirstEvent == nullptr) {
-    ShowMessage("Dieser Track enthält keine Events.");
+    ShowMessage(TEventForm::tr("Dieser Track enthält keine Events.").toStdString());
     return nullptr;
   }
   auto* form = new TEventForm(*song);

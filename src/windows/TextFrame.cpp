@@ -62,7 +62,7 @@ TTextFrame1::TTextFrame1(const TextFrameDesign& design, QWidget* parent) : QWidg
   layout->addWidget(TextGrid);
   Panel1 = new QWidget(this);
   Panel1->setFixedHeight(design.PanelHeight);
-  ButtonSaveAsText = new QPushButton("Liste als Text speichern", Panel1);
+  ButtonSaveAsText = new QPushButton(tr("Liste als Text speichern"), Panel1);
   ButtonSaveAsText->setGeometry(design.ButtonLeft, (design.PanelHeight - design.ButtonHeight) / 2,
                                 design.ButtonWidth, design.ButtonHeight);
   layout->addWidget(Panel1);
@@ -87,7 +87,7 @@ void TTextFrame1::InitList(const QString& /*title*/, uint8_t kind, int ppi, cons
 }
 
 void TTextFrame1::FillTextGrid(R_TEXT_NODE* node) {
-  const QString title = ListKind == kLyricKind ? "Lyrik" : ListKind == kTextKind ? "Text" : "";
+  const QString title = ListKind == kLyricKind ? tr("Lyrik") : ListKind == kTextKind ? tr("Text") : QString();
   model_->Fill(node, division_, title, SourceList != nullptr ? SourceList->Encoding : TextCodec::UTF8);
   TextGrid->setColumnWidth(1, kTicksColumnWidth);
   FitColumn(TextGrid, 2, timeColumnWidth_);
@@ -127,10 +127,9 @@ void TTextFrame1::ButtonSaveAsTextClick() {
   // Proposed as it always was written: the song's name in the current folder.
   const QString proposed = QDir::current().filePath(
       QFile::decodeName(QByteArray::fromStdString(TTextList::ExportFileName(BaseName(songFileName_), kind))));
-  const QString chosen = ChooseExportFile
-                             ? ChooseExportFile(proposed)
-                             : QFileDialog::getSaveFileName(this, ButtonSaveAsText->text(), proposed,
-                                                            QStringLiteral("Textdateien (*.txt)"));
+  const QString chosen = ChooseExportFile ? ChooseExportFile(proposed)
+                                          : QFileDialog::getSaveFileName(this, ButtonSaveAsText->text(),
+                                                                         proposed, tr("Textdateien (*.txt)"));
   if (chosen.isEmpty()) return;
   const std::string path = QFile::encodeName(chosen).toStdString();
   const bool written =
@@ -138,13 +137,10 @@ void TTextFrame1::ButtonSaveAsTextClick() {
   // The save functions report a file they could not create themselves.
   if (!written) return;
   const QFileInfo file(chosen);
-  const QString folder =
-      file.absolutePath() == QDir::current().absolutePath()
-          ? QStringLiteral("im aktuellen Verzeichnis")
-          : QStringLiteral("im Ordner \"%1\"").arg(QDir::toNativeSeparators(file.absolutePath()));
-  ShowMessage(QStringLiteral("Der Text wurde als\r\"%1\"\r%2 gespeichert.")
-                  .arg(file.fileName(), folder)
-                  .toStdString());
+  const QString folder = file.absolutePath() == QDir::current().absolutePath()
+                             ? tr("im aktuellen Verzeichnis")
+                             : tr("im Ordner \"%1\"").arg(QDir::toNativeSeparators(file.absolutePath()));
+  ShowMessage(tr("Der Text wurde als\r\"%1\"\r%2 gespeichert.").arg(file.fileName(), folder).toStdString());
 }
 
 }  // namespace zelbrin

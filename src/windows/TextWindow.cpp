@@ -40,8 +40,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
   TextFrame1_4 = new TTextFrame1(kCueDesign, PageControl1);
   PageControl1->addTab(TextFrame1_1, "Lyrics");
   PageControl1->addTab(TextFrame1_2, "Text");
-  PageControl1->addTab(TextFrame1_3, "Markertext");
-  PageControl1->addTab(TextFrame1_4, "Cuepoint-Text");
+  PageControl1->addTab(TextFrame1_3, tr("Markertext"));
+  PageControl1->addTab(TextFrame1_4, tr("Cuepoint-Text"));
   resize(kDesignWidth, kDesignHeight);
 }
 

@@ -1,0 +1,685 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>EventDescription</name>
+    <message>
+        <source>Druck</source>
+        <translation>Pressure</translation>
+    </message>
+</context>
+<context>
+    <name>FileNameBytes</name>
+    <message>
+        <source>alle MIDI-Dateien (%1);;MIDI-Standart-Datei (%2);;Karaoke-Datei (%3);;RIFF-MIDI-Datei (%4)</source>
+        <translation>All MIDI files (%1);;Standard MIDI file (%2);;Karaoke file (%3);;RIFF MIDI file (%4)</translation>
+    </message>
+</context>
+<context>
+    <name>LoadResults</name>
+    <message>
+        <source>Die Datei gibt es nicht.</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>Die Datei lässt sich nicht öffnen.</source>
+        <translation>The file cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist leer (0 Byte).</source>
+        <translation>The file is empty (0 bytes).</translation>
+    </message>
+    <message>
+        <source>Die Datei ist keine MIDI-Datei: ihr Anfang ist kein MIDI-Kopf („MThd“).</source>
+        <translation>The file is not a MIDI file: it does not begin with a MIDI header (“MThd”).</translation>
+    </message>
+    <message>
+        <source>Der MIDI-Kopf der Datei ist zu kurz.</source>
+        <translation>The MIDI header of the file is too short.</translation>
+    </message>
+    <message>
+        <source>Das MIDI-Format der Datei ist weder 0 noch 1 noch 2.</source>
+        <translation>The MIDI format of the file is neither 0, 1 nor 2.</translation>
+    </message>
+    <message>
+        <source>Eine Spur der Datei fehlt oder beginnt nicht mit „MTrk“.</source>
+        <translation>A track of the file is missing or does not begin with “MTrk”.</translation>
+    </message>
+    <message>
+        <source>Eine Spur der Datei ließ sich nicht lesen.</source>
+        <translation>A track of the file could not be read.</translation>
+    </message>
+    <message>
+        <source>Die Datei enthält keine Spur: es gibt nichts zu spielen.</source>
+        <translation>The file contains no track: there is nothing to play.</translation>
+    </message>
+    <message>
+        <source>Der MIDI-Kopf gibt die Zeiteinteilung 0 an: alle Ereignisse liegen bei 0 ms.</source>
+        <translation>The MIDI header gives a time division of 0: every event lies at 0 ms.</translation>
+    </message>
+    <message>
+        <source>Die Datei endet mitten in einer Spur.</source>
+        <translation>The file ends in the middle of a track.</translation>
+    </message>
+    <message>
+        <source>Ein Meta-Ereignis der Datei ist fehlerhaft.</source>
+        <translation>A meta event of the file is malformed.</translation>
+    </message>
+    <message>
+        <source>Die Datei ließ sich nicht lesen.</source>
+        <translation>The file could not be read.</translation>
+    </message>
+</context>
+<context>
+    <name>MainEncoding</name>
+    <message>
+        <source>Westeuropäisch</source>
+        <translation>Western European</translation>
+    </message>
+    <message>
+        <source>Kyrillisch</source>
+        <translation>Cyrillic</translation>
+    </message>
+    <message>
+        <source>Japanisch</source>
+        <translation>Japanese</translation>
+    </message>
+    <message>
+        <source>Chinesisch vereinfacht</source>
+        <translation>Simplified Chinese</translation>
+    </message>
+    <message>
+        <source>Chinesisch traditionell</source>
+        <translation>Traditional Chinese</translation>
+    </message>
+    <message>
+        <source>Koreanisch</source>
+        <translation>Korean</translation>
+    </message>
+</context>
+<context>
+    <name>PortChoice</name>
+    <message>
+        <source>Keine Tonausgabe: Es wurde kein MIDI-Ausgang gefunden. Bitte installieren Sie eine General-MIDI-Soundfont (z. B. das Paket timgm6mb-soundfont oder fluid-soundfont-gm) für den eingebauten Synthesizer oder schließen Sie ein MIDI-Gerät an.</source>
+        <translation>No sound output: no MIDI output was found. Please install a General MIDI sound font (for example the package timgm6mb-soundfont or fluid-soundfont-gm) for the built-in synthesizer, or connect a MIDI device.</translation>
+    </message>
+    <message>
+        <source>Keine Tonausgabe: Der eingebaute Synthesizer findet kein Audiogerät. Bitte prüfen Sie die Audioausgabe (PipeWire, PulseAudio oder ALSA) oder wählen Sie einen anderen MIDI-Ausgang.</source>
+        <translation>No sound output: the built-in synthesizer finds no audio device. Please check the audio output (PipeWire, PulseAudio or ALSA) or choose another MIDI output.</translation>
+    </message>
+    <message>
+        <source>Keine Tonausgabe: Für den eingebauten Synthesizer wurde keine General-MIDI-Soundfont gefunden. Bitte installieren Sie eine, z. B. das Paket timgm6mb-soundfont oder fluid-soundfont-gm.</source>
+        <translation>No sound output: no General MIDI sound font was found for the built-in synthesizer. Please install one, for example the package timgm6mb-soundfont or fluid-soundfont-gm.</translation>
+    </message>
+    <message>
+        <source>Keine Tonausgabe: Kein MIDI-Ausgang konnte geöffnet werden (Fehler %1). Bitte installieren Sie eine General-MIDI-Soundfont (z. B. timgm6mb-soundfont) oder schließen Sie ein MIDI-Gerät an.</source>
+        <translation>No sound output: no MIDI output could be opened (error %1). Please install a General MIDI sound font (for example timgm6mb-soundfont) or connect a MIDI device.</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::EventListModel</name>
+    <message>
+        <source>Eigenschaften</source>
+        <translation>Properties</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::MixerPanel</name>
+    <message>
+        <source>Kanäle</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Pan</source>
+        <translation>Pan</translation>
+    </message>
+    <message>
+        <source>Hall</source>
+        <translation>Reverb</translation>
+    </message>
+    <message>
+        <source>Chorus</source>
+        <translation>Chorus</translation>
+    </message>
+    <message>
+        <source>Lautstärke</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Instrument (hält gegen die Programmwechsel des Songs)</source>
+        <translation>Instrument (holds against the song&apos;s program changes)</translation>
+    </message>
+    <message>
+        <source>(Song)</source>
+        <translation>(Song)</translation>
+    </message>
+    <message>
+        <source>Panorama</source>
+        <translation>Pan</translation>
+    </message>
+    <message>
+        <source>Song</source>
+        <translation>Song</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen des Songs</source>
+        <translation>The song&apos;s own settings</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::PlaylistModel</name>
+    <message>
+        <source>Dateipfad</source>
+        <translation>File path</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TAudioExportDialog</name>
+    <message>
+        <source>WAV (unkomprimiert)</source>
+        <translation>WAV (uncompressed)</translation>
+    </message>
+    <message>
+        <source>FLAC (verlustfrei)</source>
+        <translation>FLAC (lossless)</translation>
+    </message>
+    <message>
+        <source>Als Audio exportieren</source>
+        <translation>Export as Audio</translation>
+    </message>
+    <message>
+        <source>Zieldatei wählen</source>
+        <translation>Choose the target file</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Datei:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>Mit der eingestellten Transponierung, dem Tempo und den stummen Spuren.</source>
+        <translation>With the transposition, tempo and muted tracks as they are set.</translation>
+    </message>
+    <message>
+        <source>Bitte eine Zieldatei angeben.</source>
+        <translation>Please give a target file.</translation>
+    </message>
+    <message>
+        <source>%1 ist ein Ordner.</source>
+        <translation>%1 is a folder.</translation>
+    </message>
+    <message>
+        <source>In %1 kann nicht geschrieben werden.</source>
+        <translation>Cannot write to %1.</translation>
+    </message>
+    <message>
+        <source>Die Zieldatei ist die MIDI-Datei selbst.</source>
+        <translation>The target file is the MIDI file itself.</translation>
+    </message>
+    <message>
+        <source>Wird exportiert …</source>
+        <translation>Exporting …</translation>
+    </message>
+    <message>
+        <source>noch %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>Geschrieben: %1</source>
+        <translation>Written: %1</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Export fehlgeschlagen: %1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TEditForm</name>
+    <message>
+        <source>Markertext</source>
+        <translation>Marker text</translation>
+    </message>
+    <message>
+        <source>Cuepoint-Text</source>
+        <translation>Cue point text</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TEventForm</name>
+    <message>
+        <source>Event-Liste</source>
+        <translation>Event List</translation>
+    </message>
+    <message>
+        <source>Spur Nr.</source>
+        <translation>Track no.</translation>
+    </message>
+    <message>
+        <source>Anzahl Tempo-Messages=</source>
+        <translation>Number of tempo messages=</translation>
+    </message>
+    <message>
+        <source>Tempo-Liste</source>
+        <translation>Tempo List</translation>
+    </message>
+    <message>
+        <source>Anzahl SysEx-Messages=</source>
+        <translation>Number of SysEx messages=</translation>
+    </message>
+    <message>
+        <source>Anzahl Taktart-Messages=</source>
+        <translation>Number of time signatures=</translation>
+    </message>
+    <message>
+        <source>Taktart-Liste</source>
+        <translation>Time Signatures</translation>
+    </message>
+    <message>
+        <source>Spur Nr. %1</source>
+        <translation>Track no. %1</translation>
+    </message>
+    <message>
+        <source>Dieser Track enthält keine Events.</source>
+        <translation>This track contains no events.</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TKaraokePanel</name>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Auflösung</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>Spur</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <source>Spurname</source>
+        <translation>Track name</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Track-Länge in Bytes</source>
+        <translation>Track length in bytes</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TLyricsScreen</name>
+    <message>
+        <source>Karaoke-Vollbild</source>
+        <translation>Karaoke Full Screen</translation>
+    </message>
+    <message>
+        <source>Lyrics-Versatz: %1 ms</source>
+        <translation>Lyrics offset: %1 ms</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TMainForm</name>
+    <message>
+        <source>Sprache</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Wie der Desktop</source>
+        <translation>Same as the Desktop</translation>
+    </message>
+    <message>
+        <source>Die neue Sprache gilt ab dem nächsten Start von Zelbrin.</source>
+        <translation>The new language takes effect the next time Zelbrin starts.</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>&amp;Öffnen</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Speichern unter…</source>
+        <translation>Save As…</translation>
+    </message>
+    <message>
+        <source>Speichern mit Änderungen…</source>
+        <translation>Save With Changes…</translation>
+    </message>
+    <message>
+        <source>Als Audio exportieren…</source>
+        <translation>Export as Audio…</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Text und Lyrics</source>
+        <translation>Text and Lyrics</translation>
+    </message>
+    <message>
+        <source>Midi-Event-Liste</source>
+        <translation>MIDI Event List</translation>
+    </message>
+    <message>
+        <source>Wiedergabe</source>
+        <translation>Playback</translation>
+    </message>
+    <message>
+        <source>A-Punkt setzen</source>
+        <translation>Set Point A</translation>
+    </message>
+    <message>
+        <source>B-Punkt setzen</source>
+        <translation>Set Point B</translation>
+    </message>
+    <message>
+        <source>A–B-Schleife aufheben</source>
+        <translation>Clear A–B Loop</translation>
+    </message>
+    <message>
+        <source>Kanäle</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Karaoke-Vollbild</source>
+        <translation>Karaoke Full Screen</translation>
+    </message>
+    <message>
+        <source>Karaoke-Bildschirm</source>
+        <translation>Karaoke Screen</translation>
+    </message>
+    <message>
+        <source>Playliste</source>
+        <translation>Playlist</translation>
+    </message>
+    <message>
+        <source>Hilfe</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Programm-Information</source>
+        <translation>About this program</translation>
+    </message>
+    <message>
+        <source>Stress-Test</source>
+        <translation>Stress Test</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Loop</source>
+        <translation>Loop</translation>
+    </message>
+    <message>
+        <source>PlayList abspielen</source>
+        <translation>Play Playlist</translation>
+    </message>
+    <message>
+        <source>Transpose:</source>
+        <translation>Transpose:</translation>
+    </message>
+    <message>
+        <source>Tempo:</source>
+        <translation>Tempo:</translation>
+    </message>
+    <message>
+        <source>Tempo in Prozent des Originals, Tonhöhe bleibt</source>
+        <translation>Tempo in percent of the original, pitch unchanged</translation>
+    </message>
+    <message>
+        <source>Input:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>MIDI-Ports werden geöffnet …</source>
+        <translation>Opening the MIDI ports …</translation>
+    </message>
+    <message>
+        <source>Die MIDI-Ports antworten nicht; es geht mit den geöffneten weiter.</source>
+        <translation>The MIDI ports do not respond; continuing with the ones that opened.</translation>
+    </message>
+    <message>
+        <source>Der MIDI-Ausgang &quot;%1&quot; antwortet nicht und wird nicht benutzt.</source>
+        <translation>The MIDI output &quot;%1&quot; does not respond and will not be used.</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht geladen werden.</source>
+        <translation>The file cannot be loaded.</translation>
+    </message>
+    <message>
+        <source>Beim Laden der Datei wurden Fehler festgestellt.</source>
+        <translation>Errors were found while the file was loaded.</translation>
+    </message>
+    <message>
+        <source>MIDI-Event-Liste</source>
+        <translation>MIDI Event List</translation>
+    </message>
+    <message>
+        <source>AutoPlay beenden</source>
+        <translation>Stop AutoPlay</translation>
+    </message>
+    <message>
+        <source>Liste abspielen</source>
+        <translation>Play List</translation>
+    </message>
+    <message>
+        <source>nicht gefunden</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>nicht lesbar</source>
+        <translation>unreadable</translation>
+    </message>
+    <message>
+        <source>Übersprungen: </source>
+        <translation>Skipped: </translation>
+    </message>
+    <message>
+        <source>Ein unbekannter Fehler ist aufgetreten.<byte value="xd"/>
+Bitte beenden Sie diese Anwendung.</source>
+        <translation>An unknown error has occurred.
+Please close this application.</translation>
+    </message>
+    <message>
+        <source>Bitte senden Sie die MIDI-Datei, die diesen Fehler ausgelöst hat, zur Prüfung an %1</source>
+        <translation>Please send the MIDI file that caused this error to %1 so that it can be examined</translation>
+    </message>
+    <message>
+        <source>Kein Lied geladen.</source>
+        <translation>No song loaded.</translation>
+    </message>
+    <message>
+        <source>Zeichensatz des Liedes</source>
+        <translation>Character Set of the Song</translation>
+    </message>
+    <message>
+        <source>Schleifenanfang an der Spielposition setzen (A)</source>
+        <translation>Set the loop start at the play position (A)</translation>
+    </message>
+    <message>
+        <source>Schleifenende an der Spielposition setzen (B)</source>
+        <translation>Set the loop end at the play position (B)</translation>
+    </message>
+    <message>
+        <source>A–B aus</source>
+        <translation>A–B off</translation>
+    </message>
+    <message>
+        <source>A–B-Schleife aufheben (X)</source>
+        <translation>Clear the A–B loop (X)</translation>
+    </message>
+    <message>
+        <source>B muss hinter A liegen.</source>
+        <translation>B must come after A.</translation>
+    </message>
+    <message>
+        <source>-geändert.</source>
+        <translation>-changed.</translation>
+    </message>
+    <message>
+        <source>-Kopie.</source>
+        <translation>-copy.</translation>
+    </message>
+    <message>
+        <source>Speichern mit Änderungen</source>
+        <translation>Save With Changes</translation>
+    </message>
+    <message>
+        <source>Speichern unter</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>MIDI-Datei (*.mid *.MID *.kar *.KAR)</source>
+        <translation>MIDI file (*.mid *.MID *.kar *.KAR)</translation>
+    </message>
+    <message>
+        <source>Die Datei wurde nicht gespeichert:</source>
+        <translation>The file was not saved:</translation>
+    </message>
+    <message>
+        <source>Gespeichert: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>Das Audiogerät von &quot;%1&quot; ist nicht mehr da. Einen anderen Ausgang wählen, oder diesen wieder, sobald das Gerät zurück ist.</source>
+        <translation>The audio device of &quot;%1&quot; is gone. Choose another output, or this one again once the device is back.</translation>
+    </message>
+    <message>
+        <source> (getrennt)</source>
+        <translation> (disconnected)</translation>
+    </message>
+    <message>
+        <source>MIDI-Ausgang wieder verbunden: </source>
+        <translation>MIDI output connected again: </translation>
+    </message>
+    <message>
+        <source>Der MIDI-Ausgang „%1“ ist nicht mehr verfügbar (Gerät getrennt oder Programm beendet). Die Wiedergabe wurde angehalten; bitte wählen Sie einen anderen Ausgang.</source>
+        <translation>The MIDI output “%1” is no longer available (device disconnected or program ended). Playback has been stopped; please choose another output.</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TPlaylistForm</name>
+    <message>
+        <source>Datei hinzufügen</source>
+        <translation>Add File</translation>
+    </message>
+    <message>
+        <source>Bitte rechte Maustaste benutzen !</source>
+        <translation>Please use the right mouse button!</translation>
+    </message>
+    <message>
+        <source>Rechte Maustaste für löschen + Reihenfolge ändern</source>
+        <translation>Right mouse button to delete and to change the order</translation>
+    </message>
+    <message>
+        <source>nach oben</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>nach unten</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>löschen</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TStresstestForm</name>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TTempoBox</name>
+    <message>
+        <source>Tempo von %1 bis %2 %</source>
+        <translation>Tempo from %1 to %2 %</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TTextFrame1</name>
+    <message>
+        <source>Liste als Text speichern</source>
+        <translation>Save List as Text</translation>
+    </message>
+    <message>
+        <source>Lyrik</source>
+        <translation>Lyrics</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Textdateien (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>im aktuellen Verzeichnis</source>
+        <translation>in the current folder</translation>
+    </message>
+    <message>
+        <source>im Ordner &quot;%1&quot;</source>
+        <translation>in the folder &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Der Text wurde als<byte value="xd"/>&quot;%1&quot;<byte value="xd"/>%2 gespeichert.</source>
+        <translation>The text was saved as
+&quot;%1&quot;
+%2.</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TTrackInfoPanel</name>
+    <message>
+        <source> Mio.</source>
+        <translation> M</translation>
+    </message>
+</context>
+</TS>
