@@ -16,6 +16,129 @@
     </message>
 </context>
 <context>
+    <name>KeyName</name>
+    <message>
+        <source>Ces-Dur</source>
+        <translation>C-flat major</translation>
+    </message>
+    <message>
+        <source>Ges-Dur</source>
+        <translation>G-flat major</translation>
+    </message>
+    <message>
+        <source>Des-Dur</source>
+        <translation>D-flat major</translation>
+    </message>
+    <message>
+        <source>As-Dur</source>
+        <translation>A-flat major</translation>
+    </message>
+    <message>
+        <source>Es-Dur</source>
+        <translation>E-flat major</translation>
+    </message>
+    <message>
+        <source>B-Dur</source>
+        <translation>B-flat major</translation>
+    </message>
+    <message>
+        <source>F-Dur</source>
+        <translation>F major</translation>
+    </message>
+    <message>
+        <source>C-Dur</source>
+        <translation>C major</translation>
+    </message>
+    <message>
+        <source>G-Dur</source>
+        <translation>G major</translation>
+    </message>
+    <message>
+        <source>D-Dur</source>
+        <translation>D major</translation>
+    </message>
+    <message>
+        <source>A-Dur</source>
+        <translation>A major</translation>
+    </message>
+    <message>
+        <source>E-Dur</source>
+        <translation>E major</translation>
+    </message>
+    <message>
+        <source>H-Dur</source>
+        <translation>B major</translation>
+    </message>
+    <message>
+        <source>Fis-Dur</source>
+        <translation>F-sharp major</translation>
+    </message>
+    <message>
+        <source>Cis-Dur</source>
+        <translation>C-sharp major</translation>
+    </message>
+    <message>
+        <source>as-Moll</source>
+        <translation>A-flat minor</translation>
+    </message>
+    <message>
+        <source>es-Moll</source>
+        <translation>E-flat minor</translation>
+    </message>
+    <message>
+        <source>b-Moll</source>
+        <translation>B-flat minor</translation>
+    </message>
+    <message>
+        <source>f-Moll</source>
+        <translation>F minor</translation>
+    </message>
+    <message>
+        <source>c-Moll</source>
+        <translation>C minor</translation>
+    </message>
+    <message>
+        <source>g-Moll</source>
+        <translation>G minor</translation>
+    </message>
+    <message>
+        <source>d-Moll</source>
+        <translation>D minor</translation>
+    </message>
+    <message>
+        <source>a-Moll</source>
+        <translation>A minor</translation>
+    </message>
+    <message>
+        <source>e-Moll</source>
+        <translation>E minor</translation>
+    </message>
+    <message>
+        <source>h-Moll</source>
+        <translation>B minor</translation>
+    </message>
+    <message>
+        <source>fis-Moll</source>
+        <translation>F-sharp minor</translation>
+    </message>
+    <message>
+        <source>cis-Moll</source>
+        <translation>C-sharp minor</translation>
+    </message>
+    <message>
+        <source>gis-Moll</source>
+        <translation>G-sharp minor</translation>
+    </message>
+    <message>
+        <source>dis-Moll</source>
+        <translation>D-sharp minor</translation>
+    </message>
+    <message>
+        <source>ais-Moll</source>
+        <translation>A-sharp minor</translation>
+    </message>
+</context>
+<context>
     <name>LoadResults</name>
     <message>
         <source>Die Datei gibt es nicht.</source>
@@ -168,6 +291,42 @@
     <message>
         <source>Die Einstellungen des Songs</source>
         <translation>The song&apos;s own settings</translation>
+    </message>
+    <message>
+        <source>Gesamt</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>Gesamtlautstärke</source>
+        <translation>Master volume</translation>
+    </message>
+    <message>
+        <source>Halten</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>Hält das Instrument gegen die Programmwechsel des Songs</source>
+        <translation>Keeps the instrument against the song&apos;s own program changes</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Stumm</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Solo</source>
+        <translation>Solo</translation>
+    </message>
+    <message>
+        <source>Was der Kanal spielt</source>
+        <translation>What the channel plays</translation>
     </message>
 </context>
 <context>
@@ -338,6 +497,81 @@
     <message>
         <source>Lyrics-Versatz: %1 ms</source>
         <translation>Lyrics offset: %1 ms</translation>
+    </message>
+    <message>
+        <source>Melodie aus</source>
+        <translation>Melody off</translation>
+    </message>
+    <message>
+        <source>Melodie an</source>
+        <translation>Melody on</translation>
+    </message>
+    <message>
+        <source>Keine Melodiestimme gefunden</source>
+        <translation>No melody part found</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TLyricsScreenDialog</name>
+    <message>
+        <source>Karaoke-Vollbild einrichten</source>
+        <translation>Set up karaoke full screen</translation>
+    </message>
+    <message>
+        <source>Hintergrund:</source>
+        <translation>Background:</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Gesungener Text:</source>
+        <translation>Sung text:</translation>
+    </message>
+    <message>
+        <source>Nächste Zeile:</source>
+        <translation>Next line:</translation>
+    </message>
+    <message>
+        <source>Fett</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>Schrift:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>kein Bild</source>
+        <translation>no picture</translation>
+    </message>
+    <message>
+        <source>Wählen…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Hintergrundbild</source>
+        <translation>Background picture</translation>
+    </message>
+    <message>
+        <source>Bilder (*.png *.jpg *.jpeg *.bmp *.webp)</source>
+        <translation>Pictures (*.png *.jpg *.jpeg *.bmp *.webp)</translation>
+    </message>
+    <message>
+        <source>Kein Bild</source>
+        <translation>No picture</translation>
+    </message>
+    <message>
+        <source>Hintergrundbild:</source>
+        <translation>Background picture:</translation>
+    </message>
+    <message>
+        <source>Der Text bekommt einen dunklen Rand und bleibt so auch auf einem Bild lesbar.</source>
+        <translation>The text gets a dark outline, so it stays legible on a picture too.</translation>
+    </message>
+    <message>
+        <source>Das Bild „%1“ kann nicht gelesen werden: %2</source>
+        <translation>The picture “%1” cannot be read: %2</translation>
     </message>
 </context>
 <context>
@@ -599,6 +833,46 @@ Please close this application.</translation>
     <message>
         <source>Der MIDI-Ausgang „%1“ ist nicht mehr verfügbar (Gerät getrennt oder Programm beendet). Die Wiedergabe wurde angehalten; bitte wählen Sie einen anderen Ausgang.</source>
         <translation>The MIDI output “%1” is no longer available (device disconnected or program ended). Playback has been stopped; please choose another output.</translation>
+    </message>
+    <message>
+        <source>Melodie aus</source>
+        <translation>Melody off</translation>
+    </message>
+    <message>
+        <source>Einstellungen für dieses Lied vergessen</source>
+        <translation>Forget the settings for this song</translation>
+    </message>
+    <message>
+        <source>Latenz des Ausgangs…</source>
+        <translation>Output latency…</translation>
+    </message>
+    <message>
+        <source>Karaoke-Vollbild einrichten…</source>
+        <translation>Set up karaoke full screen…</translation>
+    </message>
+    <message>
+        <source>Latenz des Ausgangs</source>
+        <translation>Output latency</translation>
+    </message>
+    <message>
+        <source>So viele Millisekunden nach dem Senden ist „%1“ zu hören (ein externer Synthesizer, HDMI oder Bluetooth); Lyrics und Uhr folgen dem Klang:</source>
+        <translation>This many milliseconds after sending, “%1” is heard (an external synthesizer, HDMI or Bluetooth); lyrics and clock follow the sound:</translation>
+    </message>
+    <message>
+        <source>Die Latenz für „%1“ kann nicht gespeichert werden: der Name passt nicht in die Einstellungsdatei, oder sie ist nicht beschreibbar.</source>
+        <translation>The latency for “%1” cannot be saved: the name does not fit into the settings file, or the file cannot be written.</translation>
+    </message>
+    <message>
+        <source>Stummt die Melodiestimme (Spur %1); Taste M</source>
+        <translation>Mutes the melody part (track %1); key M</translation>
+    </message>
+    <message>
+        <source>In diesem Lied wurde keine Melodiestimme gefunden.</source>
+        <translation>No melody part was found in this song.</translation>
+    </message>
+    <message>
+        <source>Tonart des Lieds, nach dem Transponieren</source>
+        <translation>The song&apos;s key, after transposing</translation>
     </message>
 </context>
 <context>

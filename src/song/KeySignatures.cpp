@@ -2,34 +2,31 @@
 
 #include <algorithm>
 
+#include "song/TextMark.h"
+
 namespace zelbrin {
 
 namespace {
 
-// Marked for the translation tool, which finds the names here; the window translates them.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(context, text) text
-#endif
-
 // By sharps, -7 (seven flats) to 7. German names: H is the English B, B the English B flat.
 constexpr const char* kMajor[15] = {
-    QT_TRANSLATE_NOOP("KeyName", "Ces-Dur"), QT_TRANSLATE_NOOP("KeyName", "Ges-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "Des-Dur"), QT_TRANSLATE_NOOP("KeyName", "As-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "Es-Dur"),  QT_TRANSLATE_NOOP("KeyName", "B-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "F-Dur"),   QT_TRANSLATE_NOOP("KeyName", "C-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "G-Dur"),   QT_TRANSLATE_NOOP("KeyName", "D-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "A-Dur"),   QT_TRANSLATE_NOOP("KeyName", "E-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "H-Dur"),   QT_TRANSLATE_NOOP("KeyName", "Fis-Dur"),
-    QT_TRANSLATE_NOOP("KeyName", "Cis-Dur")};
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "Ces-Dur"), ZELBRIN_TRANSLATE_NOOP("KeyName", "Ges-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "Des-Dur"), ZELBRIN_TRANSLATE_NOOP("KeyName", "As-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "Es-Dur"),  ZELBRIN_TRANSLATE_NOOP("KeyName", "B-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "F-Dur"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "C-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "G-Dur"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "D-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "A-Dur"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "E-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "H-Dur"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "Fis-Dur"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "Cis-Dur")};
 constexpr const char* kMinor[15] = {
-    QT_TRANSLATE_NOOP("KeyName", "as-Moll"),  QT_TRANSLATE_NOOP("KeyName", "es-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "b-Moll"),   QT_TRANSLATE_NOOP("KeyName", "f-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "c-Moll"),   QT_TRANSLATE_NOOP("KeyName", "g-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "d-Moll"),   QT_TRANSLATE_NOOP("KeyName", "a-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "e-Moll"),   QT_TRANSLATE_NOOP("KeyName", "h-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "fis-Moll"), QT_TRANSLATE_NOOP("KeyName", "cis-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "gis-Moll"), QT_TRANSLATE_NOOP("KeyName", "dis-Moll"),
-    QT_TRANSLATE_NOOP("KeyName", "ais-Moll")};
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "as-Moll"),  ZELBRIN_TRANSLATE_NOOP("KeyName", "es-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "b-Moll"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "f-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "c-Moll"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "g-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "d-Moll"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "a-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "e-Moll"),   ZELBRIN_TRANSLATE_NOOP("KeyName", "h-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "fis-Moll"), ZELBRIN_TRANSLATE_NOOP("KeyName", "cis-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "gis-Moll"), ZELBRIN_TRANSLATE_NOOP("KeyName", "dis-Moll"),
+    ZELBRIN_TRANSLATE_NOOP("KeyName", "ais-Moll")};
 
 }  // namespace
 

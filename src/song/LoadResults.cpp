@@ -1,14 +1,11 @@
 #include "song/LoadResults.h"
 
 #include "song/ReadWriteSMF.h"
+#include "song/TextMark.h"
 
 namespace zelbrin {
 
 namespace {
-
-// Marks a German reason for the window's translation tools, which find it by this name; the
-// song library itself stays free of the toolkit.
-#define ZELBRIN_TRANSLATE_NOOP(context, text) text
 
 struct Reason {
   int result;
