@@ -178,6 +178,9 @@ class TMidiEngine {
   /// The ms clock instant at which what drop left on the selected port has played (now when it
   /// left nothing).
   uint32_t KeptEndAfter(const TimedDrop& drop, uint32_t startTime);
+  /// The ms clock instant at which what the take-back that returned drop left on the selected
+  /// port has played (now when it left nothing).
+  uint32_t KeptEndOf(const TimedDrop& drop);
 
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;
@@ -197,6 +200,14 @@ class TMidiEngine {
     MidiHandle lostReported = 0;
   };
   TickMemory tick_;
+  // Where what the last take-back let the selected port keep ends, on the ms clock and in song
+  // ns; ahead is false once the song has jumped since or the port kept nothing. Main thread.
+  struct KeptPart {
+    bool ahead = false;
+    uint32_t endMs = 0;
+    int64_t songNs = 0;
+  };
+  KeptPart kept_;
   // Written by the playback thread before PortsReady, read only after it.
   std::vector<std::string> outErrors_;
 };
