@@ -468,5 +468,22 @@ TEST_F(UserActionsTest, ASlowerTempoJustBeforeBLosesNoNoteOfTheStretch) {
   if (SynthRun() != nullptr) PlaySeeds(SynthRun, seeds, 1);
 }
 
+// Seeds beyond the usual range that once doubled a note or left one sounding too long on the
+// built-in synth: a tempo change or a mute came before anything was handed over since the change
+// before it and before what that one let the port keep had played, and the song went on from
+// the clock, which lay before the end of the kept part. 13579 and 5907 fail only after the seeds
+// just before them on the same engine.
+TEST_F(UserActionsTest, AChangeRightAfterAnotherGoesOnWhereTheKeptPartEnds) {
+  const std::vector<int> seeds{14608, 16937};
+  PlaySeeds(TimedPortRun, seeds, 1);
+  if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
+  PlaySeeds(SynthRun, seeds, 1);
+  for (const auto& [first, last] : {std::pair{13576, 13579}, std::pair{5890, 5907}}) {
+    std::vector<int> range(static_cast<size_t>(last - first + 1));
+    std::iota(range.begin(), range.end(), first);
+    PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
+  }
+}
+
 }  // namespace
 }  // namespace zelbrin::test
