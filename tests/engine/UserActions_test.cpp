@@ -206,10 +206,13 @@ class UserActions {
     return at - 2 - SongFromPlay(25, TempoPercent.load());
   }
 
-  // A pause as every front makes it; returns where the song stands.
+  // A pause as every front makes it; returns how far the sound may have gone. The pause stands
+  // on the ms clock of play time, so the sound may have gone up to one play ms further: at a
+  // fast tempo nearly 2 ms of the song.
   int64_t Pause() {
     transport_.Pause();
-    return SongMsAt(StopTime.load(), StartTime.load(), TempoPercent.load());
+    const uint32_t percent = TempoPercent.load();
+    return SongMsAt(StopTime.load(), StartTime.load(), percent) + (percent + 99) / 100;
   }
 
   void Act() {
@@ -348,6 +351,7 @@ class UserActions {
       std::ostringstream spans;
       for (const Pass& pass : passes_) {
         spans << " [" << pass.fromMs << "," << pass.toMs << ")";
+        if (pass.toMostMs != pass.toMs) spans << "~" << pass.toMostMs;
         for (const Pass::Change& c : pass.changes)
           spans << " " << c.atMs << ":" << c.audible[static_cast<size_t>(n.track)];
       }
@@ -483,6 +487,12 @@ TEST_F(UserActionsTest, AChangeRightAfterAnotherGoesOnWhereTheKeptPartEnds) {
     std::iota(range.begin(), range.end(), first);
     PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
   }
+}
+
+// Seeds that stop at B or seek at a fast tempo, where the note just before the pause was heard:
+// the pass over the song ends where the sound stopped, up to one play ms after the pause's clock.
+TEST_F(UserActionsTest, APauseAtAFastTempoEndsThePassWhereTheSoundStopped) {
+  PlaySeeds(TimedPortRun, {6204, 8101}, 1);
 }
 
 }  // namespace
