@@ -3,6 +3,7 @@
 // tempo change or a quick resume leaves sounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -195,8 +196,16 @@ class KeptPartTest : public ::testing::TestWithParam<bool> {
     CurrentSong.store(nullptr);
   }
 
-  // False when the synth has no sound font.
+  // Starts playing the notes; false when the synth has no sound font.
   bool StartPlaying() {
+    if (!StartOn(NotesSong(kNotes, 20, 20, 12))) return false;
+    TransportState.store(0);
+    run->engine->PlayStart();
+    return true;
+  }
+
+  // Loads image on a new engine; false when the synth has no sound font.
+  bool StartOn(const Bytes& image) {
     run = std::make_unique<ManualClockEngine>();
     BuiltInSynthSystem* synth = nullptr;
     VirtualMidiSystem* midi = nullptr;
@@ -216,13 +225,10 @@ class KeptPartTest : public ::testing::TestWithParam<bool> {
       system = std::move(owned);
     }
     if (!run->Start(std::move(system), synth, midi)) return false;
-    const Bytes image = NotesSong(kNotes, 20, 20, 12);
     TSMF& song = run->engine->Song;
     EXPECT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "short.mid"), 0);
     CurrentSong.store(&song);
     TSMF::Rewind();
-    TransportState.store(0);
-    run->engine->PlayStart();
     return true;
   }
 
@@ -303,6 +309,53 @@ TEST_P(KeptPartTest, AChangeBeforeTheLastOnesKeptPartHasPlayedGoesOnWhereThatEnd
 }
 
 INSTANTIATE_TEST_SUITE_P(SynthAndTimedPort, KeptPartTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BuiltInSynth" : "TimedPort"; });
+
+class ShownAfterTempoTest : public KeptPartTest {};
+
+// After a slower tempo in play the port first plays out what it kept at the old tempo: the
+// shown clock follows that, not the new tempo's line, which is ahead of the sound until then
+// (by up to 64 ms from 200 % to 25 % on the synth). A jump at a slower tempo shows the new
+// place at once.
+TEST_P(ShownAfterTempoTest, NeverRunsAheadOfTheSoundAfterASlowerTempo) {
+  if (!StartOn(NotesSong(300, 20, 5, 3))) GTEST_SKIP() << "no General MIDI sound font installed";
+  TMidiEngine& engine = *run->engine;
+  Transport transport(engine);
+  engine.SetTempo(200);
+  ASSERT_TRUE(transport.Play());
+  std::vector<std::pair<int64_t, int64_t>> shown;  // clock instant, Elapsed
+  const auto runAndWatch = [&](int64_t ms) {
+    for (int64_t i = 0; i < ms; ++i) {
+      run->Run(kMs);
+      shown.push_back({run->NowNs(), Elapsed.load()});
+    }
+  };
+  runAndWatch(300);
+  transport.SetTempo(25);
+  runAndWatch(300);
+  size_t heard = 0;
+  for (const auto& [message, atNs] : run->PlayedSoFar()) {
+    if ((message & 0xF0) != 0x90 || ((message >> 16) & 0x7F) == 0) continue;
+    const int64_t noteMs = 20 + 5 * (((message >> 8) & 0x7F) - 20 + 100 * (message & 0x0F));
+    const int64_t at = atNs + (GetParam() ? ManualClockEngine::kStartNs : 0);
+    const auto after = std::upper_bound(shown.begin(), shown.end(), std::pair{at, INT64_MAX});
+    if (after == shown.begin()) continue;
+    EXPECT_LE(std::prev(after)->second, noteMs) << "note at " << noteMs << " ms";
+    ++heard;
+  }
+  EXPECT_GT(heard, 100u);
+  ASSERT_GE(shown.back().second, 600) << "the clock goes on at the new tempo";
+
+  transport.SetTempo(200);
+  runAndWatch(50);
+  transport.Pause();
+  transport.SetTempo(25);
+  transport.PlayFrom(1200);
+  run->Run(20 * kMs);
+  EXPECT_GE(Elapsed.load(), 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(SynthAndTimedPort, ShownAfterTempoTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "BuiltInSynth" : "TimedPort"; });
 
 }  // namespace
