@@ -279,8 +279,8 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
   if (song != nullptr) {
     const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
     // Nothing handed over since the last take-back, and what that one kept still plays: the
-    // song goes on where the kept part ends, not where the clock stands (a tempo change just
-    // anchored the clock there; the port, not yet told of it, would measure in the old tempo).
+    // song goes on where the kept part ends, not where the clock stands, which a tempo change
+    // has just anchored there. Nor can the port tell it before a tick has anchored it anew.
     if (!tookBack && kept_.ahead && PlayMsSince(kept_.endMs, timeGetTime()) > 0)
       drop.fromSongNs = PlayFromSong(kept_.songNs, percent);
     RewindToDrop(*song, drop, percent);

@@ -106,7 +106,9 @@ class TMidiEngine {
   /// it over again under the tracks' current mute and solo flags; no reset.
   void HandOverAgain();
   /// Playing must be off and no tick running: drops what the selected port holds ahead of its
-  /// time and moves the song's cursors back to the first event not played.
+  /// time and moves the song's cursors back to the first event not played. When nothing was
+  /// handed over since the last take-back and what that one kept still plays, the first event
+  /// not played is where that kept part ends.
   TimedDrop TakeBackHandedOver();
   /// After a pause that is not resumed where it stopped (a stop, a jump): drops what the pause
   /// let the selected port keep, so that nothing of the old place sounds after it.
