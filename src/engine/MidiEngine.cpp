@@ -271,26 +271,42 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
   TimedDrop drop;
   const int32_t out = CurrentOut.load();
   if (!IsPortIndex(out)) return drop;
+  const uint32_t startTime = StartTime.load(std::memory_order_acquire);
   system_->OutDropPending(MidiOutHandles.Get(out), &drop);
+  const bool tookBack = drop.fromSongNs != INT64_MAX;
   // The tempo only changes while nothing is handed over, so what was dropped went at this one.
-  if (TSMF* song = CurrentSong.load(std::memory_order_acquire)) {
+  TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song != nullptr) {
     const uint32_t percent = TempoPercent.load(std::memory_order_acquire);
+    // Nothing handed over since the last take-back, and what that one kept still plays: the
+    // song goes on where the kept part ends, not where the clock stands, which a tempo change
+    // has just anchored there. Nor can the port tell it before a tick has anchored it anew.
+    if (!tookBack && kept_.ahead && PlayMsSince(kept_.endMs, timeGetTime()) > 0)
+      drop.fromSongNs = PlayFromSong(kept_.songNs, percent);
     RewindToDrop(*song, drop, percent);
     // A port may keep more than was handed over (a late tick, the end of an A-B stretch): the
     // song goes on from the first event not handed over, which has not sounded either, and at
     // the latest from the B of the stretch, where it stops: nothing at or after B was handed over,
     // and a song clock set past B would end the stretch before what was kept ahead of B played.
-    if (drop.fromSongNs != INT64_MAX) {
+    if (tookBack) {
       drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
       const int64_t loopEnd = LoopEndMs.load(std::memory_order_acquire);
       if (loopEnd >= 0)
         drop.fromSongNs = std::min(drop.fromSongNs, PlayFromSong(loopEnd * 1'000'000, percent));
+      kept_ = {true, KeptEndAfter(drop, startTime), SongFromPlay(drop.fromSongNs, percent)};
     }
   }
+  if (drop.fromSongNs == INT64_MAX || song == nullptr) kept_.ahead = false;
   return drop;
 }
 
+uint32_t TMidiEngine::KeptEndOf(const TimedDrop& drop) {
+  if (drop.fromSongNs == INT64_MAX) return timeGetTime();
+  return kept_.ahead ? kept_.endMs : KeptEndAfter(drop, StartTime.load(std::memory_order_acquire));
+}
+
 void TMidiEngine::DropHandedOver() {
+  kept_.ahead = false;
   const int32_t out = CurrentOut.load();
   if (IsPortIndex(out)) system_->OutDropPending(MidiOutHandles.Get(out), nullptr);
 }
@@ -383,6 +399,7 @@ uint32_t TMidiEngine::SelectOutput(int32_t device) {
   if (device >= 0 && MidiOutHandles.Get(device) == 0 && OutPortResult(device) != MMSYSERR_NOERROR)
     result = ReopenPort(device);
   CurrentOut.store(device);
+  kept_.ahead = false;
   return result;
 }
 
@@ -395,6 +412,7 @@ int32_t TMidiEngine::LoadSongFile(const std::string& name) {
   // copies: nothing there points into the song about to be replaced.)
   const int32_t out = CurrentOut.load();
   if (IsPortIndex(out)) system_->OutDropPending(MidiOutHandles.Get(out), nullptr);
+  kept_.ahead = false;
   CurrentSong.store(nullptr, std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
   SavedSysExCursor.store(nullptr, std::memory_order_release);
@@ -415,6 +433,7 @@ int TMidiEngine::SaveSongFile(const std::string& name) {
 }
 
 void TMidiEngine::PlayStart() {
+  kept_.ahead = false;
   PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
   Playing.store(true, std::memory_order_seq_cst);
 }
@@ -426,8 +445,7 @@ void TMidiEngine::PlayPause() {
   PlayGeneration.fetch_add(1, std::memory_order_acq_rel);
   // What a timed port was handed ahead of its time and has not played comes again on resume.
   const TimedDrop drop = TakeBackHandedOver();
-  const uint32_t startTime = StartTime.load(std::memory_order_acquire);
-  const uint32_t keptEnd = KeptEndAfter(drop, startTime);
+  const uint32_t keptEnd = KeptEndOf(drop);
   SavedSysExCursor.store(SysExCursor.load(std::memory_order_acquire), std::memory_order_release);
   SysExCursor.store(nullptr, std::memory_order_release);
   if (const int32_t out = CurrentOut.load(); IsPortIndex(out)) Silence(MidiOutHandles.Get(out));
@@ -474,7 +492,7 @@ void TMidiEngine::SetTempo(uint32_t percent) {
     // turned off before it is struck.
     const TimedDrop drop = TakeBackHandedOver();
     if (drop.fromSongNs != INT64_MAX && drop.fromSongNs >= 0) {
-      at = KeptEndAfter(drop, StartTime.load(std::memory_order_acquire));
+      at = KeptEndOf(drop);
       songMs = SongFromPlay(drop.fromSongNs, old) / 1'000'000;
     }
   } else if (static_cast<PlayState>(TransportState.load(std::memory_order_acquire)) == PlayState::Paused) {

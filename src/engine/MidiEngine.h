@@ -106,7 +106,9 @@ class TMidiEngine {
   /// it over again under the tracks' current mute and solo flags; no reset.
   void HandOverAgain();
   /// Playing must be off and no tick running: drops what the selected port holds ahead of its
-  /// time and moves the song's cursors back to the first event not played.
+  /// time and moves the song's cursors back to the first event not played. When nothing was
+  /// handed over since the last take-back and what that one kept still plays, the first event
+  /// not played is where that kept part ends.
   TimedDrop TakeBackHandedOver();
   /// After a pause that is not resumed where it stopped (a stop, a jump): drops what the pause
   /// let the selected port keep, so that nothing of the old place sounds after it.
@@ -180,6 +182,9 @@ class TMidiEngine {
   /// The ms clock instant at which what drop left on the selected port has played (now when it
   /// left nothing).
   uint32_t KeptEndAfter(const TimedDrop& drop, uint32_t startTime);
+  /// The ms clock instant at which what the take-back that returned drop left on the selected
+  /// port has played (now when it left nothing).
+  uint32_t KeptEndOf(const TimedDrop& drop);
 
   std::unique_ptr<MidiSystem> system_;
   Poster* poster_;
@@ -199,6 +204,14 @@ class TMidiEngine {
     MidiHandle lostReported = 0;
   };
   TickMemory tick_;
+  // Where what the last take-back let the selected port keep ends, on the ms clock and in song
+  // ns; ahead is false once the song has jumped since or the port kept nothing. Main thread.
+  struct KeptPart {
+    bool ahead = false;
+    uint32_t endMs = 0;
+    int64_t songNs = 0;
+  };
+  KeptPart kept_;
   // Written by the playback thread before PortsReady, read only after it.
   std::vector<std::string> outErrors_;
 };

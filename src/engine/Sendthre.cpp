@@ -126,7 +126,7 @@ void Tick(TMidiEngine& engine, HandOverState& handOver, MidiHandle& lostReported
     // A timed port gets every event within the look-ahead with its exact time, and the song
     // clock follows its sound.
     const TimedTickResult result = TimedPortTick(song, system, port, out, startTime, nowNs, handOver, percent,
-                                                 loopEnd >= 0 ? loopEnd * 1'000'000 : INT64_MAX);
+                                                 loopEnd >= 0 ? loopEnd * 1'000'000 : INT64_MAX, generation);
     Elapsed.store(result.elapsedMs, std::memory_order_release);
     if (result.underruns != 0) engine.AudioUnderruns.store(result.underruns, std::memory_order_relaxed);
     if (result.handOver.atStop && !result.handOver.ended) {

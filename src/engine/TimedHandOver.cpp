@@ -92,7 +92,7 @@ HandOverResult HandOverDue(TSMF& song, MidiSystem& system, MidiHandle port, int6
 
 TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
                               uint32_t startTime, int64_t nowNs, HandOverState& state, uint32_t percent,
-                              int64_t stopSongNs) {
+                              int64_t stopSongNs, uint32_t generation) {
   TimedTickResult result;
   // The ms clock of the same instant, so that the ms and the exact song time agree.
   const auto nowMs = static_cast<uint32_t>(nowNs / 1'000'000);
@@ -100,6 +100,12 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
   const int64_t systemNs = elapsed * 1'000'000 + nowNs % 1'000'000;
   if (!state.anchored || state.startTime != startTime || state.out != out || state.port != port ||
       state.percent != percent) {
+    // A slower tempo in play is anchored where what the port kept ends: the new tempo's line
+    // lies ahead of the sound until then.
+    state.oldTempo.on = state.anchored && percent < state.percent && state.port == port && state.out == out &&
+                        state.generation == generation && state.shownNs != INT64_MIN;
+    if (state.oldTempo.on)
+      state.oldTempo = {true, SongFromPlay(state.shownNs, state.percent), state.lastTickNs, state.percent};
     AnchorTimedPort(system, port, systemNs, nowNs, state, percent);
     state.anchored = true;
     state.startTime = startTime;
@@ -117,6 +123,7 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
     state.sysExClock.Reset();
   }
   state.playing = true;
+  state.generation = generation;
 
   int64_t playNs = systemNs + state.offsetNs;
   int64_t heardNs = playNs;
@@ -144,6 +151,15 @@ TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, i
   }
   state.lastTickNs = nowNs;
   result.heardSongNs = SongFromPlay(heardNs, state.percent);
+  if (state.oldTempo.on) {
+    const int64_t oldLine = PlayFromSong(
+        state.oldTempo.songNs + (nowNs - state.oldTempo.atNs) * state.oldTempo.percent / 100, state.percent);
+    // Once the new tempo's line is the lower, the kept part has played.
+    if (oldLine >= shownNs)
+      state.oldTempo.on = false;
+    else
+      shownNs = oldLine;
+  }
   // The sound's clock comes some ms after the anchor and lags the system clock by the device's
   // buffer, and after a stall it falls behind: held, the display never steps back.
   state.shownNs = std::max(state.shownNs, shownNs);

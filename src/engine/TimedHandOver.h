@@ -36,6 +36,15 @@ struct HandOverState {
   int64_t anchorNs = 0;
   int64_t shownNs = INT64_MIN;
   bool clockSeen = false;
+  // After a slower tempo in play the port first plays out what it kept at the old one: until
+  // then the display follows the old tempo from the song time last shown, at the instant shown.
+  struct OldTempoLine {
+    bool on = false;
+    int64_t songNs = 0;
+    int64_t atNs = 0;
+    uint32_t percent = 100;
+  } oldTempo;
+  uint32_t generation = 0;  // of the play the last tick saw
   SongClockNs clock;
   SongClockNs sysExClock;  // its own, so that tracks and SysEx do not move one cursor to and fro
 };
@@ -71,10 +80,11 @@ struct TimedTickResult {
 /// time moves or the port changes; lets the song clock follow the port's sound (slowly, or at
 /// once after a jump of the sound); hands over what is due up to the later of the two clocks
 /// plus the look-ahead. song may be null. The start time is one of play time (see PlaySpeed.h);
-/// a change of percent anchors afresh. Nothing at or after stopSongNs is handed over.
+/// a change of percent anchors afresh. Nothing at or after stopSongNs is handed over. generation
+/// tells a tempo change within one play (the same) from one with a jump.
 TimedTickResult TimedPortTick(TSMF* song, MidiSystem& system, MidiHandle port, int32_t out,
                               uint32_t startTime, int64_t nowNs, HandOverState& state, uint32_t percent = 100,
-                              int64_t stopSongNs = INT64_MAX);
+                              int64_t stopSongNs = INT64_MAX, uint32_t generation = 0);
 
 /// The ms clock instant at which what a drop kept has played out (rounded up), for a port
 /// whose play time started at startTime: the song goes on from the drop's boundary there, so

@@ -3,7 +3,10 @@
 // tempo change or a quick resume leaves sounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "ManualClockEngine.h"
 #include "engine/PlayFrom.h"
@@ -181,37 +184,84 @@ TEST(ShownClockTest, NeverStepsBackNorRunsAheadOfTheSound) {
   CurrentSong.store(nullptr);
 }
 
-// A short note every 20 ms and many tempo changes and quick resumes while they play: each note
-// ends, nothing sounds at the end, none is lost or doubled.
-class KeptPartTest : public ::testing::TestWithParam<bool> {};
+// A short note every 20 ms, on the built-in synth's simulated card or a timed virtual port, and
+// what is left of it after changes while it plays: each note ends, nothing sounds at the end,
+// none is lost or doubled.
+class KeptPartTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void TearDown() override {
+    run.reset();
+    TransportState.store(2);
+    TempoPercent.store(100);
+    CurrentSong.store(nullptr);
+  }
+
+  // Starts playing the notes; false when the synth has no sound font.
+  bool StartPlaying() {
+    if (!StartOn(NotesSong(kNotes, 20, 20, 12))) return false;
+    TransportState.store(0);
+    run->engine->PlayStart();
+    return true;
+  }
+
+  // Loads image on a new engine; false when the synth has no sound font.
+  bool StartOn(const Bytes& image) {
+    run = std::make_unique<ManualClockEngine>();
+    BuiltInSynthSystem* synth = nullptr;
+    VirtualMidiSystem* midi = nullptr;
+    std::unique_ptr<MidiSystem> system;
+    if (GetParam()) {
+      BuiltInSynthOptions options;
+      options.audio = false;
+      options.sampleRate = 22050;
+      auto owned = std::make_unique<BuiltInSynthSystem>(options);
+      synth = owned.get();
+      system = std::move(owned);
+    } else {
+      auto owned = std::make_unique<VirtualMidiSystem>();
+      owned->AddOutput("Timed");
+      owned->SetTimed(0);
+      midi = owned.get();
+      system = std::move(owned);
+    }
+    if (!run->Start(std::move(system), synth, midi)) return false;
+    TSMF& song = run->engine->Song;
+    EXPECT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "short.mid"), 0);
+    CurrentSong.store(&song);
+    TSMF::Rewind();
+    return true;
+  }
+
+  void PlayToTheEndAndCheck() {
+    for (int i = 0; i < 3000 && !run->TakeStatus(kStatusSongEnded); ++i) run->Run(3 * kMs);
+    run->Run(100 * kMs);
+    std::map<int, int> struck, sounding;
+    for (const auto& [message, at] : run->PlayedSoFar()) {
+      const int id = static_cast<int>((message & 0x0F) * 128 + ((message >> 8) & 0x7F));
+      const bool on = (message & 0xF0) == 0x90 && ((message >> 16) & 0x7F) != 0;
+      if (on) {
+        ++struck[id];
+        ++sounding[id];
+      } else if ((message & 0xF0) == 0x90 || (message & 0xF0) == 0x80) {
+        sounding[id] = 0;
+      } else if ((message & 0xF0) == 0xB0 && ((message >> 8) & 0x7F) == 120) {
+        for (auto& [key, count] : sounding)
+          if (key / 128 == static_cast<int>(message & 0x0F)) count = 0;
+      }
+    }
+    int left = 0;
+    for (const auto& [id, count] : sounding) left += count > 0 ? 1 : 0;
+    EXPECT_EQ(left, 0) << "notes left sounding";
+    EXPECT_EQ(struck.size(), static_cast<size_t>(kNotes));
+    for (const auto& [id, count] : struck) EXPECT_EQ(count, 1) << "note " << id;
+  }
+
+  static constexpr int kNotes = 300;
+  std::unique_ptr<ManualClockEngine> run;
+};
 
 TEST_P(KeptPartTest, TempoChangesAndQuickResumesLeaveNoNoteSounding) {
-  auto run = std::make_unique<ManualClockEngine>();
-  BuiltInSynthSystem* synth = nullptr;
-  VirtualMidiSystem* midi = nullptr;
-  std::unique_ptr<MidiSystem> system;
-  if (GetParam()) {
-    BuiltInSynthOptions options;
-    options.audio = false;
-    options.sampleRate = 22050;
-    auto owned = std::make_unique<BuiltInSynthSystem>(options);
-    synth = owned.get();
-    system = std::move(owned);
-  } else {
-    auto owned = std::make_unique<VirtualMidiSystem>();
-    owned->AddOutput("Timed");
-    owned->SetTimed(0);
-    midi = owned.get();
-    system = std::move(owned);
-  }
-  if (!run->Start(std::move(system), synth, midi)) GTEST_SKIP() << "no General MIDI sound font installed";
-  const Bytes image = NotesSong(300, 20, 20, 12);
-  TSMF& song = run->engine->Song;
-  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "short.mid"), 0);
-  CurrentSong.store(&song);
-  TSMF::Rewind();
-  TransportState.store(0);
-  run->engine->PlayStart();
+  if (!StartPlaying()) GTEST_SKIP() << "no General MIDI sound font installed";
   const uint32_t tempos[] = {100, 85, 140, 60, 200, 115};
   for (int i = 0; i < 45; ++i) {
     run->Run((37 + 11 * (i % 5)) * kMs);
@@ -226,35 +276,86 @@ TEST_P(KeptPartTest, TempoChangesAndQuickResumesLeaveNoNoteSounding) {
       run->engine->SetTempo(tempos[i % 6]);
     }
   }
-  for (int i = 0; i < 3000 && !run->TakeStatus(kStatusSongEnded); ++i) run->Run(3 * kMs);
-  run->Run(100 * kMs);
+  PlayToTheEndAndCheck();
+}
 
-  std::map<int, int> struck, sounding;
-  for (const auto& [message, at] : run->PlayedSoFar()) {
-    const int id = static_cast<int>((message & 0x0F) * 128 + ((message >> 8) & 0x7F));
-    const bool on = (message & 0xF0) == 0x90 && ((message >> 16) & 0x7F) != 0;
-    if (on) {
-      ++struck[id];
-      ++sounding[id];
-    } else if ((message & 0xF0) == 0x90 || (message & 0xF0) == 0x80) {
-      sounding[id] = 0;
-    } else if ((message & 0xF0) == 0xB0 && ((message >> 8) & 0x7F) == 120) {
-      for (auto& [key, count] : sounding)
-        if (key / 128 == static_cast<int>(message & 0x0F)) count = 0;
-    }
+// A change that comes before anything was handed over since the last one (no tick in between,
+// or every track silent) and before what that one let the port keep has played: the song goes
+// on where the kept part ends, as after the first change alone. Taken from the clock instead,
+// it went on from before that end (the clock, just anchored there, reads earlier), and a later
+// take-back brought back notes the kept part had played.
+TEST_P(KeptPartTest, AChangeBeforeTheLastOnesKeptPartHasPlayedGoesOnWhereThatEnds) {
+  if (!StartPlaying()) GTEST_SKIP() << "no General MIDI sound font installed";
+  TMidiEngine& engine = *run->engine;
+  const auto tempo = [&](uint32_t percent) { return [&engine, percent] { engine.SetTempo(percent); }; };
+  const auto takeBack = [&engine] { engine.HandOverAgain(); };
+  const auto pauseAndResume = [&engine] {
+    TransportState.store(1);
+    engine.PlayPause();
+    TransportState.store(0);
+    engine.PlayResume();
+  };
+  const std::vector<std::pair<std::function<void()>, std::function<void()>>> pairs{
+      {tempo(150), tempo(30)}, {takeBack, tempo(200)},      {tempo(45), takeBack},
+      {tempo(120), tempo(60)}, {tempo(80), pauseAndResume}, {takeBack, tempo(100)},
+  };
+  for (int i = 0; i < 36; ++i) {
+    run->Run((31 + 13 * (i % 4)) * kMs);
+    const auto& [first, second] = pairs[static_cast<size_t>(i) % pairs.size()];
+    first();
+    second();
   }
-  int left = 0;
-  for (const auto& [id, count] : sounding) left += count > 0 ? 1 : 0;
-  EXPECT_EQ(left, 0) << "notes left sounding";
-  EXPECT_EQ(struck.size(), 300u);
-  for (const auto& [id, count] : struck) EXPECT_EQ(count, 1) << "note " << id;
-  run.reset();
-  TransportState.store(2);
-  TempoPercent.store(100);
-  CurrentSong.store(nullptr);
+  PlayToTheEndAndCheck();
 }
 
 INSTANTIATE_TEST_SUITE_P(SynthAndTimedPort, KeptPartTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BuiltInSynth" : "TimedPort"; });
+
+class ShownAfterTempoTest : public KeptPartTest {};
+
+// After a slower tempo in play the port first plays out what it kept at the old tempo: the
+// shown clock follows that, not the new tempo's line, which is ahead of the sound until then
+// (by up to 64 ms from 200 % to 25 % on the synth). A jump at a slower tempo shows the new
+// place at once.
+TEST_P(ShownAfterTempoTest, NeverRunsAheadOfTheSoundAfterASlowerTempo) {
+  if (!StartOn(NotesSong(300, 20, 5, 3))) GTEST_SKIP() << "no General MIDI sound font installed";
+  TMidiEngine& engine = *run->engine;
+  Transport transport(engine);
+  engine.SetTempo(200);
+  ASSERT_TRUE(transport.Play());
+  std::vector<std::pair<int64_t, int64_t>> shown;  // clock instant, Elapsed
+  const auto runAndWatch = [&](int64_t ms) {
+    for (int64_t i = 0; i < ms; ++i) {
+      run->Run(kMs);
+      shown.push_back({run->NowNs(), Elapsed.load()});
+    }
+  };
+  runAndWatch(300);
+  transport.SetTempo(25);
+  runAndWatch(300);
+  size_t heard = 0;
+  for (const auto& [message, atNs] : run->PlayedSoFar()) {
+    if ((message & 0xF0) != 0x90 || ((message >> 16) & 0x7F) == 0) continue;
+    const int64_t noteMs = 20 + 5 * (((message >> 8) & 0x7F) - 20 + 100 * (message & 0x0F));
+    const int64_t at = atNs + (GetParam() ? ManualClockEngine::kStartNs : 0);
+    const auto after = std::upper_bound(shown.begin(), shown.end(), std::pair{at, INT64_MAX});
+    if (after == shown.begin()) continue;
+    EXPECT_LE(std::prev(after)->second, noteMs) << "note at " << noteMs << " ms";
+    ++heard;
+  }
+  EXPECT_GT(heard, 100u);
+  ASSERT_GE(shown.back().second, 600) << "the clock goes on at the new tempo";
+
+  transport.SetTempo(200);
+  runAndWatch(50);
+  transport.Pause();
+  transport.SetTempo(25);
+  transport.PlayFrom(1200);
+  run->Run(20 * kMs);
+  EXPECT_GE(Elapsed.load(), 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(SynthAndTimedPort, ShownAfterTempoTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "BuiltInSynth" : "TimedPort"; });
 
 }  // namespace

@@ -206,10 +206,13 @@ class UserActions {
     return at - 2 - SongFromPlay(25, TempoPercent.load());
   }
 
-  // A pause as every front makes it; returns where the song stands.
+  // A pause as every front makes it; returns how far the sound may have gone. The pause stands
+  // on the ms clock of play time, so the sound may have gone up to one play ms further: at a
+  // fast tempo nearly 2 ms of the song.
   int64_t Pause() {
     transport_.Pause();
-    return SongMsAt(StopTime.load(), StartTime.load(), TempoPercent.load());
+    const uint32_t percent = TempoPercent.load();
+    return SongMsAt(StopTime.load(), StartTime.load(), percent) + (percent + 99) / 100;
   }
 
   void Act() {
@@ -230,7 +233,10 @@ class UserActions {
         const bool on = !flags[static_cast<size_t>(track)];
         log_ << (action == 1 ? " mute(" : " solo(") << track << "," << on << ")";
         flags[static_cast<size_t>(track)] = on;
-        passes_.back().changes.push_back({PositionMs(), Audible()});
+        // Within a pass the song only moves on; right after a faster tempo the clock reads behind
+        // it, while the port plays out what it kept at the old tempo.
+        passes_.back().changes.push_back(
+            {std::max(PositionMs(), passes_.back().changes.back().atMs), Audible()});
         // As the track view does.
         action == 1 ? transport_.SetTrackMuted(track, on) : transport_.SetTrackSoloed(track, on);
         break;
@@ -251,6 +257,10 @@ class UserActions {
         // on the synth is up to its lead and a block behind the clock.
         passes_.back().toMs = PlayedToMs();
         passes_.back().toMostMs = Pause();
+        // What the port had been given before a B still ahead was set may sound past it, where
+        // the pause stops.
+        if (engine_.LoopEndMs.load() >= 0)
+          passes_.back().toMostMs = std::max(passes_.back().toMostMs, handedBeforeLoopEnd_);
         // What the port kept at a tempo change just before goes on playing up to the seek.
         if (run_.NowNs() - tempoChangedAtNs_ < 100'000'000)
           passes_.back().toMostMs = std::max(passes_.back().toMostMs, tempoChangedAtMs_ + 300);
@@ -348,6 +358,7 @@ class UserActions {
       std::ostringstream spans;
       for (const Pass& pass : passes_) {
         spans << " [" << pass.fromMs << "," << pass.toMs << ")";
+        if (pass.toMostMs != pass.toMs) spans << "~" << pass.toMostMs;
         for (const Pass::Change& c : pass.changes)
           spans << " " << c.atMs << ":" << c.audible[static_cast<size_t>(n.track)];
       }
@@ -466,6 +477,38 @@ TEST_F(UserActionsTest, ASlowerTempoJustBeforeBLosesNoNoteOfTheStretch) {
   const std::vector<int> seeds{1462, 1500, 2236, 2553, 4443, 6122, 8006, 10363, 12393, 12834, 15499, 18353};
   PlaySeeds(TimedPortRun, seeds, 1);
   if (SynthRun() != nullptr) PlaySeeds(SynthRun, seeds, 1);
+}
+
+// Seeds first to last, for a seed that fails only after those before it on the same engine.
+std::vector<int> SeedsFrom(int first, int last) {
+  std::vector<int> seeds(static_cast<size_t>(last - first + 1));
+  std::iota(seeds.begin(), seeds.end(), first);
+  return seeds;
+}
+
+// Seeds beyond the usual range that once doubled a note or left one sounding too long on the
+// built-in synth: a tempo change or a mute came before anything was handed over since the change
+// before it and before what that one let the port keep had played, and the song went on from
+// the clock, which lay before the end of the kept part.
+TEST_F(UserActionsTest, AChangeRightAfterAnotherGoesOnWhereTheKeptPartEnds) {
+  const std::vector<int> seeds{14608, 16937};
+  PlaySeeds(TimedPortRun, seeds, 1);
+  if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
+  PlaySeeds(SynthRun, seeds, 1);
+  for (const std::vector<int>& range : {SeedsFrom(13576, 13579), SeedsFrom(5890, 5907)})
+    PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
+}
+
+// Seeds whose every note was heard as often as the song passed over it, where the check once
+// ended a pass too early or read its changes out of order: a pause at a fast tempo (the sound
+// went on up to one play ms past the pause's ms clock), a seek after a B set within what the
+// port already held, a mute right after a faster tempo (the clock read behind the kept part).
+TEST_F(UserActionsTest, APassEndsWhereTheSoundStoppedAndItsChangesFollowTheSong) {
+  PlaySeeds(TimedPortRun, {6204, 8101}, 1);
+  if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
+  PlaySeeds(SynthRun, {75360, 99058}, 1);
+  for (const std::vector<int>& range : {SeedsFrom(68001, 68053), SeedsFrom(97198, 97207)})
+    PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
 }
 
 }  // namespace
