@@ -178,7 +178,10 @@ TMainForm::~TMainForm() {
   pending.clear();
   // The sub-windows and the track rows read the song, which goes with the engine: they go now.
   DestroySubWindows();
-  delete LyricsScreen;  // it listens to the transport
+  // The lyrics screen listens to the transport; one closed just now may still wait for its
+  // deleteLater, and would otherwise go with the window's children, after the transport.
+  qDeleteAll(findChildren<TLyricsScreen*>());
+  LyricsScreen = nullptr;
   delete TrackView;
   TrackView = nullptr;
   transport.reset();

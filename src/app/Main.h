@@ -192,6 +192,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   TMidiEngine& MidiEngine() { return *engine; }
   /// Where every front plays, pauses and moves the song.
   Transport& PlayTransport() { return *transport; }
+  /// False only while the window is being destroyed, after the transport went.
+  bool HasTransport() const { return transport != nullptr; }
   WindowPoster& Notifications() { return *poster; }
 
  signals:

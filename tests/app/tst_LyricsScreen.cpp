@@ -227,6 +227,22 @@ class TestLyricsScreen : public QObject {
     QVERIFY(Texts(card).contains("Kein Text"));
   }
 
+  // A screen closed just before the window goes still waits for its deleteLater; it must go
+  // while the transport it listens to is there (it crashed in half the runs at exit).
+  void AScreenClosedJustBeforeTheWindowGoesLeavesFirst() {
+    Open();
+    form->MenuLyricsScreen->trigger();
+    QPointer<TLyricsScreen> closed = form->LyricsScreen;
+    QVERIFY(closed);
+    form->CloseLyricsScreen();
+    QVERIFY(closed);  // no event loop has run: the deleteLater is pending
+    TMainForm* raw = form.get();
+    bool transportThere = false;
+    connect(closed, &QObject::destroyed, this, [&] { transportThere = raw->HasTransport(); });
+    form.reset();
+    QVERIFY(transportThere);
+  }
+
   void KeysActThroughTheTransport() {
     Open();
     QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
