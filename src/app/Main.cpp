@@ -137,10 +137,7 @@ void TMainForm::FormCreate() {
   std::vector<std::string> saved;
   LoadPlaylist(settingsPath, saved);
   Playlist.SetEntries(std::move(saved));
-  // An entry taken out while the list plays must not shift what plays next.
-  connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
-    for (int row = last; row >= first; --row) AutoPlay.EntryRemoved(static_cast<size_t>(row));
-  });
+  SetUpPlaylist();
   // Every change is on disk by the next turn of the event loop, so a crash or a kill loses
   // nothing the window showed; a drop of many files is still one write.
   playlistSaveTimer = new QTimer(this);

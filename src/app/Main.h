@@ -31,6 +31,7 @@
 #include "display/LyricsScreen.h"
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
+#include "engine/PlaylistOptions.h"
 #include "engine/PlaylistSequence.h"
 #include "engine/Transport.h"
 #include "song/FileNames.h"
@@ -104,7 +105,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   void StopPlayback();
   /// After the end of a song: lets its last sound ring on (see RingOutMs), then calls then. A
   /// pause or stop before (a user action, a load, closing) resets the port and drops then.
-  void RingOut(std::function<void()> then);
+  /// extraMs of silence follow the tail before then (the gap between two songs of the list).
+  void RingOut(std::function<void()> then, uint32_t extraMs = 0);
   /// True while a finished song's tail rings on.
   bool RingingOut() const;
   /// Shows the play button pressed (showPlaying) or the stop button; the controls follow.
@@ -175,8 +177,16 @@ class TMainForm : public QMainWindow, private TransportListener {
   void PlaylistPrevious();
   bool CanPlaylistNext() const;
   bool CanPlaylistPrevious() const;
-  /// What the loop button makes of the end of the list.
+  /// What the loop button and the playlist window's repeat make of the end of the list.
   PlaylistSequence::Repeat PlaylistRepeat() const;
+  // ---- the playlist window's controls (MainPlaylistOptions.cpp) ----
+  /// Repeat, shuffle and gap as the user set them; remembered in the settings file.
+  void SetPlaylistOptions(const PlaylistOptions& options);
+  /// Entries (from 0) that play after the song playing, before the rest of the list.
+  void PlayEntriesNext(const std::vector<size_t>& entries);
+  /// The silence auto-play leaves after a song, in ms.
+  uint32_t PlaylistGapMs() const;
+  PlaylistOptions AutoPlayOptions;
 
   /// Advances the lyric lines to Elapsed; true when the lyric cursor stands on the last node.
   bool StepLyrics();
@@ -325,6 +335,10 @@ class TMainForm : public QMainWindow, private TransportListener {
   void TempoChanged(uint32_t percent) override;
   /// Drop and hand-over: load, and play what loaded; a failure is shown as the open dialog shows it.
   void LoadAndPlay(const std::string& name);
+  /// The playlist window's controls act on auto-play (MainPlaylistOptions.cpp).
+  void ConnectPlaylistWindow(TPlaylistForm* window);
+  /// Auto-play follows changes of the list; options come from the settings file.
+  void SetUpPlaylist();
   void RunPending();
   /// At once, for the window's own destruction (no handler of theirs can be running then).
   void DestroySubWindows();

@@ -246,6 +246,7 @@ void TMainForm::OpenPlaylistClick() {
     PlaylistForm->raise();
   } else {
     PlaylistForm = ShowPlaylistWindow(Playlist, LastFolder, QStringLiteral("Playliste"));
+    ConnectPlaylistWindow(PlaylistForm);
   }
 }
 

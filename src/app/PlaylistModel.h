@@ -1,7 +1,9 @@
 #pragma once
 // The playlist: file names as bytes in playing order, one grid row each. The main window owns it
 // and plays from it; the playlist window shows and edits it.
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "windows/ListModel.h"
@@ -27,18 +29,47 @@ class PlaylistModel : public ListModel {
   void Swap(size_t a, size_t b);
   /// Takes entry i (< Size()) out of the list.
   void Remove(size_t i);
+  /// Takes the given entries out (any order; indexes not in the list are passed over).
+  void RemoveSome(std::vector<size_t> rows);
+  /// Moves the given entries, in their list order, in front of entry `before` (Size(): to the end).
+  void Move(std::vector<size_t> rows, size_t before);
   /// Shows the list afresh, as a newly made grid does: an empty list as one empty row.
   void Refill();
+  /// Marks the entries waiting to play next, first due first.
+  void ShowQueue(const std::deque<size_t>& queue);
+  /// Place (from 1) of entry i in the queue; 0 when it does not wait.
+  int QueuePlace(size_t i) const;
+
+  /// True when entry i's file name holds needle, which is in folded case.
+  bool Matches(size_t i, const QString& needle) const;
 
   int EntryCount() const override { return static_cast<int>(entries_.size()); }
   QString Cell(int row, int column) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+  // Dragging rows within the grid moves them.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  Qt::DropActions supportedDropActions() const override;
+  Qt::DropActions supportedDragActions() const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
+
+ signals:
+  /// SetEntries put another list in place of the one before.
+  void Replaced();
+  /// The entries were put in a new order: entry i now stands at newIndex[i].
+  void Reordered(const std::vector<size_t>& newIndex);
+
  private:
   std::vector<std::string> entries_;
   // A new grid shows an empty list as one empty row; deleting the last entry leaves none.
   bool emptyRow_ = true;
+  std::unordered_map<size_t, int> queuePlaces_;
 };
 
 }  // namespace zelbrin

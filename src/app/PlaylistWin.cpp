@@ -1,5 +1,7 @@
 #include "app/PlaylistWin.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,21 +9,40 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "app/FileNameBytes.h"
 #include "app/PlaylistModel.h"
+#include "app/PlaylistSearch.h"
 #include "song/FileNames.h"
 #include "song/FindFiles.h"
 
 namespace zelbrin {
+
+namespace {
+using Repeat = PlaylistSequence::Repeat;
+// The repeat box's items, in their order.
+constexpr Repeat kRepeatItems[] = {Repeat::Off, Repeat::One, Repeat::All};
+
+QToolButton* StripButton(const QString& text, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setAutoRaise(false);
+  return b;
+}
+}  // namespace
 
 TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
     : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
@@ -46,15 +67,26 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   topLayout->addWidget(LabelHint, 1);
   layout->addWidget(top);
 
+  auto* strip = new QWidget(this);
+  BuildControls(strip);
+  layout->addWidget(strip);
+
+  search = new PlaylistSearchProxy(playlist, this);
   PlaylistGrid = new QTableView(this);
-  PlaylistGrid->setModel(&playlist);
+  PlaylistGrid->setModel(search);
   PlaylistGrid->verticalHeader()->hide();
   PlaylistGrid->verticalHeader()->setDefaultSectionSize(18);
   PlaylistGrid->verticalHeader()->setMinimumSectionSize(18);
   PlaylistGrid->setShowGrid(true);
   PlaylistGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PlaylistGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  PlaylistGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  PlaylistGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Rows are dragged to a new place; files dragged in from outside go to the window.
+  PlaylistGrid->setDragEnabled(true);
+  PlaylistGrid->setAcceptDrops(true);
+  PlaylistGrid->setDropIndicatorShown(true);
+  PlaylistGrid->setDragDropMode(QAbstractItemView::InternalMove);
+  PlaylistGrid->setDragDropOverwriteMode(false);
   // The one column always fills the grid's width, whatever the window's size.
   PlaylistGrid->horizontalHeader()->setStretchLastSection(true);
   PlaylistGrid->setWordWrap(false);
@@ -67,9 +99,12 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   PMup = PopupMenu1->addAction(QStringLiteral("nach oben"), this, &TPlaylistForm::PMupClick);
   PMdown = PopupMenu1->addAction(QStringLiteral("nach unten"), this, &TPlaylistForm::PMdownClick);
   PMdelete = PopupMenu1->addAction(QStringLiteral("löschen"), this, &TPlaylistForm::PMdeleteClick);
+  PopupMenu1->addSeparator();
+  PMplayNext = PopupMenu1->addAction(tr("als Nächstes spielen"), this, &TPlaylistForm::PMplayNextClick);
   connect(PlaylistGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (current.isValid()) PlaylistGridSelectCell(current.row() + 1);
+            const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
+            if (entry >= 0) PlaylistGridSelectCell(entry + 1);
           });
   connect(PlaylistGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
@@ -78,7 +113,73 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
     PopupMenu1->popup(global - QPoint(PopupMenu1->sizeHint().width(), 0));
   });
 
+  ConfirmClear = [this] {
+    return QMessageBox::question(this, windowTitle(),
+                                 tr("Alle %1 Einträge aus der Liste nehmen?").arg(playlist.Size())) ==
+           QMessageBox::Yes;
+  };
+
   FormCreate();
+}
+
+void TPlaylistForm::BuildControls(QWidget* strip) {
+  auto* rows = new QVBoxLayout(strip);
+  rows->setContentsMargins(2, 0, 2, 2);
+  rows->setSpacing(2);
+  auto* fill = new QHBoxLayout;
+  ButtonAddFiles = StripButton(tr("Dateien…"), strip);
+  ButtonAddFiles->setToolTip(tr("Mehrere Dateien auf einmal hinzufügen"));
+  connect(ButtonAddFiles, &QToolButton::clicked, this, &TPlaylistForm::AddFilesClick);
+  ButtonAddFolder = StripButton(tr("Ordner…"), strip);
+  ButtonAddFolder->setToolTip(tr("Einen Ordner mit seinen Unterordnern hinzufügen"));
+  connect(ButtonAddFolder, &QToolButton::clicked, this, &TPlaylistForm::AddFolderClick);
+  ButtonLists = StripButton(tr("Listen"), strip);
+  ButtonLists->setPopupMode(QToolButton::InstantPopup);
+  ListsMenu = new QMenu(ButtonLists);
+  ButtonLists->setMenu(ListsMenu);
+  connect(ListsMenu, &QMenu::aboutToShow, this, [this] {
+    ListsMenu->clear();
+    emit ListsMenuAboutToShow(ListsMenu);
+  });
+  ButtonClear = StripButton(tr("Leeren"), strip);
+  ButtonClear->setToolTip(tr("Liste leeren"));
+  connect(ButtonClear, &QToolButton::clicked, this, &TPlaylistForm::ClearClick);
+  SearchEdit = new QLineEdit(strip);
+  SearchEdit->setPlaceholderText(tr("Suchen"));
+  SearchEdit->setClearButtonEnabled(true);
+  SearchEdit->setToolTip(tr("Titel, Interpret oder Dateiname"));
+  connect(SearchEdit, &QLineEdit::textChanged, this, &TPlaylistForm::SetSearchText);
+  fill->addWidget(ButtonAddFiles);
+  fill->addWidget(ButtonAddFolder);
+  fill->addWidget(ButtonLists);
+  fill->addWidget(ButtonClear);
+  fill->addWidget(SearchEdit, 1);
+  rows->addLayout(fill);
+
+  auto* play = new QHBoxLayout;
+  RepeatBox = new QComboBox(strip);
+  RepeatBox->addItem(tr("Wiederholen: aus"));
+  RepeatBox->addItem(tr("Wiederholen: Titel"));
+  RepeatBox->addItem(tr("Wiederholen: Liste"));
+  ShuffleBox = new QCheckBox(tr("Zufällig"), strip);
+  ShuffleBox->setToolTip(tr("Jeder Eintrag einmal, in zufälliger Reihenfolge"));
+  GapSpin = new QSpinBox(strip);
+  GapSpin->setRange(0, kMaxGapSeconds);
+  GapSpin->setPrefix(tr("Pause "));
+  GapSpin->setSuffix(tr(" s"));
+  GapSpin->setToolTip(tr("Stille zwischen zwei Liedern"));
+  ButtonPlayNext = StripButton(tr("als Nächstes"), strip);
+  ButtonPlayNext->setToolTip(tr("Die markierten Einträge nach dem laufenden Lied spielen"));
+  connect(ButtonPlayNext, &QToolButton::clicked, this, &TPlaylistForm::PMplayNextClick);
+  connect(RepeatBox, &QComboBox::currentIndexChanged, this, &TPlaylistForm::SendOptions);
+  connect(ShuffleBox, &QCheckBox::toggled, this, &TPlaylistForm::SendOptions);
+  connect(GapSpin, &QSpinBox::valueChanged, this, &TPlaylistForm::SendOptions);
+  play->addWidget(RepeatBox);
+  play->addWidget(ShuffleBox);
+  play->addWidget(GapSpin);
+  play->addStretch(1);
+  play->addWidget(ButtonPlayNext);
+  rows->addLayout(play);
 }
 
 void TPlaylistForm::FormCreate() {
@@ -105,7 +206,7 @@ void TPlaylistForm::FillGrid() {
 void TPlaylistForm::Button1Click() {
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-      MidiFileDialogFilter());
+      QStringLiteral("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   if (!AddChosenFile(name)) return;
@@ -113,24 +214,48 @@ void TPlaylistForm::Button1Click() {
 }
 
 bool TPlaylistForm::AddChosenFile(const std::string& path) {
-  if (!IsMidiFileName(path)) return false;
+  if (!IsMidOrKarFileName(path)) return false;
   playlist.Append({path});
   return true;
 }
 
 int TPlaylistForm::AddDroppedFiles(const std::vector<std::string>& paths) {
-  int added = 0;
+  // One append for the whole drop: one insertion for the grid, one write of the settings.
+  std::vector<std::string> added;
   for (const std::string& path : paths) {
     if (IsExistingFolder(path)) {
       std::vector<std::string> found;
       FindFiles(found, path, MidiFileExtensionList());
-      playlist.Append(found);
-      added += static_cast<int>(found.size());
-    } else if (IsExistingFile(path) && AddChosenFile(path)) {
-      ++added;
+      added.insert(added.end(), found.begin(), found.end());
+    } else if (IsExistingFile(path) && IsMidiFileName(path)) {
+      added.push_back(path);
     }
   }
-  return added;
+  playlist.Append(added);
+  return static_cast<int>(added.size());
+}
+
+void TPlaylistForm::AddFilesClick() {
+  const QStringList chosen = QFileDialog::getOpenFileNames(
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)), MidiFileDialogFilter());
+  if (chosen.isEmpty()) return;
+  std::vector<std::string> names;
+  for (const QString& name : chosen) names.push_back(FileNameBytes(name));
+  AddDroppedFiles(names);
+  lastFolder = names.front().substr(0, names.front().rfind('/') + 1);
+}
+
+void TPlaylistForm::AddFolderClick() {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)));
+  if (chosen.isEmpty()) return;
+  AddDroppedFiles({FileNameBytes(chosen)});
+}
+
+void TPlaylistForm::ClearClick() {
+  if (playlist.Empty() || (ConfirmClear && !ConfirmClear())) return;
+  playlist.SetEntries({});
+  SelectedRow = 1;
 }
 
 void TPlaylistForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -149,13 +274,47 @@ void TPlaylistForm::PlaylistGridSelectCell(int aRow) {
   SelectedRow = aRow;
 }
 
+int TPlaylistForm::EntryOfGridRow(int row) const {
+  const QModelIndex source = search->mapToSource(search->index(row, 0));
+  return source.isValid() && source.row() < playlist.EntryCount() ? source.row() : -1;
+}
+
+std::vector<size_t> TPlaylistForm::MarkedEntries() const {
+  std::vector<size_t> marked;
+  for (const QModelIndex& at : PlaylistGrid->selectionModel()->selectedRows()) {
+    const int entry = EntryOfGridRow(at.row());
+    if (entry >= 0) marked.push_back(static_cast<size_t>(entry));
+  }
+  std::sort(marked.begin(), marked.end());
+  // One marked row or none: the menu acts on the row last selected, as it always did.
+  if (marked.size() <= 1) {
+    marked.clear();
+    if (SelectedRow >= 1 && SelectedRow <= playlist.EntryCount())
+      marked.push_back(static_cast<size_t>(SelectedRow - 1));
+  }
+  return marked;
+}
+
+void TPlaylistForm::MarkEntries(const std::vector<size_t>& entries) {
+  QItemSelection selection;
+  for (size_t e : entries) {
+    const QModelIndex at = search->mapFromSource(playlist.index(static_cast<int>(e), 0));
+    if (at.isValid()) selection.select(at, at);
+  }
+  PlaylistGrid->selectionModel()->select(selection,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!entries.empty()) SelectedRow = static_cast<int32_t>(entries.back() + 1);
+}
+
 void TPlaylistForm::PopupMenu1Popup() {
   const int r = SelectedRow;
   const int entries = static_cast<int>(playlist.Size());
   const bool onEntry = r >= 1 && r <= entries;
   PMup->setEnabled(r != 1 && onEntry && r - 1 >= 1);
   PMdown->setEnabled(r != RowCount() - 1 && onEntry && r + 1 <= entries);
-  PMdelete->setEnabled(!playlist.Empty() && onEntry);
+  const bool several = MarkedEntries().size() > 1;
+  PMdelete->setEnabled(!playlist.Empty() && (onEntry || several));
+  PMplayNext->setEnabled(!MarkedEntries().empty());
 }
 
 void TPlaylistForm::PMupClick() {
@@ -175,7 +334,48 @@ void TPlaylistForm::PMdeleteClick() {
   if (!PMdelete->isEnabled()) return;
   // The highlighted row moves when the last one goes; the selection follows it, so the menu
   // always acts on the row the user sees marked.
-  playlist.Remove(static_cast<size_t>(SelectedRow - 1));
+  playlist.RemoveSome(MarkedEntries());
+}
+
+void TPlaylistForm::PMplayNextClick() {
+  const std::vector<size_t> marked = MarkedEntries();
+  if (!marked.empty()) emit PlayNextRequested(marked);
+}
+
+void TPlaylistForm::SetSearchText(const QString& text) {
+  if (SearchEdit->text() != text) SearchEdit->setText(text);  // comes back here through the signal
+  search->SetSearchText(text);
+}
+
+std::vector<size_t> TPlaylistForm::ShownEntries() const {
+  std::vector<size_t> shown;
+  for (int row = 0; row < search->rowCount(); ++row) {
+    const int entry = EntryOfGridRow(row);
+    if (entry >= 0) shown.push_back(static_cast<size_t>(entry));
+  }
+  return shown;
+}
+
+void TPlaylistForm::ShowOptions(const PlaylistOptions& options) {
+  showingOptions = true;
+  const auto item = std::find(std::begin(kRepeatItems), std::end(kRepeatItems), options.repeat);
+  RepeatBox->setCurrentIndex(static_cast<int>(item - std::begin(kRepeatItems)));
+  ShuffleBox->setChecked(options.shuffle);
+  GapSpin->setValue(options.gapSeconds);
+  showingOptions = false;
+}
+
+PlaylistOptions TPlaylistForm::Options() const {
+  PlaylistOptions options;
+  const int item = std::clamp(RepeatBox->currentIndex(), 0, 2);
+  options.repeat = kRepeatItems[item];
+  options.shuffle = ShuffleBox->isChecked();
+  options.gapSeconds = GapSpin->value();
+  return options;
+}
+
+void TPlaylistForm::SendOptions() {
+  if (!showingOptions) emit OptionsChanged(Options());
 }
 
 TPlaylistForm* ShowPlaylistWindow(PlaylistModel& playlist, std::string& lastFolder, const QString& caption) {

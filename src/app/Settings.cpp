@@ -39,6 +39,34 @@ bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& p
   return ini.Save(settingsPath);
 }
 
+namespace {
+const QString kAutoPlay = QStringLiteral("AutoPlay");
+// As written to the file; the index is the Repeat's.
+const char* const kRepeatNames[] = {"Off", "All", "One"};
+}  // namespace
+
+PlaylistOptions LoadPlaylistOptions(const QString& settingsPath) {
+  PlaylistOptions options;
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return options;
+  const QByteArray repeat = ini.Value(kAutoPlay, QStringLiteral("Repeat")).value_or(QByteArray()).trimmed();
+  for (int i = 0; i < 3; ++i)
+    if (repeat == kRepeatNames[i]) options.repeat = static_cast<PlaylistSequence::Repeat>(i);
+  options.shuffle = ini.IntValue(kAutoPlay, QStringLiteral("Shuffle"), 0) == 1;
+  const int gap = ini.IntValue(kAutoPlay, QStringLiteral("GapSeconds"), 0);
+  if (gap >= 0 && gap <= kMaxGapSeconds) options.gapSeconds = gap;
+  return options;
+}
+
+bool SavePlaylistOptions(const QString& settingsPath, const PlaylistOptions& options) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ini.SetValue(kAutoPlay, QStringLiteral("Repeat"), kRepeatNames[static_cast<int>(options.repeat)]);
+  ini.SetValue(kAutoPlay, QStringLiteral("Shuffle"), options.shuffle ? "1" : "0");
+  ini.SetValue(kAutoPlay, QStringLiteral("GapSeconds"), QByteArray::number(options.gapSeconds));
+  return ini.Save(settingsPath);
+}
+
 QString LoadOutputPortName(const QString& settingsPath) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return {};

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/PlaylistOptions.h"
+
 namespace zelbrin {
 
 /// Fills playlist from the section "Playlist" (FILES, then PATH 1, PATH 2, ... up to the first
@@ -13,6 +15,11 @@ bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlis
 /// Replaces the section "Playlist" by FILES and one PATH k per entry; other sections are kept.
 /// The file on disk is either the old or the new one, never a half-written one.
 bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist);
+
+/// Repeat, shuffle and gap of auto-play from the section "AutoPlay"; the defaults where a value
+/// is missing or out of range.
+PlaylistOptions LoadPlaylistOptions(const QString& settingsPath);
+bool SavePlaylistOptions(const QString& settingsPath, const PlaylistOptions& options);
 
 /// Name of the output port that the user chose last; empty when none is remembered.
 QString LoadOutputPortName(const QString& settingsPath);
