@@ -1,0 +1,166 @@
+#include "song/M3uList.h"
+
+#include <cctype>
+
+#include "song/FileNames.h"
+
+namespace zelbrin {
+
+namespace {
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%E4" escapes to their bytes; a '%' that starts no escape stays.
+std::string PercentDecoded(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string WithSlash(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+// Takes "." and ".." steps out of an absolute path, so that one file has one name in the list.
+std::string Clean(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t from = 1;
+  while (from <= path.size()) {
+    size_t slash = path.find('/', from);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(from, slash - from);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    from = slash + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += '/' + part;
+  return out.empty() ? "/" : out;
+}
+
+std::string LineNote(size_t line, const std::string& what) {
+  return "line " + std::to_string(line) + ": " + what;
+}
+}  // namespace
+
+M3uRead ParseM3u(std::string_view text, const std::string& listFolder) {
+  M3uRead read;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::string folder = WithSlash(listFolder);
+  std::string title;
+  size_t lineNumber = 0;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trimmed(text.substr(from, end - from));
+    // CR LF is one line end.
+    from = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+    ++lineNumber;
+    if (line.empty()) continue;
+    if (line.front() == '#') {
+      if (StartsWithNoCase(line, "#EXTINF:")) {
+        const size_t comma = line.find(',');
+        if (comma == std::string_view::npos) {
+          read.skipped.push_back(LineNote(lineNumber, "#EXTINF without a title"));
+          title.clear();
+        } else {
+          title = std::string(Trimmed(line.substr(comma + 1)));
+        }
+      }
+      continue;  // #EXTM3U and other comments
+    }
+    std::string path;
+    if (StartsWithNoCase(line, "file://")) {
+      std::string_view rest = line.substr(7);
+      // file://host/path: only this machine's files can be played.
+      const size_t slash = rest.find('/');
+      const std::string_view host = rest.substr(0, slash);
+      if (slash == std::string_view::npos || (!host.empty() && host != "localhost")) {
+        read.skipped.push_back(LineNote(lineNumber, "not a file on this computer"));
+        title.clear();
+        continue;
+      }
+      path = PercentDecoded(rest.substr(slash));
+    } else if (line.find("://") != std::string_view::npos) {
+      read.skipped.push_back(LineNote(lineNumber, "not a local file"));
+      title.clear();
+      continue;
+    } else {
+      path = std::string(line);
+      // A list written on Windows separates folders with '\'.
+      if (path.find('/') == std::string::npos)
+        for (char& c : path)
+          if (c == '\\') c = '/';
+      if (path.front() != '/') path = folder + path;
+    }
+    path = Clean(path);
+    if (!IsMidiFileName(path)) {
+      read.skipped.push_back(LineNote(lineNumber, "not a MIDI file: " + path));
+      title.clear();
+      continue;
+    }
+    read.entries.push_back({std::move(path), std::move(title)});
+    title.clear();
+  }
+  return read;
+}
+
+std::string WriteM3u(const std::vector<M3uEntry>& entries, const std::string& listFolder, bool relative,
+                     size_t* leftOut) {
+  const std::string folder = WithSlash(listFolder);
+  std::string text = "#EXTM3U\r\n";
+  size_t left = 0;
+  for (const M3uEntry& e : entries) {
+    if (e.path.find_first_of("\r\n") != std::string::npos) {
+      ++left;
+      continue;
+    }
+    if (!e.title.empty()) {
+      std::string title = e.title;
+      for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+      text += "#EXTINF:-1," + title + "\r\n";
+    }
+    const bool below = relative && folder.size() > 1 && e.path.size() > folder.size() &&
+                       e.path.compare(0, folder.size(), folder) == 0;
+    // A name that begins with '#' or blanks would read back as a comment or lose its blanks.
+    const std::string rest = below ? e.path.substr(folder.size()) : e.path;
+    const bool plain = !rest.empty() && rest.front() != '#' && rest.front() != ' ' && rest.front() != '\t' &&
+                       rest.back() != ' ' && rest.back() != '\t';
+    text += (below && plain ? rest : e.path) + "\r\n";
+  }
+  if (leftOut != nullptr) *leftOut = left;
+  return text;
+}
+
+}  // namespace zelbrin
