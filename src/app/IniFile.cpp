@@ -144,6 +144,13 @@ void IniFile::SetValueOfKeyBytes(const QString& section, const QByteArray& wante
   s->keys.insert(wanted, at);
 }
 
+QStringList IniFile::SectionNames() const {
+  QStringList names;
+  for (const Section& s : sections)
+    if (!s.name.isEmpty()) names.append(QString::fromUtf8(s.name));
+  return names;
+}
+
 void IniFile::EraseSection(const QString& section) {
   const QByteArray wanted = section.toUtf8();
   std::erase_if(sections, [&](const Section& s) { return !s.name.isEmpty() && s.name == wanted; });

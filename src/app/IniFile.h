@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,6 +29,8 @@ class IniFile {
   std::optional<QByteArray> ValueOfKeyBytes(const QString& section, const QByteArray& key) const;
   void SetValueOfKeyBytes(const QString& section, const QByteArray& key, const QByteArray& value);
   void EraseSection(const QString& section);
+  /// The names of the sections, in file order.
+  QStringList SectionNames() const;
   /// Removes key (as bytes) from section with its line; nothing when absent.
   void EraseKeyBytes(const QString& section, const QByteArray& key);
 

@@ -135,16 +135,16 @@ void TMainForm::FormCreate() {
   TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, transport.get());
 
   std::vector<std::string> saved;
-  LoadPlaylist(settingsPath, saved);
-  Playlist.SetEntries(std::move(saved));
+  std::vector<PlaylistEntryInfo> savedInfo;
+  LoadPlaylist(settingsPath, saved, &savedInfo);
+  Playlist.SetEntries(std::move(saved), std::move(savedInfo));
   SetUpPlaylist();
   // Every change is on disk by the next turn of the event loop, so a crash or a kill loses
   // nothing the window showed; a drop of many files is still one write.
   playlistSaveTimer = new QTimer(this);
   playlistSaveTimer->setSingleShot(true);
   playlistSaveTimer->setInterval(0);
-  connect(playlistSaveTimer, &QTimer::timeout, this,
-          [this] { SavePlaylist(settingsPath, Playlist.Entries()); });
+  connect(playlistSaveTimer, &QTimer::timeout, this, [this] { SavePlaylistNow(); });
   const auto saveSoon = [this] { playlistSaveTimer->start(); };
   connect(&Playlist, &QAbstractItemModel::rowsInserted, this, saveSoon);
   connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, saveSoon);
@@ -165,7 +165,7 @@ void TMainForm::FormCreate() {
 
 TMainForm::~TMainForm() {
   // FormDestroy: the settings are written once, then the engine stops and closes the ports.
-  SavePlaylist(settingsPath, Playlist.Entries());
+  SavePlaylistNow();
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   SaveMixerNow();
   Timer1->stop();

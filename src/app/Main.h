@@ -187,6 +187,16 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// The silence auto-play leaves after a song, in ms.
   uint32_t PlaylistGapMs() const;
   PlaylistOptions AutoPlayOptions;
+  /// Writes the playlist with what is known of its songs.
+  void SavePlaylistNow();
+  // ---- named playlists (MainPlaylistLists.cpp) ----
+  /// Keeps the list shown under its name and shows the list called name (a new, empty one when
+  /// there is none); false when name is the list shown or the file cannot be written.
+  bool ChoosePlaylist(const QString& name);
+  /// Drops the list shown and shows another saved one, or an empty first list.
+  void DeleteCurrentPlaylist();
+  /// The name of the list shown ("Playliste" for the first one).
+  QString CurrentPlaylistName() const;
 
   /// Advances the lyric lines to Elapsed; true when the lyric cursor stands on the last node.
   bool StepLyrics();
@@ -372,7 +382,10 @@ class TMainForm : public QMainWindow, private TransportListener {
   bool closeRequested = false;
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
-  QTimer* playlistSaveTimer = nullptr;  // writes the playlist once per turn of the event loop
+  QTimer* playlistSaveTimer = nullptr;      // writes the playlist once per turn of the event loop
+  QTimer* playlistInfoSaveTimer = nullptr;  // titles read in the background: written now and then
+  /// Fills the lists menu of the playlist window: the named lists and what can be done with them.
+  void FillListsMenu(QMenu* menu);
   QTimer* RingOutTimer = nullptr;
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later

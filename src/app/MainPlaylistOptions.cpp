@@ -1,5 +1,9 @@
 // The playlist window's controls: repeat, shuffle, the gap between songs and the queue act on
 // auto-play's sequence, and the list's edits keep that sequence on the entries it meant.
+#include <QMenu>
+#include <QTimer>
+#include <algorithm>
+
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
 #include "app/Settings.h"
@@ -15,6 +19,15 @@ void TMainForm::SetUpPlaylist() {
   connect(&Playlist, &PlaylistModel::Reordered, this,
           [this](const std::vector<size_t>& newIndex) { AutoPlay.Reordered(newIndex); });
   connect(&Playlist, &PlaylistModel::Replaced, this, [this] { AutoPlay.ListReplaced(); });
+  // Titles come in a few hundred at a time; one write a second is enough for them.
+  playlistInfoSaveTimer = new QTimer(this);
+  playlistInfoSaveTimer->setSingleShot(true);
+  playlistInfoSaveTimer->setInterval(1000);
+  connect(playlistInfoSaveTimer, &QTimer::timeout, this, &TMainForm::SavePlaylistNow);
+  connect(&Playlist, &PlaylistModel::InfoRead, this, [this] {
+    if (!playlistInfoSaveTimer->isActive()) playlistInfoSaveTimer->start();
+  });
+  Playlist.ReadInfoSoon();
   AutoPlayOptions = LoadPlaylistOptions(settingsPath);
   AutoPlay.SetShuffle(AutoPlayOptions.shuffle, Playlist.Size());
 }
@@ -25,6 +38,13 @@ void TMainForm::ConnectPlaylistWindow(TPlaylistForm* window) {
   Playlist.ShowQueue(AutoPlay.Queue());
   connect(window, &TPlaylistForm::OptionsChanged, this, &TMainForm::SetPlaylistOptions);
   connect(window, &TPlaylistForm::PlayNextRequested, this, &TMainForm::PlayEntriesNext);
+  connect(window, &TPlaylistForm::ListsMenuAboutToShow, this, &TMainForm::FillListsMenu);
+  window->ShowListName(CurrentPlaylistName());
+}
+
+void TMainForm::SavePlaylistNow() {
+  playlistInfoSaveTimer->stop();
+  SavePlaylist(settingsPath, Playlist.Entries(), &Playlist.Infos());
 }
 
 void TMainForm::SetPlaylistOptions(const PlaylistOptions& options) {

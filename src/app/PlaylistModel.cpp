@@ -6,10 +6,13 @@
 #include <QFont>
 #include <QIODevice>
 #include <QMimeData>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
 #include "app/FileNameBytes.h"
+#include "song/FileNames.h"
+#include "song/SongTitle.h"
 
 namespace zelbrin {
 
@@ -28,9 +31,13 @@ std::vector<size_t> Sorted(std::vector<size_t> rows, size_t size) {
 
 PlaylistModel::PlaylistModel(QObject* parent) : ListModel({QStringLiteral("Dateipfad")}, parent) {}
 
-void PlaylistModel::SetEntries(std::vector<std::string> entries) {
+void PlaylistModel::SetEntries(std::vector<std::string> entries, std::vector<PlaylistEntryInfo> infos) {
   BeginFill();
   entries_ = std::move(entries);
+  info_ = std::move(infos);
+  info_.resize(entries_.size());
+  firstUnread_ = 0;
+  Changed();
   emptyRow_ = true;
   queuePlaces_.clear();
   EndFill();
@@ -43,8 +50,15 @@ void PlaylistModel::Refill() {
   EndFill();
 }
 
-void PlaylistModel::Append(const std::vector<std::string>& paths) {
+void PlaylistModel::Append(const std::vector<std::string>& paths, const std::vector<std::string>* titles) {
   if (paths.empty()) return;
+  Changed();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PlaylistEntryInfo info;
+    if (titles != nullptr && i < titles->size()) info.title = (*titles)[i];
+    info_.push_back(std::move(info));
+  }
+  firstUnread_ = std::min(firstUnread_, entries_.size());
   const int first = static_cast<int>(entries_.size());
   // The empty row, when shown, becomes the first entry's row.
   const bool fillsEmptyRow = entries_.empty() && emptyRow_;
@@ -54,10 +68,14 @@ void PlaylistModel::Append(const std::vector<std::string>& paths) {
   entries_.insert(entries_.end(), paths.begin(), paths.end());
   if (firstNew <= last) endInsertRows();
   if (fillsEmptyRow) emit dataChanged(index(0, 0), index(0, 0));
+  ReadInfoSoon();
 }
 
 void PlaylistModel::Swap(size_t a, size_t b) {
   std::swap(entries_[a], entries_[b]);
+  std::swap(info_[a], info_[b]);
+  Changed();
+  firstUnread_ = 0;
   const int ra = static_cast<int>(a), rb = static_cast<int>(b);
   emit dataChanged(index(ra, 0), index(ra, 0));
   emit dataChanged(index(rb, 0), index(rb, 0));
@@ -71,6 +89,9 @@ void PlaylistModel::Remove(size_t i) {
   const int row = static_cast<int>(i);
   beginRemoveRows({}, row, row);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(i));
+  Changed();
+  firstUnread_ = 0;
   emptyRow_ = false;
   endRemoveRows();
 }
@@ -89,6 +110,10 @@ void PlaylistModel::RemoveSome(std::vector<size_t> rows) {
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first),
                    entries_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(first),
+                info_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    Changed();
+    firstUnread_ = 0;
     emptyRow_ = false;
     endRemoveRows();
   }
@@ -118,8 +143,15 @@ void PlaylistModel::Move(std::vector<size_t> rows, size_t before) {
 
   emit layoutAboutToBeChanged();
   std::vector<std::string> now(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) now[newIndex[i]] = std::move(entries_[i]);
+  std::vector<PlaylistEntryInfo> nowInfo(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    now[newIndex[i]] = std::move(entries_[i]);
+    nowInfo[newIndex[i]] = std::move(info_[i]);
+  }
   entries_ = std::move(now);
+  info_ = std::move(nowInfo);
+  Changed();
+  firstUnread_ = 0;
   std::unordered_map<size_t, int> places;
   for (const auto& [entry, place] : queuePlaces_) places[newIndex[entry]] = place;
   queuePlaces_ = std::move(places);
@@ -155,8 +187,51 @@ int PlaylistModel::QueuePlace(size_t i) const {
   return at == queuePlaces_.end() ? 0 : at->second;
 }
 
+bool PlaylistModel::ReadSomeInfo(size_t budget) {
+  size_t read = 0, learned = 0;
+  while (firstUnread_ < info_.size() && read < budget) {
+    PlaylistEntryInfo& info = info_[firstUnread_];
+    if (!info.known) {
+      SongTitle found;
+      // A file not found stays unknown: it may be on a disk not plugged in yet.
+      if (ReadSongTitle(entries_[firstUnread_], found)) {
+        // A list file's title wins over the first track's name, not over karaoke tags.
+        if (!found.title.empty() && (info.title.empty() || !found.artist.empty())) info.title = found.title;
+        info.artist = found.artist;
+        info.known = true;
+        ++learned;
+        if (!searchText_.empty()) searchText_[firstUnread_].clear();
+      }
+      ++read;
+    }
+    ++firstUnread_;
+  }
+  if (learned > 0) emit InfoRead();
+  return firstUnread_ < info_.size();
+}
+
+void PlaylistModel::ReadInfoSoon() {
+  if (readTimer_ == nullptr) {
+    readTimer_ = new QTimer(this);
+    readTimer_->setInterval(0);
+    // Some hundred small files a turn: the window answers between them.
+    connect(readTimer_, &QTimer::timeout, this, [this] {
+      if (!ReadSomeInfo(200)) readTimer_->stop();
+    });
+  }
+  if (firstUnread_ < info_.size()) readTimer_->start();
+}
+
 bool PlaylistModel::Matches(size_t i, const QString& needle) const {
-  return ShownFileName(entries_[i]).toCaseFolded().contains(needle);
+  if (searchText_.size() != entries_.size()) searchText_.assign(entries_.size(), QString());
+  QString& text = searchText_[i];
+  if (text.isEmpty()) {
+    const PlaylistEntryInfo& info = info_[i];
+    text = (ShownFileName(info.title) + QLatin1Char('\n') + ShownFileName(info.artist) + QLatin1Char('\n') +
+            ShownFileName(StripFolder(entries_[i])))
+               .toCaseFolded();
+  }
+  return text.contains(needle);
 }
 
 QString PlaylistModel::Cell(int row, int) const {
@@ -173,7 +248,13 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
   const int place = entry ? QueuePlace(static_cast<size_t>(index.row())) : 0;
   if (role == Qt::ToolTipRole) {
     // The whole path as a hint: the cell shortens a long one in the middle.
-    const QString path = Text(index.row(), index.column());
+    QString path = Text(index.row(), index.column());
+    if (entry) {
+      const PlaylistEntryInfo& info = info_[static_cast<size_t>(index.row())];
+      QString song = ShownFileName(info.title);
+      if (!info.artist.empty()) song += QStringLiteral(" – ") + ShownFileName(info.artist);
+      if (!info.title.empty()) path = song + QLatin1Char('\n') + path;
+    }
     if (place == 0) return path;
     return QCoreApplication::translate("PlaylistModel", "Als Nächstes: %1.\n%2").arg(place).arg(path);
   }

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
@@ -28,6 +29,8 @@
 #include "app/PlaylistSearch.h"
 #include "song/FileNames.h"
 #include "song/FindFiles.h"
+#include "song/M3uList.h"
+#include "song/Messages.h"
 
 namespace zelbrin {
 
@@ -137,9 +140,16 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   ButtonLists->setPopupMode(QToolButton::InstantPopup);
   ListsMenu = new QMenu(ButtonLists);
   ButtonLists->setMenu(ListsMenu);
+  ExportRelative = new QAction(tr("Pfade relativ zur Liste schreiben"), this);
+  ExportRelative->setCheckable(true);
+  ExportRelative->setChecked(true);
   connect(ListsMenu, &QMenu::aboutToShow, this, [this] {
     ListsMenu->clear();
     emit ListsMenuAboutToShow(ListsMenu);
+    if (!ListsMenu->isEmpty()) ListsMenu->addSeparator();
+    ListsMenu->addAction(tr("M3U importieren …"), this, &TPlaylistForm::ImportClick);
+    ListsMenu->addAction(tr("M3U exportieren …"), this, &TPlaylistForm::ExportClick);
+    ListsMenu->addAction(ExportRelative);
   });
   ButtonClear = StripButton(tr("Leeren"), strip);
   ButtonClear->setToolTip(tr("Liste leeren"));
@@ -354,6 +364,93 @@ std::vector<size_t> TPlaylistForm::ShownEntries() const {
     if (entry >= 0) shown.push_back(static_cast<size_t>(entry));
   }
   return shown;
+}
+
+void TPlaylistForm::ShowListName(const QString& name) {
+  ButtonLists->setText(tr("Liste: %1").arg(name));
+}
+
+void TPlaylistForm::ImportClick() {
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+                                   tr("Playlisten (*.m3u *.m3u8 *.M3U *.M3U8)"));
+  if (!chosen.isEmpty()) ImportM3u(FileNameBytes(chosen));
+}
+
+void TPlaylistForm::ExportClick() {
+  QString chosen =
+      QFileDialog::getSaveFileName(this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+                                   tr("M3U8-Playliste (*.m3u8);;M3U-Playliste (*.m3u)"));
+  if (chosen.isEmpty()) return;
+  if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".m3u8");
+  ExportM3u(FileNameBytes(chosen), ExportRelative->isChecked());
+}
+
+bool TPlaylistForm::ImportM3u(const std::string& file) {
+  const QString shown = ShownFileName(file);
+  QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
+  // A list of 100 000 songs is some megabytes; anything far larger is no list.
+  constexpr qint64 kMaxListBytes = 64LL << 20;
+  if (!in.open(QIODevice::ReadOnly)) {
+    ShowMessage(
+        tr("Die Playliste %1 kann nicht gelesen werden: %2").arg(shown, in.errorString()).toStdString());
+    return false;
+  }
+  if (in.size() > kMaxListBytes) {
+    ShowMessage(tr("Die Datei %1 ist zu groß für eine Playliste.").arg(shown).toStdString());
+    return false;
+  }
+  const QByteArray bytes = in.readAll();
+  const M3uRead read = ParseM3u(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                file.substr(0, file.rfind('/') + 1));
+  std::vector<std::string> paths, titles;
+  QStringList missing;
+  for (const M3uEntry& e : read.entries) {
+    paths.push_back(e.path);
+    titles.push_back(e.title);
+    // Kept all the same: the disk may only be plugged in later, and auto-play passes them.
+    if (!IsExistingFile(e.path)) missing.append(ShownFileName(e.path));
+  }
+  playlist.Append(paths, &titles);
+  if (!read.skipped.empty() || !missing.isEmpty()) {
+    QStringList lines;
+    lines << tr("%1: %n Einträge übernommen.", nullptr, static_cast<int>(paths.size())).arg(shown);
+    for (const std::string& note : read.skipped)
+      lines << tr("Übergangen, %1").arg(QString::fromStdString(note));
+    // A long list of missing files is shown by its beginning.
+    constexpr int kShownMissing = 10;
+    for (int i = 0; i < std::min<int>(kShownMissing, static_cast<int>(missing.size())); ++i)
+      lines << tr("Nicht gefunden: %1").arg(missing[i]);
+    if (missing.size() > kShownMissing)
+      lines << tr("… und %n weitere nicht gefunden", nullptr,
+                  static_cast<int>(missing.size() - kShownMissing));
+    ShowMessage(lines.join(QStringLiteral("\r\n")).toStdString());
+  }
+  lastFolder = file.substr(0, file.rfind('/') + 1);
+  return true;
+}
+
+bool TPlaylistForm::ExportM3u(const std::string& file, bool relative) {
+  std::vector<M3uEntry> entries;
+  for (size_t i = 0; i < playlist.Size(); ++i) entries.push_back({playlist.Entry(i), playlist.Info(i).title});
+  size_t leftOut = 0;
+  const std::string text = WriteM3u(entries, file.substr(0, file.rfind('/') + 1), relative, &leftOut);
+  QSaveFile out(QFile::decodeName(QByteArray::fromStdString(file)));
+  const bool written =
+      out.open(QIODevice::WriteOnly) &&
+      out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+      out.commit();
+  if (!written) {
+    ShowMessage(tr("Die Playliste %1 kann nicht geschrieben werden: %2")
+                    .arg(ShownFileName(file), out.errorString())
+                    .toStdString());
+    return false;
+  }
+  if (leftOut > 0)
+    ShowMessage(tr("%n Einträge mit einem Zeilenumbruch im Namen fehlen in der Liste.", nullptr,
+                   static_cast<int>(leftOut))
+                    .toStdString());
+  return true;
 }
 
 void TPlaylistForm::ShowOptions(const PlaylistOptions& options) {

@@ -71,6 +71,19 @@ class TPlaylistForm : public QWidget {
   /// Entries the grid shows under the search, in list order.
   std::vector<size_t> ShownEntries() const;
 
+  /// The lists button names the list shown.
+  void ShowListName(const QString& name);
+  /// Appends the entries of the M3U or M3U8 list file (bytes); a note says what was passed over
+  /// and which files are missing. False, with a message, when the file cannot be read.
+  bool ImportM3u(const std::string& file);
+  /// Writes the list to file (bytes) as M3U; with relative, songs below the file's folder are
+  /// named from there. False, with a message, when it cannot be written.
+  bool ExportM3u(const std::string& file, bool relative);
+  void ImportClick();
+  void ExportClick();
+  /// Export writes paths below the list's folder relative to it.
+  QAction* ExportRelative = nullptr;
+
   /// The controls show options; no OptionsChanged is sent for it.
   void ShowOptions(const PlaylistOptions& options);
   PlaylistOptions Options() const;

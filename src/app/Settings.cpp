@@ -13,29 +13,113 @@ const QString kOutput = QStringLiteral("Output");
 QString PathKey(int k) {
   return QStringLiteral("PATH ") + QString::number(k);
 }
-}  // namespace
 
-bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist) {
+QString InfoKey(int k) {
+  return QStringLiteral("INFO ") + QString::number(k);
+}
+
+QByteArray OneLine(const std::string& text) {
+  QByteArray line = QByteArray::fromStdString(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  return line;
+}
+
+void ReadPlaylistSection(const IniFile& ini, const QString& section, std::vector<std::string>& playlist,
+                         std::vector<PlaylistEntryInfo>* infos) {
   playlist.clear();
-  IniFile ini;
-  if (!ini.Load(settingsPath)) return false;
-  const int count = ini.IntValue(kPlaylist, QStringLiteral("FILES"), 0);
+  if (infos != nullptr) infos->clear();
+  const int count = ini.IntValue(section, QStringLiteral("FILES"), 0);
   for (int k = 1; k <= count; ++k) {
-    const QByteArray path = ini.Value(kPlaylist, PathKey(k)).value_or(QByteArray());
+    const QByteArray path = ini.Value(section, PathKey(k)).value_or(QByteArray());
     if (path.isEmpty()) break;
     playlist.push_back(path.toStdString());
+    if (infos == nullptr) continue;
+    PlaylistEntryInfo info;
+    if (const std::optional<QByteArray> value = ini.Value(section, InfoKey(k))) {
+      const qsizetype tab = value->indexOf('\t');
+      info.title = value->left(tab).toStdString();
+      if (tab >= 0) info.artist = value->mid(tab + 1).toStdString();
+      info.known = true;
+    }
+    infos->push_back(std::move(info));
   }
+}
+
+void WritePlaylistSection(IniFile& ini, const QString& section, const std::vector<std::string>& playlist,
+                          const std::vector<PlaylistEntryInfo>* infos) {
+  ini.EraseSection(section);
+  ini.SetValue(section, QStringLiteral("FILES"), QByteArray::number(static_cast<qsizetype>(playlist.size())));
+  for (size_t k = 1; k <= playlist.size(); ++k) {
+    ini.SetValue(section, PathKey(static_cast<int>(k)), QByteArray::fromStdString(playlist[k - 1]));
+    if (infos == nullptr || k > infos->size() || !(*infos)[k - 1].known) continue;
+    const PlaylistEntryInfo& info = (*infos)[k - 1];
+    ini.SetValue(section, InfoKey(static_cast<int>(k)), OneLine(info.title) + '\t' + OneLine(info.artist));
+  }
+}
+
+const QString kPlaylists = QStringLiteral("Playlists");
+const QString kNamedPrefix = QStringLiteral("Playlist:");
+}  // namespace
+
+bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist,
+                  std::vector<PlaylistEntryInfo>* infos) {
+  playlist.clear();
+  if (infos != nullptr) infos->clear();
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ReadPlaylistSection(ini, kPlaylist, playlist, infos);
   return true;
 }
 
-bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist) {
+bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist,
+                  const std::vector<PlaylistEntryInfo>* infos) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return false;
-  ini.EraseSection(kPlaylist);
-  ini.SetValue(kPlaylist, QStringLiteral("FILES"),
-               QByteArray::number(static_cast<qsizetype>(playlist.size())));
-  for (size_t k = 1; k <= playlist.size(); ++k)
-    ini.SetValue(kPlaylist, PathKey(static_cast<int>(k)), QByteArray::fromStdString(playlist[k - 1]));
+  WritePlaylistSection(ini, kPlaylist, playlist, infos);
+  return ini.Save(settingsPath);
+}
+
+SavedPlaylists LoadPlaylistNames(const QString& settingsPath) {
+  SavedPlaylists names;
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return names;
+  names.current = QString::fromUtf8(ini.Value(kPlaylists, QStringLiteral("Current")).value_or(QByteArray()));
+  for (const QString& section : ini.SectionNames())
+    if (section.startsWith(kNamedPrefix)) names.others.append(section.mid(kNamedPrefix.size()));
+  return names;
+}
+
+bool IsFreePlaylistName(const QString& settingsPath, const QString& name) {
+  if (name.trimmed().isEmpty() || name != name.trimmed() || name.contains(QLatin1Char(']')) ||
+      name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+    return false;
+  const SavedPlaylists names = LoadPlaylistNames(settingsPath);
+  return name != names.current && !names.others.contains(name);
+}
+
+bool SwitchPlaylist(const QString& settingsPath, const std::vector<std::string>& entries,
+                    const std::vector<PlaylistEntryInfo>& infos, const QString& next, bool keepCurrent,
+                    std::vector<std::string>& nextEntries, std::vector<PlaylistEntryInfo>& nextInfos) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  const QString current =
+      QString::fromUtf8(ini.Value(kPlaylists, QStringLiteral("Current")).value_or(QByteArray()));
+  if (next == current) return false;
+  if (keepCurrent) WritePlaylistSection(ini, kNamedPrefix + current, entries, &infos);
+  ReadPlaylistSection(ini, kNamedPrefix + next, nextEntries, &nextInfos);
+  // The list in "Playlist" is kept there only: one home for each list.
+  ini.EraseSection(kNamedPrefix + next);
+  WritePlaylistSection(ini, kPlaylist, nextEntries, &nextInfos);
+  ini.SetValue(kPlaylists, QStringLiteral("Current"), next.toUtf8());
+  return ini.Save(settingsPath);
+}
+
+bool RenameCurrentPlaylist(const QString& settingsPath, const QString& name) {
+  if (!IsFreePlaylistName(settingsPath, name)) return false;
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ini.SetValue(kPlaylists, QStringLiteral("Current"), name.toUtf8());
   return ini.Save(settingsPath);
 }
 

@@ -67,6 +67,19 @@ std::string Clean(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
+// path from folder (both absolute, folder with its '/'), with ".." steps up to the folder both
+// share; empty when they share no more than the root, where a full path says more.
+std::string RelativePath(const std::string& path, const std::string& folder) {
+  size_t common = 0;  // length of the shared folders, up to and including a '/'
+  for (size_t i = 0; i < folder.size() && i < path.size() && folder[i] == path[i]; ++i)
+    if (folder[i] == '/') common = i + 1;
+  if (common <= 1) return {};
+  std::string up;
+  for (size_t i = common; i < folder.size(); ++i)
+    if (folder[i] == '/') up += "../";
+  return up + path.substr(common);
+}
+
 std::string LineNote(size_t line, const std::string& what) {
   return "line " + std::to_string(line) + ": " + what;
 }
@@ -151,13 +164,11 @@ std::string WriteM3u(const std::vector<M3uEntry>& entries, const std::string& li
         if (c == '\r' || c == '\n') c = ' ';
       text += "#EXTINF:-1," + title + "\r\n";
     }
-    const bool below = relative && folder.size() > 1 && e.path.size() > folder.size() &&
-                       e.path.compare(0, folder.size(), folder) == 0;
+    const std::string rest = relative ? RelativePath(e.path, folder) : std::string();
     // A name that begins with '#' or blanks would read back as a comment or lose its blanks.
-    const std::string rest = below ? e.path.substr(folder.size()) : e.path;
     const bool plain = !rest.empty() && rest.front() != '#' && rest.front() != ' ' && rest.front() != '\t' &&
                        rest.back() != ' ' && rest.back() != '\t';
-    text += (below && plain ? rest : e.path) + "\r\n";
+    text += (plain ? rest : e.path) + "\r\n";
   }
   if (leftOut != nullptr) *leftOut = left;
   return text;

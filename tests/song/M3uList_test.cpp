@@ -75,8 +75,10 @@ TEST(M3uList, WrittenListsReadBackAsTheyWere) {
       {"/party/a.mid", "Artist - Song"},
       {"/party/sub/Lied_\xE4.kar",
        "Gr\xFC\xDF"
-       "e"},  // not UTF-8
-      {"/elsewhere/b.rmi", ""},
+       "e"},                                 // not UTF-8
+      {"/elsewhere/b.rmi", ""},              // shares only the root: written in full
+      {"/party2/up/c.mid", ""},              // not below /party/ though its name begins alike
+      {"/x/party/lists/../d.mid", ""},       // read back without its ".." step
       {"/party/#hash.mid", ""},              // would read back as a comment if written relative
       {"/party/gone.mid", "Not on disk"},    // a missing file is still a line of the list
       {"/party/bad\nname.mid", "left out"},  // a line end cannot be written
@@ -89,10 +91,10 @@ TEST(M3uList, WrittenListsReadBackAsTheyWere) {
     EXPECT_EQ(text.substr(0, 9), "#EXTM3U\r\n");
     EXPECT_EQ(text.find("\n/party/a.mid") == std::string::npos, relative);
     const M3uRead back = ParseM3u(text, "/party");
-    ASSERT_EQ(back.entries.size(), 5u);
+    ASSERT_EQ(back.entries.size(), 7u);
     EXPECT_TRUE(back.skipped.empty());
-    for (size_t i = 0; i < 5; ++i) {
-      EXPECT_EQ(back.entries[i].path, entries[i].path);
+    for (size_t i = 0; i < 7; ++i) {
+      EXPECT_EQ(back.entries[i].path, i == 4 ? "/x/party/d.mid" : entries[i].path);
       EXPECT_EQ(back.entries[i].title, entries[i].title);
     }
   }
