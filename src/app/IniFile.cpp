@@ -50,17 +50,21 @@ bool IniFile::Load(const QString& path) {
     from = end;
     QByteArray name;
     if (IsSectionHeader(line, name)) sections.push_back(Section{name, {}, {}});
-    AddLine(sections.back(), line);
+    sections.back().lines.push_back(line);
   }
   return true;
 }
 
-void IniFile::AddLine(Section& section, const QByteArray& line) {
-  QByteArray k, v;
+void IniFile::Index(const Section& section) {
+  if (section.indexed) return;
+  section.keys.clear();
+  section.keys.reserve(static_cast<qsizetype>(section.lines.size()));
   // The header is never an entry; of two entries with one key the first counts.
-  if (!section.lines.empty() && SplitEntry(line, k, v) && !section.keys.contains(k))
-    section.keys.insert(k, section.lines.size());
-  section.lines.push_back(line);
+  for (size_t i = section.name.isEmpty() ? 0 : 1; i < section.lines.size(); ++i) {
+    QByteArray k, v;
+    if (SplitEntry(section.lines[i], k, v) && !section.keys.contains(k)) section.keys.insert(k, i);
+  }
+  section.indexed = true;
 }
 
 bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommit) const {
@@ -103,6 +107,7 @@ std::optional<QByteArray> IniFile::Value(const QString& section, const QString& 
 std::optional<QByteArray> IniFile::ValueOfKeyBytes(const QString& section, const QByteArray& key) const {
   const Section* s = Find(section);
   if (s == nullptr) return std::nullopt;
+  Index(*s);
   const auto at = s->keys.constFind(key);
   if (at == s->keys.constEnd()) return std::nullopt;
   QByteArray k, v;
@@ -130,6 +135,7 @@ void IniFile::SetValueOfKeyBytes(const QString& section, const QByteArray& wante
     sections.push_back(Section{name, {"[" + name + "]\r\n"}, {}});
     s = &sections.back();
   }
+  Index(*s);
   const QByteArray entry = wanted + '=' + value + "\r\n";
   const auto found = s->keys.constFind(wanted);
   if (found != s->keys.constEnd()) {
@@ -159,14 +165,43 @@ void IniFile::EraseSection(const QString& section) {
 void IniFile::EraseKeyBytes(const QString& section, const QByteArray& key) {
   Section* s = Find(section);
   if (s == nullptr) return;
+  Index(*s);
   const auto found = s->keys.constFind(key);
   if (found == s->keys.constEnd()) return;
   s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(found.value()));
   // The lines behind it moved up by one; later duplicates of the key become the first.
-  s->keys.clear();
+  s->indexed = false;
+}
+
+void IniFile::ForEachEntry(
+    const QString& section,
+    const std::function<void(const QByteArray& key, const QByteArray& value)>& take) const {
+  const Section* s = Find(section);
+  if (s == nullptr) return;
   for (size_t i = 1; i < s->lines.size(); ++i) {
     QByteArray k, v;
-    if (SplitEntry(s->lines[i], k, v) && !s->keys.contains(k)) s->keys.insert(k, i);
+    if (SplitEntry(s->lines[i], k, v)) take(k, v);
+  }
+}
+
+void IniFile::SetSectionEntries(const QString& section,
+                                const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+  // As EraseSection then SetValue would have it: the section comes anew at the end of the file.
+  EraseSection(section);
+  if (sections.empty()) sections.push_back(Section{});
+  const QByteArray name = section.toUtf8();
+  sections.push_back(Section{name, {}, {}});
+  Section& s = sections.back();
+  s.lines.reserve(entries.size() + 1);
+  s.lines.push_back("[" + name + "]\r\n");
+  for (const auto& [key, value] : entries) {
+    QByteArray line;
+    line.reserve(key.size() + value.size() + 3);
+    line += key;
+    line += '=';
+    line += value;
+    line += "\r\n";
+    s.lines.push_back(std::move(line));
   }
 }
 

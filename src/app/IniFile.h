@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zelbrin {
@@ -33,16 +34,24 @@ class IniFile {
   QStringList SectionNames() const;
   /// Removes key (as bytes) from section with its line; nothing when absent.
   void EraseKeyBytes(const QString& section, const QByteArray& key);
+  /// Calls take(key, value) for every entry of section in file order, duplicates included.
+  void ForEachEntry(const QString& section,
+                    const std::function<void(const QByteArray& key, const QByteArray& value)>& take) const;
+  /// Replaces section by the given entries, in their order, at the end of the file.
+  void SetSectionEntries(const QString& section,
+                         const std::vector<std::pair<QByteArray, QByteArray>>& entries);
 
  private:
   struct Section {
     QByteArray name;                // empty: the lines before the first section header
     std::vector<QByteArray> lines;  // as read, each with its own line end (the header first)
     // Key -> index of its first line, so that a section of many thousand entries (a long
-    // playlist) is read and written in linear time.
-    QHash<QByteArray, size_t> keys;
+    // playlist) is read and written in linear time. Made on the first look-up: a section that is
+    // only read through or replaced whole never needs it.
+    mutable QHash<QByteArray, size_t> keys;
+    mutable bool indexed = false;
   };
-  static void AddLine(Section& section, const QByteArray& line);
+  static void Index(const Section& section);
   Section* Find(const QString& name);
   const Section* Find(const QString& name) const;
 

@@ -1,5 +1,9 @@
 #include "app/Settings.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "app/IniFile.h"
 #include "app/SongSettings.h"
 
@@ -10,14 +14,6 @@ const QString kPlaylist = QStringLiteral("Playlist");
 const QString kPorts = QStringLiteral("MIDI-Ports");
 const QString kOutput = QStringLiteral("Output");
 
-QString PathKey(int k) {
-  return QStringLiteral("PATH ") + QString::number(k);
-}
-
-QString InfoKey(int k) {
-  return QStringLiteral("INFO ") + QString::number(k);
-}
-
 QByteArray OneLine(const std::string& text) {
   QByteArray line = QByteArray::fromStdString(text);
   for (char& c : line)
@@ -25,21 +21,50 @@ QByteArray OneLine(const std::string& text) {
   return line;
 }
 
+// k of "PATH k" or "INFO k" (as written, from 1); 0 for any other key.
+int EntryNumber(const QByteArray& key, const char* prefix) {
+  if (!key.startsWith(prefix)) return 0;
+  bool ok = false;
+  const int k = key.mid(static_cast<qsizetype>(std::strlen(prefix))).toInt(&ok);
+  return ok && k > 0 ? k : 0;
+}
+
+// One pass over the section's lines: a list of 100 000 songs must not cost a look-up per key.
 void ReadPlaylistSection(const IniFile& ini, const QString& section, std::vector<std::string>& playlist,
                          std::vector<PlaylistEntryInfo>* infos) {
   playlist.clear();
   if (infos != nullptr) infos->clear();
-  const int count = ini.IntValue(section, QStringLiteral("FILES"), 0);
-  for (int k = 1; k <= count; ++k) {
-    const QByteArray path = ini.Value(section, PathKey(k)).value_or(QByteArray());
-    if (path.isEmpty()) break;
-    playlist.push_back(path.toStdString());
+  std::optional<int> files;
+  std::vector<std::optional<QByteArray>> paths, infoValues;
+  const auto put = [](std::vector<std::optional<QByteArray>>& at, int k, const QByteArray& value) {
+    // Far beyond any count is no entry of the list; of two entries with one key the first counts.
+    if (k > 10'000'000) return;
+    if (at.size() < static_cast<size_t>(k)) at.resize(static_cast<size_t>(k));
+    if (!at[static_cast<size_t>(k - 1)]) at[static_cast<size_t>(k - 1)] = value;
+  };
+  ini.ForEachEntry(section, [&](const QByteArray& key, const QByteArray& value) {
+    if (int k = EntryNumber(key, "PATH "); k > 0) {
+      put(paths, k, value);
+    } else if (k = EntryNumber(key, "INFO "); k > 0) {
+      if (infos != nullptr) put(infoValues, k, value);
+    } else if (key == "FILES" && !files) {
+      bool ok = false;
+      const int n = value.trimmed().toInt(&ok);
+      files = ok ? n : 0;
+    }
+  });
+  const size_t count = static_cast<size_t>(std::max(files.value_or(0), 0));
+  for (size_t k = 1; k <= count && k <= paths.size(); ++k) {
+    const std::optional<QByteArray>& path = paths[k - 1];
+    if (!path || path->isEmpty()) break;
+    playlist.push_back(path->toStdString());
     if (infos == nullptr) continue;
     PlaylistEntryInfo info;
-    if (const std::optional<QByteArray> value = ini.Value(section, InfoKey(k))) {
-      const qsizetype tab = value->indexOf('\t');
-      info.title = value->left(tab).toStdString();
-      if (tab >= 0) info.artist = value->mid(tab + 1).toStdString();
+    if (k <= infoValues.size() && infoValues[k - 1]) {
+      const QByteArray& value = *infoValues[k - 1];
+      const qsizetype tab = value.indexOf('\t');
+      info.title = (tab < 0 ? value : value.left(tab)).toStdString();
+      if (tab >= 0) info.artist = value.mid(tab + 1).toStdString();
       info.known = true;
     }
     infos->push_back(std::move(info));
@@ -48,14 +73,18 @@ void ReadPlaylistSection(const IniFile& ini, const QString& section, std::vector
 
 void WritePlaylistSection(IniFile& ini, const QString& section, const std::vector<std::string>& playlist,
                           const std::vector<PlaylistEntryInfo>* infos) {
-  ini.EraseSection(section);
-  ini.SetValue(section, QStringLiteral("FILES"), QByteArray::number(static_cast<qsizetype>(playlist.size())));
+  std::vector<std::pair<QByteArray, QByteArray>> entries;
+  entries.reserve(playlist.size() * 2 + 1);
+  entries.emplace_back("FILES", QByteArray::number(static_cast<qsizetype>(playlist.size())));
   for (size_t k = 1; k <= playlist.size(); ++k) {
-    ini.SetValue(section, PathKey(static_cast<int>(k)), QByteArray::fromStdString(playlist[k - 1]));
+    entries.emplace_back("PATH " + QByteArray::number(static_cast<qulonglong>(k)),
+                         QByteArray::fromStdString(playlist[k - 1]));
     if (infos == nullptr || k > infos->size() || !(*infos)[k - 1].known) continue;
     const PlaylistEntryInfo& info = (*infos)[k - 1];
-    ini.SetValue(section, InfoKey(static_cast<int>(k)), OneLine(info.title) + '\t' + OneLine(info.artist));
+    entries.emplace_back("INFO " + QByteArray::number(static_cast<qulonglong>(k)),
+                         OneLine(info.title) + '\t' + OneLine(info.artist));
   }
+  ini.SetSectionEntries(section, entries);
 }
 
 const QString kPlaylists = QStringLiteral("Playlists");
