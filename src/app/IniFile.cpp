@@ -35,7 +35,58 @@ bool IsSectionHeader(const QByteArray& line, QByteArray& name) {
 }
 }  // namespace
 
+namespace {
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kReplacesKey = QStringLiteral("Replaces");
+
+// Settings files that could not be written -> the file written instead; the known answers of
+// SettingsFileInUse, "" where the file is its own. The user-interface thread alone saves.
+QHash<QString, QString>& InUse() {
+  static QHash<QString, QString> files;
+  return files;
+}
+
+std::function<void(const SettingsFallback&)>& Notice() {
+  static std::function<void(const SettingsFallback&)> notice;
+  return notice;
+}
+
+QString Absolute(const QString& path) {
+  return QFileInfo(path).absoluteFilePath();
+}
+}  // namespace
+
+void SetSettingsFallbackNotice(std::function<void(const SettingsFallback&)> notice) {
+  Notice() = std::move(notice);
+}
+
+QString UserSettingsFile() {
+  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+  return config + QStringLiteral("/Zelbrin/Zelbrin.ini");
+}
+
+QString SettingsFileInUse(const QString& path) {
+  const QString wanted = Absolute(path);
+  const QString user = UserSettingsFile();
+  if (wanted == Absolute(user)) return path;
+  const auto known = InUse().constFind(wanted);
+  if (known != InUse().constEnd()) return known.value().isEmpty() ? path : known.value();
+  // An earlier run could not write path: the user's file says it stands in for it.
+  IniFile userFile;
+  QString inUse;
+  if (QFileInfo::exists(user) && userFile.LoadFrom(user) &&
+      QFile::decodeName(userFile.Value(kSettingsSection, kReplacesKey).value_or(QByteArray())) == wanted)
+    inUse = user;
+  InUse().insert(wanted, inUse);
+  return inUse.isEmpty() ? path : inUse;
+}
+
 bool IniFile::Load(const QString& path) {
+  return LoadFrom(SettingsFileInUse(path));
+}
+
+bool IniFile::LoadFrom(const QString& path) {
   sections.clear();
   sections.push_back(Section{});
   QFile file(path);
@@ -68,6 +119,23 @@ void IniFile::Index(const Section& section) {
 }
 
 bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommit) const {
+  const QString target = SettingsFileInUse(path);
+  const QString reason = SaveTo(target, beforeCommit);
+  if (reason.isEmpty()) return true;
+  const QString user = UserSettingsFile();
+  if (Absolute(target) == Absolute(user)) return false;
+  // What could not be written goes to the user's file, which names the file it stands in for so
+  // that the next start reads it first.
+  IniFile copy = *this;
+  copy.SetValue(kSettingsSection, kReplacesKey, QFile::encodeName(Absolute(path)));
+  QDir().mkpath(QFileInfo(user).absolutePath());
+  if (!copy.SaveTo(user, beforeCommit).isEmpty()) return false;
+  InUse().insert(Absolute(path), user);
+  if (Notice()) Notice()({path, reason, user});
+  return true;
+}
+
+QString IniFile::SaveTo(const QString& path, const std::function<void()>& beforeCommit) const {
   QByteArray bytes;
   for (const Section& s : sections) {
     for (const QByteArray& line : s.lines) {
@@ -77,13 +145,15 @@ bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommi
     }
   }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
     file.cancelWriting();
-    return false;
+    return reason;
   }
   if (beforeCommit) beforeCommit();
-  return file.commit();
+  if (!file.commit()) return file.errorString();
+  return {};
 }
 
 IniFile::Section* IniFile::Find(const QString& name) {
@@ -226,8 +296,20 @@ QString ProgramDataFolder() {
   return dir;
 }
 
+QString SettingsFileFor(const QString& programFolder) {
+  if (!programFolder.isEmpty() && !IsSystemProgramFolder(programFolder)) {
+    const QString beside = QDir(programFolder).absoluteFilePath(QStringLiteral("Zelbrin.ini"));
+    // A file beside the program is the user's own choice, writable or not.
+    if (QFileInfo::exists(beside)) return SettingsFileInUse(beside);
+    if (QFileInfo(programFolder).isDir() && QFileInfo(programFolder).isWritable()) return beside;
+  }
+  const QString user = UserSettingsFile();
+  QDir().mkpath(QFileInfo(user).absolutePath());
+  return user;
+}
+
 QString SettingsFilePath() {
-  return QDir(ProgramDataFolder()).filePath(QStringLiteral("Zelbrin.ini"));
+  return SettingsFileFor(QCoreApplication::applicationDirPath());
 }
 
 }  // namespace zelbrin

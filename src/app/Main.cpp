@@ -56,7 +56,8 @@ QString ShownText(const std::string& text) {
 }  // namespace
 
 TMainForm::TMainForm(TMainFormSetup setup_) : setup(std::move(setup_)) {
-  settingsPath = setup.SettingsPath.isEmpty() ? SettingsFilePath() : setup.SettingsPath;
+  settingsPath = SettingsFileInUse(setup.SettingsPath.isEmpty() ? SettingsFilePath() : setup.SettingsPath);
+  WatchSettingsFile();
   FormCreate();
 }
 

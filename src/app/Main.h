@@ -349,6 +349,9 @@ class TMainForm : public QMainWindow, private TransportListener {
   void ConnectPlaylistWindow(TPlaylistForm* window);
   /// Auto-play follows changes of the list; options come from the settings file.
   void SetUpPlaylist();
+  /// A settings file that cannot be written is said once; the window goes on with the user's file
+  /// (MainSettingsFile.cpp).
+  void WatchSettingsFile();
   void RunPending();
   /// At once, for the window's own destruction (no handler of theirs can be running then).
   void DestroySubWindows();
