@@ -264,6 +264,9 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     return bold;
   }
   if (place > 0 && role == Qt::BackgroundRole) return QBrush(QColor(0xFF, 0xF2, 0xB0));
+  // The place in the queue in front of the path; Text and the grid's RowText keep the path alone.
+  if (place > 0 && role == Qt::DisplayRole)
+    return QStringLiteral("%1. ").arg(place) + ListModel::data(index, role).toString();
   return ListModel::data(index, role);
 }
 

@@ -49,7 +49,6 @@ QToolButton* StripButton(const QString& text, QWidget* parent) {
 
 TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
     : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
-  resize(408, 300);
   setAcceptDrops(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -73,6 +72,8 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   auto* strip = new QWidget(this);
   BuildControls(strip);
   layout->addWidget(strip);
+  // The grid keeps the height it had before the strip came; the strip adds its own.
+  resize(408, 300 + strip->sizeHint().height());
 
   search = new PlaylistSearchProxy(playlist, this);
   PlaylistGrid = new QTableView(this);
@@ -161,9 +162,8 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   connect(SearchEdit, &QLineEdit::textChanged, this, &TPlaylistForm::SetSearchText);
   fill->addWidget(ButtonAddFiles);
   fill->addWidget(ButtonAddFolder);
-  fill->addWidget(ButtonLists);
+  fill->addWidget(ButtonLists, 1);
   fill->addWidget(ButtonClear);
-  fill->addWidget(SearchEdit, 1);
   rows->addLayout(fill);
 
   auto* play = new QHBoxLayout;
@@ -190,6 +190,7 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   play->addStretch(1);
   play->addWidget(ButtonPlayNext);
   rows->addLayout(play);
+  rows->addWidget(SearchEdit);
 }
 
 void TPlaylistForm::FormCreate() {
