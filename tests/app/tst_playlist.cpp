@@ -229,6 +229,18 @@ class TestPlaylist : public QObject {
                                dir->filePath("loose.kar")};
     QCOMPARE(Texts(list.Entries()), expected);
     QCOMPARE(GridTexts(win), expected);
+
+    // Files dropped onto the grid itself, which takes only its own rows, reach the window too.
+    QMimeData onGrid;
+    onGrid.setUrls({QUrl::fromLocalFile(dir->filePath("drop/b.mid"))});
+    QWidget* viewport = win.PlaylistGrid->viewport();
+    QDragEnterEvent enterGrid(QPoint(5, 5), Qt::CopyAction, &onGrid, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enterGrid);
+    QVERIFY(enterGrid.isAccepted());
+    QDropEvent dropGrid(QPointF(5, 5), Qt::CopyAction, &onGrid, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dropGrid);
+    QCOMPARE(list.Size(), size_t{8});
+    QCOMPARE(list.Entries().back(), dir->filePath("drop/b.mid").toStdString());
   }
 
   void EditsKeepTheBytesAndTheViewsRowsInStep() {
