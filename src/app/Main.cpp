@@ -166,6 +166,7 @@ void TMainForm::FormCreate() {
 
 TMainForm::~TMainForm() {
   // FormDestroy: the settings are written once, then the engine stops and closes the ports.
+  SetSettingsFallbackNotice(nullptr);  // a window on its way out shows nothing more
   SavePlaylistNow();
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   SaveMixerNow();

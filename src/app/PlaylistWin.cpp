@@ -416,8 +416,23 @@ bool TPlaylistForm::ImportM3u(const std::string& file) {
   if (!read.skipped.empty() || !missing.isEmpty()) {
     QStringList lines;
     lines << tr("%1: %n Einträge übernommen.", nullptr, static_cast<int>(paths.size())).arg(shown);
-    for (const std::string& note : read.skipped)
-      lines << tr("Übergangen, %1").arg(QString::fromStdString(note));
+    for (const M3uSkipped& note : read.skipped) {
+      switch (note.why) {
+        case M3uSkipped::Why::BadInfo:
+          lines << tr("Zeile %1: #EXTINF ohne Titel").arg(note.line);
+          break;
+        case M3uSkipped::Why::OtherHost:
+          lines << tr("Zeile %1 übergangen: eine Datei auf einem anderen Rechner").arg(note.line);
+          break;
+        case M3uSkipped::Why::NotLocal:
+          lines << tr("Zeile %1 übergangen: keine Datei").arg(note.line);
+          break;
+        case M3uSkipped::Why::NotMidi:
+          lines
+              << tr("Zeile %1 übergangen: keine MIDI-Datei: %2").arg(note.line).arg(ShownFileName(note.path));
+          break;
+      }
+    }
     // A long list of missing files is shown by its beginning.
     constexpr int kShownMissing = 10;
     for (int i = 0; i < std::min<int>(kShownMissing, static_cast<int>(missing.size())); ++i)

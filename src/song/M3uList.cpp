@@ -80,9 +80,6 @@ std::string RelativePath(const std::string& path, const std::string& folder) {
   return up + path.substr(common);
 }
 
-std::string LineNote(size_t line, const std::string& what) {
-  return "line " + std::to_string(line) + ": " + what;
-}
 }  // namespace
 
 M3uRead ParseM3u(std::string_view text, const std::string& listFolder) {
@@ -104,7 +101,7 @@ M3uRead ParseM3u(std::string_view text, const std::string& listFolder) {
       if (StartsWithNoCase(line, "#EXTINF:")) {
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos) {
-          read.skipped.push_back(LineNote(lineNumber, "#EXTINF without a title"));
+          read.skipped.push_back({M3uSkipped::Why::BadInfo, lineNumber, {}});
           title.clear();
         } else {
           title = std::string(Trimmed(line.substr(comma + 1)));
@@ -119,13 +116,13 @@ M3uRead ParseM3u(std::string_view text, const std::string& listFolder) {
       const size_t slash = rest.find('/');
       const std::string_view host = rest.substr(0, slash);
       if (slash == std::string_view::npos || (!host.empty() && host != "localhost")) {
-        read.skipped.push_back(LineNote(lineNumber, "not a file on this computer"));
+        read.skipped.push_back({M3uSkipped::Why::OtherHost, lineNumber, {}});
         title.clear();
         continue;
       }
       path = PercentDecoded(rest.substr(slash));
     } else if (line.find("://") != std::string_view::npos) {
-      read.skipped.push_back(LineNote(lineNumber, "not a local file"));
+      read.skipped.push_back({M3uSkipped::Why::NotLocal, lineNumber, {}});
       title.clear();
       continue;
     } else {
@@ -138,7 +135,7 @@ M3uRead ParseM3u(std::string_view text, const std::string& listFolder) {
     }
     path = Clean(path);
     if (!IsMidiFileName(path)) {
-      read.skipped.push_back(LineNote(lineNumber, "not a MIDI file: " + path));
+      read.skipped.push_back({M3uSkipped::Why::NotMidi, lineNumber, path});
       title.clear();
       continue;
     }

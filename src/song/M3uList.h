@@ -14,10 +14,23 @@ struct M3uEntry {
   std::string title;  // from #EXTINF; empty when the list gives none
 };
 
+/// A line of a list that gave no entry, or an entry without its title.
+struct M3uSkipped {
+  enum class Why {
+    BadInfo,    // "#EXTINF" without the comma before its title
+    OtherHost,  // a file address of another computer
+    NotLocal,   // an address that is no file (http://, ...)
+    NotMidi,    // a file that is no MIDI file by its extension
+  } why;
+  size_t line;       // from 1
+  std::string path;  // NotMidi: the file named
+  bool operator==(const M3uSkipped&) const = default;
+};
+
 /// What a list's lines gave: the entries in order and a note for each line passed over.
 struct M3uRead {
   std::vector<M3uEntry> entries;
-  std::vector<std::string> skipped;  // "line 7: ..." in English, for the user's message
+  std::vector<M3uSkipped> skipped;
 };
 
 /// Reads the text of a list whose folder is listFolder (absolute, with or without its trailing

@@ -85,7 +85,7 @@ class TestPlaylistLists : public QObject {
     // One note names the list, the line passed over and the file that is missing.
     QCOMPARE(messages.size(), size_t{1});
     const QString note = QString::fromStdString(messages[0]);
-    QVERIFY2(note.contains("party.m3u") && note.contains("line 5") && note.contains("gone.mid"),
+    QVERIFY2(note.contains("party.m3u") && note.contains("Zeile 5") && note.contains("gone.mid"),
              qPrintable(note));
     // The songs are read once: karaoke tags win over the list's title; a missing file is not known.
     while (playlist.ReadSomeInfo(1)) {

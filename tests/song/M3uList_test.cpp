@@ -63,11 +63,17 @@ TEST(M3uList, ReadsTheLinesOfListsFromEverywhere) {
     std::vector<std::string> titles;
     for (const M3uEntry& e : read.entries) titles.push_back(e.title);
     EXPECT_EQ(titles, c.titles);
-    EXPECT_EQ(read.skipped.size(), c.skipped) << testing::PrintToString(read.skipped);
+    EXPECT_EQ(read.skipped.size(), c.skipped);
   }
-  // Notes say where.
-  EXPECT_EQ(ParseM3u("a.mid\nsong.wav\n", "/l/").skipped,
-            std::vector<std::string>{"line 2: not a MIDI file: /l/song.wav"});
+  // Notes say where and why.
+  using Why = M3uSkipped::Why;
+  EXPECT_EQ(
+      ParseM3u("#EXTINF:12 no comma\nhttp://radio.example/x.mid\nfile://other/m/c.mid\n\nsong.wav\n", "/l/")
+          .skipped,
+      (std::vector<M3uSkipped>{{Why::BadInfo, 1, ""},
+                               {Why::NotLocal, 2, ""},
+                               {Why::OtherHost, 3, ""},
+                               {Why::NotMidi, 5, "/l/song.wav"}}));
 }
 
 TEST(M3uList, WrittenListsReadBackAsTheyWere) {
