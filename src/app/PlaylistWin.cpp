@@ -217,7 +217,7 @@ void TPlaylistForm::FillGrid() {
 void TPlaylistForm::Button1Click() {
   const QString chosen = QFileDialog::getOpenFileName(
       this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-      QStringLiteral("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
+      tr("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   if (!AddChosenFile(name)) return;
