@@ -43,6 +43,18 @@ std::string PercentDecoded(std::string_view s) {
   return out;
 }
 
+// "scheme://...": letters first, then letters, digits, '+', '-' or '.', as addresses are written.
+bool IsAddress(std::string_view s) {
+  const size_t colon = s.find("://");
+  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(s[0])))
+    return false;
+  for (size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
 std::string WithSlash(const std::string& folder) {
   return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
@@ -121,7 +133,7 @@ M3uRead ParseM3u(std::string_view text, const std::string& listFolder) {
         continue;
       }
       path = PercentDecoded(rest.substr(slash));
-    } else if (line.find("://") != std::string_view::npos) {
+    } else if (IsAddress(line)) {
       read.skipped.push_back({M3uSkipped::Why::NotLocal, lineNumber, {}});
       title.clear();
       continue;
@@ -164,7 +176,10 @@ std::string WriteM3u(const std::vector<M3uEntry>& entries, const std::string& li
     const std::string rest = relative ? RelativePath(e.path, folder) : std::string();
     // A name that begins with '#' or blanks would read back as a comment or lose its blanks.
     const bool plain = !rest.empty() && rest.front() != '#' && rest.front() != ' ' && rest.front() != '\t' &&
-                       rest.back() != ' ' && rest.back() != '\t';
+                       rest.back() != ' ' && rest.back() != '\t' && !IsAddress(rest) &&
+                       !StartsWithNoCase(rest, "file://") &&
+                       // A name with '\\' but no '/' would read back as a list from Windows.
+                       (rest.find('\\') == std::string::npos || rest.find('/') != std::string::npos);
     text += (plain ? rest : e.path) + "\r\n";
   }
   if (leftOut != nullptr) *leftOut = left;

@@ -44,6 +44,7 @@ TEST(M3uList, ReadsTheLinesOfListsFromEverywhere) {
         "e"},
        0},
       {"Windows folders", "Karaoke\\Hits\\a.kar\r\n", {"/list/Karaoke/Hits/a.kar"}, {""}, 0},
+      {"a path with \"://\" in it is a file", "/m/a://b.mid\n", {"/m/a:/b.mid"}, {""}, 0},
       {"file addresses, escapes decoded",
        "file:///m/My%20Song%E4.mid\nfile://localhost/m/b.mid\n",
        {"/m/My Song\xE4.mid", "/m/b.mid"},
@@ -87,6 +88,8 @@ TEST(M3uList, WrittenListsReadBackAsTheyWere) {
       {"/x/party/lists/../d.mid", ""},       // read back without its ".." step
       {"/party/#hash.mid", ""},              // would read back as a comment if written relative
       {"/party/gone.mid", "Not on disk"},    // a missing file is still a line of the list
+      {"/party/x://y.mid", ""},              // written relative it would read as an address
+      {"/party/a\\b.mid", ""},               // written relative it would read as Windows folders
       {"/party/bad\nname.mid", "left out"},  // a line end cannot be written
   };
   for (const bool relative : {true, false}) {
@@ -97,10 +100,12 @@ TEST(M3uList, WrittenListsReadBackAsTheyWere) {
     EXPECT_EQ(text.substr(0, 9), "#EXTM3U\r\n");
     EXPECT_EQ(text.find("\n/party/a.mid") == std::string::npos, relative);
     const M3uRead back = ParseM3u(text, "/party");
-    ASSERT_EQ(back.entries.size(), 7u);
+    ASSERT_EQ(back.entries.size(), 9u);
     EXPECT_TRUE(back.skipped.empty());
-    for (size_t i = 0; i < 7; ++i) {
-      EXPECT_EQ(back.entries[i].path, i == 4 ? "/x/party/d.mid" : entries[i].path);
+    for (size_t i = 0; i < 9; ++i) {
+      // Read back without ".." steps and doubled '/', the same files.
+      const std::string same = i == 4 ? "/x/party/d.mid" : i == 7 ? "/party/x:/y.mid" : entries[i].path;
+      EXPECT_EQ(back.entries[i].path, same);
       EXPECT_EQ(back.entries[i].title, entries[i].title);
     }
   }
