@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIODevice>
 #include <QMimeData>
@@ -214,9 +215,14 @@ void PlaylistModel::ReadInfoSoon() {
   if (readTimer_ == nullptr) {
     readTimer_ = new QTimer(this);
     readTimer_->setInterval(0);
-    // Some hundred small files a turn: the window answers between them.
+    // About 10 ms of reading a turn, a few files at a time: the window answers between turns
+    // however slow the disk.
     connect(readTimer_, &QTimer::timeout, this, [this] {
-      if (!ReadSomeInfo(200)) readTimer_->stop();
+      QElapsedTimer turn;
+      turn.start();
+      bool more = true;
+      while (more && turn.elapsed() < 10) more = ReadSomeInfo(8);
+      if (!more) readTimer_->stop();
     });
   }
   if (firstUnread_ < info_.size()) readTimer_->start();
