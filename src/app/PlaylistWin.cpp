@@ -110,6 +110,12 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
             const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
             if (entry >= 0) PlaylistGridSelectCell(entry + 1);
           });
+  // Dragged rows take their marks along; the menu then acts on the row the user sees marked.
+  connect(&playlist, &QAbstractItemModel::layoutChanged, this, [this] {
+    const QModelIndex current = PlaylistGrid->selectionModel()->currentIndex();
+    const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
+    if (entry >= 0) PlaylistGridSelectCell(entry + 1);
+  });
   connect(PlaylistGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
     // Right-aligned: the menu opens to the left of the mouse.
@@ -215,9 +221,9 @@ void TPlaylistForm::FillGrid() {
 }
 
 void TPlaylistForm::Button1Click() {
-  const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-      tr("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+                                   tr("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   if (!AddChosenFile(name)) return;
@@ -314,7 +320,10 @@ void TPlaylistForm::MarkEntries(const std::vector<size_t>& entries) {
   }
   PlaylistGrid->selectionModel()->select(selection,
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  if (!entries.empty()) SelectedRow = static_cast<int32_t>(entries.back() + 1);
+  if (entries.empty()) return;
+  const QModelIndex last = search->mapFromSource(playlist.index(static_cast<int>(entries.back()), 0));
+  if (last.isValid()) PlaylistGrid->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+  SelectedRow = static_cast<int32_t>(entries.back() + 1);
 }
 
 void TPlaylistForm::PopupMenu1Popup() {

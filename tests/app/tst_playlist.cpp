@@ -262,6 +262,15 @@ class TestPlaylist : public QObject {
     QCOMPARE(win.RowCount(), 1);
     QVERIFY(win.AddChosenFile("/m/b.mid"));  // a row of its own after the last one went
     QCOMPARE(GridTexts(win), QStringList{"/m/b.mid"});
+    // Moves and several rows at once, with a row marked that the move carries along.
+    list.Append({"/m/c.mid", "/m/d.mid", "/m/e.mid"});
+    win.MarkEntries({3});
+    list.Move({3, 0}, 2);
+    QCOMPARE(GridTexts(win), (QStringList{"/m/c.mid", "/m/b.mid", "/m/e.mid", "/m/d.mid"}));
+    QCOMPARE(win.MarkedEntries(), std::vector<size_t>{2});
+    list.Move({1}, 1);  // in front of itself: nothing moves
+    list.RemoveSome({0, 3, 2, 9});
+    QCOMPARE(GridTexts(win), QStringList{"/m/b.mid"});
     list.SetEntries({});
     QCOMPARE(win.RowCount(), 2);
   }
