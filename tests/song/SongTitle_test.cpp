@@ -70,9 +70,15 @@ TEST(SongTitle, KaraokeTagsThenTheFirstTracksName) {
     EXPECT_EQ(t.title, c.title);
     EXPECT_EQ(t.artist, c.artist);
   }
-  // A chunk length beyond the file, and every cut of a file, end the walk without a fault.
+  // A chunk length beyond the file, and every cut of a file, end the walk without a fault and
+  // never with half a text: the title is the first track's name until both tags are whole.
   const std::string whole = Image(KaraokeSong());
-  for (size_t n = 0; n < whole.size(); ++n) SongTitleOf(std::string_view(whole).substr(0, n));
+  for (size_t n = 0; n < whole.size(); ++n) {
+    const SongTitle t = SongTitleOf(std::string_view(whole).substr(0, n));
+    const bool tagged = t.title == "Yesterday";
+    EXPECT_TRUE(tagged || t.title == "Soft Karaoke" || t.title.empty()) << n << ": " << t.title;
+    EXPECT_TRUE(t.artist.empty() || (tagged && t.artist == "The Beatles")) << n << ": " << t.artist;
+  }
 }
 
 using SongTitleAgainstReader = ReaderTest;
