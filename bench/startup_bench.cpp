@@ -1,10 +1,13 @@
 // From the program's start to its main window shown, with a saved playlist of 0, 1 000 and
-// 100 000 entries: the list must not make a party's host wait at the start.
+// 100 000 entries, titles and artists kept: the list must not make a party's host wait at the
+// start.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Main.h"
 #include "app/Settings.h"
@@ -16,7 +19,12 @@ namespace {
 void BM_StartToWindowShown(benchmark::State& state) {
   QTemporaryDir dir;
   const QString ini = dir.filePath("Zelbrin.ini");
-  if (!zelbrin::SavePlaylist(ini, zelbrin::test::BenchPlaylist(state.range(0)))) {
+  // Every entry with the title and artist a karaoke list keeps: the file as it is after a party.
+  const std::vector<std::string> paths = zelbrin::test::BenchPlaylist(state.range(0));
+  std::vector<zelbrin::PlaylistEntryInfo> infos(paths.size());
+  for (size_t i = 0; i < infos.size(); ++i)
+    infos[i] = {"Song title number " + std::to_string(i), "Some Artist " + std::to_string(i % 997), true};
+  if (!zelbrin::SavePlaylist(ini, paths, &infos)) {
     state.SkipWithError("settings file not written");
     return;
   }

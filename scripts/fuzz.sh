@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the file reader in a clang build of its own. Not part of CI.
-#   scripts/fuzz.sh [reader|roundtrip] [SECONDS] [libFuzzer options...]
+#   scripts/fuzz.sh [reader|roundtrip|playlist] [SECONDS] [libFuzzer options...]
 # reader (default): any bytes must end in a result code; roundtrip: read, write, read again must
-# keep every channel event and SysEx message. SECONDS defaults to 600.
+# keep every channel event and SysEx message; playlist: song titles and M3U lists, which must read
+# back as they were written. SECONDS defaults to 600.
 # Seeds come from two folders, and the run refuses to start when both are missing or empty:
 #   ../shared/corpus      real MIDI files from other projects (beside the project, never copied in)
 #   tests/song/fixtures   every input that fuzzing ever found failing, kept as a regression fixture
@@ -16,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 TARGET=reader
-if [ "${1:-}" = reader ] || [ "${1:-}" = roundtrip ]; then
+if [ "${1:-}" = reader ] || [ "${1:-}" = roundtrip ] || [ "${1:-}" = playlist ]; then
   TARGET=$1
   shift
 fi

@@ -35,7 +35,58 @@ bool IsSectionHeader(const QByteArray& line, QByteArray& name) {
 }
 }  // namespace
 
+namespace {
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kReplacesKey = QStringLiteral("Replaces");
+
+// Settings files that could not be written -> the file written instead; the known answers of
+// SettingsFileInUse, "" where the file is its own. The user-interface thread alone saves.
+QHash<QString, QString>& InUse() {
+  static QHash<QString, QString> files;
+  return files;
+}
+
+std::function<void(const SettingsFallback&)>& Notice() {
+  static std::function<void(const SettingsFallback&)> notice;
+  return notice;
+}
+
+QString Absolute(const QString& path) {
+  return QFileInfo(path).absoluteFilePath();
+}
+}  // namespace
+
+void SetSettingsFallbackNotice(std::function<void(const SettingsFallback&)> notice) {
+  Notice() = std::move(notice);
+}
+
+QString UserSettingsFile() {
+  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+  return config + QStringLiteral("/Zelbrin/Zelbrin.ini");
+}
+
+QString SettingsFileInUse(const QString& path) {
+  const QString wanted = Absolute(path);
+  const QString user = UserSettingsFile();
+  if (wanted == Absolute(user)) return path;
+  const auto known = InUse().constFind(wanted);
+  if (known != InUse().constEnd()) return known.value().isEmpty() ? path : known.value();
+  // An earlier run could not write path: the user's file says it stands in for it.
+  IniFile userFile;
+  QString inUse;
+  if (QFileInfo::exists(user) && userFile.LoadFrom(user) &&
+      QFile::decodeName(userFile.Value(kSettingsSection, kReplacesKey).value_or(QByteArray())) == wanted)
+    inUse = user;
+  InUse().insert(wanted, inUse);
+  return inUse.isEmpty() ? path : inUse;
+}
+
 bool IniFile::Load(const QString& path) {
+  return LoadFrom(SettingsFileInUse(path));
+}
+
+bool IniFile::LoadFrom(const QString& path) {
   sections.clear();
   sections.push_back(Section{});
   QFile file(path);
@@ -50,20 +101,41 @@ bool IniFile::Load(const QString& path) {
     from = end;
     QByteArray name;
     if (IsSectionHeader(line, name)) sections.push_back(Section{name, {}, {}});
-    AddLine(sections.back(), line);
+    sections.back().lines.push_back(line);
   }
   return true;
 }
 
-void IniFile::AddLine(Section& section, const QByteArray& line) {
-  QByteArray k, v;
+void IniFile::Index(const Section& section) {
+  if (section.indexed) return;
+  section.keys.clear();
+  section.keys.reserve(static_cast<qsizetype>(section.lines.size()));
   // The header is never an entry; of two entries with one key the first counts.
-  if (!section.lines.empty() && SplitEntry(line, k, v) && !section.keys.contains(k))
-    section.keys.insert(k, section.lines.size());
-  section.lines.push_back(line);
+  for (size_t i = section.name.isEmpty() ? 0 : 1; i < section.lines.size(); ++i) {
+    QByteArray k, v;
+    if (SplitEntry(section.lines[i], k, v) && !section.keys.contains(k)) section.keys.insert(k, i);
+  }
+  section.indexed = true;
 }
 
 bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommit) const {
+  const QString target = SettingsFileInUse(path);
+  const QString reason = SaveTo(target, beforeCommit);
+  if (reason.isEmpty()) return true;
+  const QString user = UserSettingsFile();
+  if (Absolute(target) == Absolute(user)) return false;
+  // What could not be written goes to the user's file, which names the file it stands in for so
+  // that the next start reads it first.
+  IniFile copy = *this;
+  copy.SetValue(kSettingsSection, kReplacesKey, QFile::encodeName(Absolute(path)));
+  QDir().mkpath(QFileInfo(user).absolutePath());
+  if (!copy.SaveTo(user, beforeCommit).isEmpty()) return false;
+  InUse().insert(Absolute(path), user);
+  if (Notice()) Notice()({path, reason, user});
+  return true;
+}
+
+QString IniFile::SaveTo(const QString& path, const std::function<void()>& beforeCommit) const {
   QByteArray bytes;
   for (const Section& s : sections) {
     for (const QByteArray& line : s.lines) {
@@ -73,13 +145,15 @@ bool IniFile::Save(const QString& path, const std::function<void()>& beforeCommi
     }
   }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
     file.cancelWriting();
-    return false;
+    return reason;
   }
   if (beforeCommit) beforeCommit();
-  return file.commit();
+  if (!file.commit()) return file.errorString();
+  return {};
 }
 
 IniFile::Section* IniFile::Find(const QString& name) {
@@ -103,6 +177,7 @@ std::optional<QByteArray> IniFile::Value(const QString& section, const QString& 
 std::optional<QByteArray> IniFile::ValueOfKeyBytes(const QString& section, const QByteArray& key) const {
   const Section* s = Find(section);
   if (s == nullptr) return std::nullopt;
+  Index(*s);
   const auto at = s->keys.constFind(key);
   if (at == s->keys.constEnd()) return std::nullopt;
   QByteArray k, v;
@@ -130,6 +205,7 @@ void IniFile::SetValueOfKeyBytes(const QString& section, const QByteArray& wante
     sections.push_back(Section{name, {"[" + name + "]\r\n"}, {}});
     s = &sections.back();
   }
+  Index(*s);
   const QByteArray entry = wanted + '=' + value + "\r\n";
   const auto found = s->keys.constFind(wanted);
   if (found != s->keys.constEnd()) {
@@ -144,6 +220,13 @@ void IniFile::SetValueOfKeyBytes(const QString& section, const QByteArray& wante
   s->keys.insert(wanted, at);
 }
 
+QStringList IniFile::SectionNames() const {
+  QStringList names;
+  for (const Section& s : sections)
+    if (!s.name.isEmpty()) names.append(QString::fromUtf8(s.name));
+  return names;
+}
+
 void IniFile::EraseSection(const QString& section) {
   const QByteArray wanted = section.toUtf8();
   std::erase_if(sections, [&](const Section& s) { return !s.name.isEmpty() && s.name == wanted; });
@@ -152,14 +235,43 @@ void IniFile::EraseSection(const QString& section) {
 void IniFile::EraseKeyBytes(const QString& section, const QByteArray& key) {
   Section* s = Find(section);
   if (s == nullptr) return;
+  Index(*s);
   const auto found = s->keys.constFind(key);
   if (found == s->keys.constEnd()) return;
   s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(found.value()));
   // The lines behind it moved up by one; later duplicates of the key become the first.
-  s->keys.clear();
+  s->indexed = false;
+}
+
+void IniFile::ForEachEntry(
+    const QString& section,
+    const std::function<void(const QByteArray& key, const QByteArray& value)>& take) const {
+  const Section* s = Find(section);
+  if (s == nullptr) return;
   for (size_t i = 1; i < s->lines.size(); ++i) {
     QByteArray k, v;
-    if (SplitEntry(s->lines[i], k, v) && !s->keys.contains(k)) s->keys.insert(k, i);
+    if (SplitEntry(s->lines[i], k, v)) take(k, v);
+  }
+}
+
+void IniFile::SetSectionEntries(const QString& section,
+                                const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+  // As EraseSection then SetValue would have it: the section comes anew at the end of the file.
+  EraseSection(section);
+  if (sections.empty()) sections.push_back(Section{});
+  const QByteArray name = section.toUtf8();
+  sections.push_back(Section{name, {}, {}});
+  Section& s = sections.back();
+  s.lines.reserve(entries.size() + 1);
+  s.lines.push_back("[" + name + "]\r\n");
+  for (const auto& [key, value] : entries) {
+    QByteArray line;
+    line.reserve(key.size() + value.size() + 3);
+    line += key;
+    line += '=';
+    line += value;
+    line += "\r\n";
+    s.lines.push_back(std::move(line));
   }
 }
 
@@ -184,8 +296,20 @@ QString ProgramDataFolder() {
   return dir;
 }
 
+QString SettingsFileFor(const QString& programFolder) {
+  if (!programFolder.isEmpty() && !IsSystemProgramFolder(programFolder)) {
+    const QString beside = QDir(programFolder).absoluteFilePath(QStringLiteral("Zelbrin.ini"));
+    // A file beside the program is the user's own choice, writable or not.
+    if (QFileInfo::exists(beside)) return SettingsFileInUse(beside);
+    if (QFileInfo(programFolder).isDir() && QFileInfo(programFolder).isWritable()) return beside;
+  }
+  const QString user = UserSettingsFile();
+  QDir().mkpath(QFileInfo(user).absolutePath());
+  return user;
+}
+
 QString SettingsFilePath() {
-  return QDir(ProgramDataFolder()).filePath(QStringLiteral("Zelbrin.ini"));
+  return SettingsFileFor(QCoreApplication::applicationDirPath());
 }
 
 }  // namespace zelbrin

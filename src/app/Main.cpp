@@ -56,7 +56,8 @@ QString ShownText(const std::string& text) {
 }  // namespace
 
 TMainForm::TMainForm(TMainFormSetup setup_) : setup(std::move(setup_)) {
-  settingsPath = setup.SettingsPath.isEmpty() ? SettingsFilePath() : setup.SettingsPath;
+  settingsPath = SettingsFileInUse(setup.SettingsPath.isEmpty() ? SettingsFilePath() : setup.SettingsPath);
+  WatchSettingsFile();
   FormCreate();
 }
 
@@ -136,19 +137,16 @@ void TMainForm::FormCreate() {
   ShowSingerControls();
 
   std::vector<std::string> saved;
-  LoadPlaylist(settingsPath, saved);
-  Playlist.SetEntries(std::move(saved));
-  // An entry taken out while the list plays must not shift what plays next.
-  connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
-    for (int row = last; row >= first; --row) AutoPlay.EntryRemoved(static_cast<size_t>(row));
-  });
+  std::vector<PlaylistEntryInfo> savedInfo;
+  LoadPlaylist(settingsPath, saved, &savedInfo);
+  Playlist.SetEntries(std::move(saved), std::move(savedInfo));
+  SetUpPlaylist();
   // Every change is on disk by the next turn of the event loop, so a crash or a kill loses
   // nothing the window showed; a drop of many files is still one write.
   playlistSaveTimer = new QTimer(this);
   playlistSaveTimer->setSingleShot(true);
   playlistSaveTimer->setInterval(0);
-  connect(playlistSaveTimer, &QTimer::timeout, this,
-          [this] { SavePlaylist(settingsPath, Playlist.Entries()); });
+  connect(playlistSaveTimer, &QTimer::timeout, this, [this] { SavePlaylistNow(); });
   const auto saveSoon = [this] { playlistSaveTimer->start(); };
   connect(&Playlist, &QAbstractItemModel::rowsInserted, this, saveSoon);
   connect(&Playlist, &QAbstractItemModel::rowsRemoved, this, saveSoon);
@@ -169,7 +167,8 @@ void TMainForm::FormCreate() {
 
 TMainForm::~TMainForm() {
   // FormDestroy: the settings are written once, then the engine stops and closes the ports.
-  SavePlaylist(settingsPath, Playlist.Entries());
+  SetSettingsFallbackNotice(nullptr);  // a window on its way out shows nothing more
+  SavePlaylistNow();
   if (portChosenByUser) SaveOutputPortName(settingsPath, chosenPortName);
   SaveMixerNow();
   SaveSongChoicesNow();

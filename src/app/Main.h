@@ -31,6 +31,7 @@
 #include "display/LyricsScreen.h"
 #include "display/SizeablePanels.h"
 #include "engine/MidiEngine.h"
+#include "engine/PlaylistOptions.h"
 #include "engine/PlaylistSequence.h"
 #include "engine/Transport.h"
 #include "song/FileNames.h"
@@ -104,7 +105,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   void StopPlayback();
   /// After the end of a song: lets its last sound ring on (see RingOutMs), then calls then. A
   /// pause or stop before (a user action, a load, closing) resets the port and drops then.
-  void RingOut(std::function<void()> then);
+  /// extraMs of silence follow the tail before then (the gap between two songs of the list).
+  void RingOut(std::function<void()> then, uint32_t extraMs = 0);
   /// True while a finished song's tail rings on.
   bool RingingOut() const;
   /// Shows the play button pressed (showPlaying) or the stop button; the controls follow.
@@ -179,8 +181,26 @@ class TMainForm : public QMainWindow, private TransportListener {
   void PlaylistPrevious();
   bool CanPlaylistNext() const;
   bool CanPlaylistPrevious() const;
-  /// What the loop button makes of the end of the list.
+  /// What the loop button and the playlist window's repeat make of the end of the list.
   PlaylistSequence::Repeat PlaylistRepeat() const;
+  // ---- the playlist window's controls (MainPlaylistOptions.cpp) ----
+  /// Repeat, shuffle and gap as the user set them; remembered in the settings file.
+  void SetPlaylistOptions(const PlaylistOptions& options);
+  /// Entries (from 0) that play after the song playing, before the rest of the list.
+  void PlayEntriesNext(const std::vector<size_t>& entries);
+  /// The silence auto-play leaves after a song, in ms.
+  uint32_t PlaylistGapMs() const;
+  PlaylistOptions AutoPlayOptions;
+  /// Writes the playlist with what is known of its songs.
+  void SavePlaylistNow();
+  // ---- named playlists (MainPlaylistLists.cpp) ----
+  /// Keeps the list shown under its name and shows the list called name (a new, empty one when
+  /// there is none); false when name is the list shown or the file cannot be written.
+  bool ChoosePlaylist(const QString& name);
+  /// Drops the list shown and shows another saved one, or an empty first list.
+  void DeleteCurrentPlaylist();
+  /// The name of the list shown ("Playliste" for the first one).
+  QString CurrentPlaylistName() const;
 
   /// Advances the lyric lines to Elapsed; true when the lyric cursor stands on the last node.
   bool StepLyrics();
@@ -372,6 +392,13 @@ class TMainForm : public QMainWindow, private TransportListener {
   void TakeOutputLatency();
   /// Drop and hand-over: load, and play what loaded; a failure is shown as the open dialog shows it.
   void LoadAndPlay(const std::string& name);
+  /// The playlist window's controls act on auto-play (MainPlaylistOptions.cpp).
+  void ConnectPlaylistWindow(TPlaylistForm* window);
+  /// Auto-play follows changes of the list; options come from the settings file.
+  void SetUpPlaylist();
+  /// A settings file that cannot be written is said once; the window goes on with the user's file
+  /// (MainSettingsFile.cpp).
+  void WatchSettingsFile();
   void RunPending();
   /// At once, for the window's own destruction (no handler of theirs can be running then).
   void DestroySubWindows();
@@ -407,7 +434,10 @@ class TMainForm : public QMainWindow, private TransportListener {
   bool closeRequested = false;
   std::deque<std::function<void()>> pending;
   QTimer* pendingTimer = nullptr;
-  QTimer* playlistSaveTimer = nullptr;  // writes the playlist once per turn of the event loop
+  QTimer* playlistSaveTimer = nullptr;      // writes the playlist once per turn of the event loop
+  QTimer* playlistInfoSaveTimer = nullptr;  // titles read in the background: written now and then
+  /// Fills the lists menu of the playlist window: the named lists and what can be done with them.
+  void FillListsMenu(QMenu* menu);
   QTimer* RingOutTimer = nullptr;
   std::function<void()> afterRingOut;
   std::vector<QPointer<QWidget>> closing;  // hidden, deleted later

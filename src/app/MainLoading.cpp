@@ -253,6 +253,7 @@ void TMainForm::OpenPlaylistClick() {
     PlaylistForm->raise();
   } else {
     PlaylistForm = ShowPlaylistWindow(Playlist, LastFolder, tr("Playliste"));
+    ConnectPlaylistWindow(PlaylistForm);
   }
 }
 

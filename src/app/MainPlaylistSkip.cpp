@@ -5,7 +5,10 @@
 namespace zelbrin {
 
 PlaylistSequence::Repeat TMainForm::PlaylistRepeat() const {
-  return LoopMode ? PlaylistSequence::Repeat::All : PlaylistSequence::Repeat::Off;
+  // The loop button repeats the list as it always did; the window's choice adds one song alone.
+  if (AutoPlayOptions.repeat == PlaylistSequence::Repeat::Off && LoopMode)
+    return PlaylistSequence::Repeat::All;
+  return AutoPlayOptions.repeat;
 }
 
 bool TMainForm::CanPlaylistNext() const {

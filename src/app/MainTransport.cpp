@@ -124,9 +124,10 @@ void TMainForm::TempoChanged(uint32_t percent) {
   emit TransportChanged();
 }
 
-void TMainForm::RingOut(std::function<void()> then) {
+void TMainForm::RingOut(std::function<void()> then, uint32_t extraMs) {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  const uint32_t ms = song != nullptr ? RingOutMs(*song, TempoPercent.load(std::memory_order_acquire)) : 0;
+  const uint32_t ms =
+      (song != nullptr ? RingOutMs(*song, TempoPercent.load(std::memory_order_acquire)) : 0) + extraMs;
   if (ms == 0) {
     then();
     return;
@@ -312,7 +313,7 @@ void TMainForm::HandleNotification(const Notification& n) {
         // The stretch reaches to the end of the song: it starts again at A.
         JumpToLoopStart();
       } else if (AutoPlay) {
-        RingOut([this] { AutoPlayNext(); });
+        RingOut([this] { AutoPlayNext(); }, PlaylistGapMs());
       } else if (LoopMode) {
         StopBtnClick();
         PlayBtnClick();

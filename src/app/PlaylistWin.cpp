@@ -1,5 +1,7 @@
 #include "app/PlaylistWin.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,25 +9,46 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "app/FileNameBytes.h"
 #include "app/PlaylistModel.h"
+#include "app/PlaylistSearch.h"
 #include "song/FileNames.h"
 #include "song/FindFiles.h"
+#include "song/M3uList.h"
+#include "song/Messages.h"
 
 namespace zelbrin {
 
+namespace {
+using Repeat = PlaylistSequence::Repeat;
+// The repeat box's items, in their order.
+constexpr Repeat kRepeatItems[] = {Repeat::Off, Repeat::One, Repeat::All};
+
+QToolButton* StripButton(const QString& text, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setAutoRaise(false);
+  return b;
+}
+}  // namespace
+
 TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
     : QWidget(nullptr), playlist(playlist_), lastFolder(lastFolder_) {
-  resize(408, 300);
   setAcceptDrops(true);
 
   auto* layout = new QVBoxLayout(this);
@@ -48,15 +71,28 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   topLayout->addWidget(LabelHint, 1);
   layout->addWidget(top);
 
+  auto* strip = new QWidget(this);
+  BuildControls(strip);
+  layout->addWidget(strip);
+  // The grid keeps the height it had before the strip came; the strip adds its own.
+  resize(408, 300 + strip->sizeHint().height());
+
+  search = new PlaylistSearchProxy(playlist, this);
   PlaylistGrid = new QTableView(this);
-  PlaylistGrid->setModel(&playlist);
+  PlaylistGrid->setModel(search);
   PlaylistGrid->verticalHeader()->hide();
   PlaylistGrid->verticalHeader()->setDefaultSectionSize(18);
   PlaylistGrid->verticalHeader()->setMinimumSectionSize(18);
   PlaylistGrid->setShowGrid(true);
   PlaylistGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PlaylistGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  PlaylistGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  PlaylistGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Rows are dragged to a new place; files dragged in from outside go to the window.
+  PlaylistGrid->setDragEnabled(true);
+  PlaylistGrid->setAcceptDrops(true);
+  PlaylistGrid->setDropIndicatorShown(true);
+  PlaylistGrid->setDragDropMode(QAbstractItemView::InternalMove);
+  PlaylistGrid->setDragDropOverwriteMode(false);
   // The one column always fills the grid's width, whatever the window's size.
   PlaylistGrid->horizontalHeader()->setStretchLastSection(true);
   PlaylistGrid->setWordWrap(false);
@@ -69,10 +105,19 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   PMup = PopupMenu1->addAction(tr("nach oben"), this, &TPlaylistForm::PMupClick);
   PMdown = PopupMenu1->addAction(tr("nach unten"), this, &TPlaylistForm::PMdownClick);
   PMdelete = PopupMenu1->addAction(tr("löschen"), this, &TPlaylistForm::PMdeleteClick);
+  PopupMenu1->addSeparator();
+  PMplayNext = PopupMenu1->addAction(tr("als Nächstes spielen"), this, &TPlaylistForm::PMplayNextClick);
   connect(PlaylistGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (current.isValid()) PlaylistGridSelectCell(current.row() + 1);
+            const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
+            if (entry >= 0) PlaylistGridSelectCell(entry + 1);
           });
+  // Dragged rows take their marks along; the menu then acts on the row the user sees marked.
+  connect(&playlist, &QAbstractItemModel::layoutChanged, this, [this] {
+    const QModelIndex current = PlaylistGrid->selectionModel()->currentIndex();
+    const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
+    if (entry >= 0) PlaylistGridSelectCell(entry + 1);
+  });
   connect(PlaylistGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
     // Right-aligned: the menu opens to the left of the mouse.
@@ -80,7 +125,80 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
     PopupMenu1->popup(global - QPoint(PopupMenu1->sizeHint().width(), 0));
   });
 
+  ConfirmClear = [this] {
+    return QMessageBox::question(this, windowTitle(),
+                                 tr("Alle %1 Einträge aus der Liste nehmen?").arg(playlist.Size())) ==
+           QMessageBox::Yes;
+  };
+
   FormCreate();
+}
+
+void TPlaylistForm::BuildControls(QWidget* strip) {
+  auto* rows = new QVBoxLayout(strip);
+  rows->setContentsMargins(2, 0, 2, 2);
+  rows->setSpacing(2);
+  auto* fill = new QHBoxLayout;
+  ButtonAddFiles = StripButton(tr("Dateien…"), strip);
+  ButtonAddFiles->setToolTip(tr("Mehrere Dateien auf einmal hinzufügen"));
+  connect(ButtonAddFiles, &QToolButton::clicked, this, &TPlaylistForm::AddFilesClick);
+  ButtonAddFolder = StripButton(tr("Ordner…"), strip);
+  ButtonAddFolder->setToolTip(tr("Einen Ordner mit seinen Unterordnern hinzufügen"));
+  connect(ButtonAddFolder, &QToolButton::clicked, this, &TPlaylistForm::AddFolderClick);
+  ButtonLists = StripButton(tr("Listen"), strip);
+  ButtonLists->setPopupMode(QToolButton::InstantPopup);
+  ListsMenu = new QMenu(ButtonLists);
+  ButtonLists->setMenu(ListsMenu);
+  ExportRelative = new QAction(tr("Pfade relativ zur Liste schreiben"), this);
+  ExportRelative->setCheckable(true);
+  ExportRelative->setChecked(true);
+  connect(ListsMenu, &QMenu::aboutToShow, this, [this] {
+    ListsMenu->clear();
+    emit ListsMenuAboutToShow(ListsMenu);
+    if (!ListsMenu->isEmpty()) ListsMenu->addSeparator();
+    ListsMenu->addAction(tr("M3U importieren …"), this, &TPlaylistForm::ImportClick);
+    ListsMenu->addAction(tr("M3U exportieren …"), this, &TPlaylistForm::ExportClick);
+    ListsMenu->addAction(ExportRelative);
+  });
+  ButtonClear = StripButton(tr("Leeren"), strip);
+  ButtonClear->setToolTip(tr("Liste leeren"));
+  connect(ButtonClear, &QToolButton::clicked, this, &TPlaylistForm::ClearClick);
+  SearchEdit = new QLineEdit(strip);
+  SearchEdit->setPlaceholderText(tr("Suchen"));
+  SearchEdit->setClearButtonEnabled(true);
+  SearchEdit->setToolTip(tr("Titel, Interpret oder Dateiname"));
+  connect(SearchEdit, &QLineEdit::textChanged, this, &TPlaylistForm::SetSearchText);
+  fill->addWidget(ButtonAddFiles);
+  fill->addWidget(ButtonAddFolder);
+  fill->addWidget(ButtonLists, 1);
+  fill->addWidget(ButtonClear);
+  rows->addLayout(fill);
+
+  auto* play = new QHBoxLayout;
+  RepeatBox = new QComboBox(strip);
+  RepeatBox->addItem(tr("Wiederholen: aus"));
+  RepeatBox->addItem(tr("Wiederholen: Titel"));
+  RepeatBox->addItem(tr("Wiederholen: Liste"));
+  ShuffleBox = new QCheckBox(tr("Zufällig"), strip);
+  ShuffleBox->setToolTip(tr("Jeder Eintrag einmal, in zufälliger Reihenfolge"));
+  GapSpin = new QSpinBox(strip);
+  GapSpin->setRange(0, kMaxGapSeconds);
+  GapSpin->setPrefix(tr("Pause "));
+  GapSpin->setSuffix(tr(" s"));
+  GapSpin->setToolTip(tr("Stille zwischen zwei Liedern"));
+  ButtonPlayNext = StripButton(tr("als Nächstes"), strip);
+  ButtonPlayNext->setToolTip(tr("Die markierten Einträge nach dem laufenden Lied spielen"));
+  connect(ButtonPlayNext, &QToolButton::clicked, this, &TPlaylistForm::PMplayNextClick);
+  connect(RepeatBox, &QComboBox::currentIndexChanged, this, &TPlaylistForm::SendOptions);
+  connect(ShuffleBox, &QCheckBox::toggled, this, &TPlaylistForm::SendOptions);
+  connect(GapSpin, &QSpinBox::valueChanged, this, &TPlaylistForm::SendOptions);
+  play->addWidget(RepeatBox);
+  play->addWidget(ShuffleBox);
+  play->addWidget(GapSpin);
+  play->addStretch(1);
+  play->addWidget(ButtonPlayNext);
+  rows->addLayout(play);
+  rows->addWidget(SearchEdit);
 }
 
 void TPlaylistForm::FormCreate() {
@@ -105,9 +223,9 @@ void TPlaylistForm::FillGrid() {
 }
 
 void TPlaylistForm::Button1Click() {
-  const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-      MidiFileDialogFilter());
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+                                   tr("MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)"));
   if (chosen.isEmpty()) return;
   const std::string name = FileNameBytes(chosen);
   if (!AddChosenFile(name)) return;
@@ -115,24 +233,48 @@ void TPlaylistForm::Button1Click() {
 }
 
 bool TPlaylistForm::AddChosenFile(const std::string& path) {
-  if (!IsMidiFileName(path)) return false;
+  if (!IsMidOrKarFileName(path)) return false;
   playlist.Append({path});
   return true;
 }
 
 int TPlaylistForm::AddDroppedFiles(const std::vector<std::string>& paths) {
-  int added = 0;
+  // One append for the whole drop: one insertion for the grid, one write of the settings.
+  std::vector<std::string> added;
   for (const std::string& path : paths) {
     if (IsExistingFolder(path)) {
       std::vector<std::string> found;
       FindFiles(found, path, MidiFileExtensionList());
-      playlist.Append(found);
-      added += static_cast<int>(found.size());
-    } else if (IsExistingFile(path) && AddChosenFile(path)) {
-      ++added;
+      added.insert(added.end(), found.begin(), found.end());
+    } else if (IsExistingFile(path) && IsMidiFileName(path)) {
+      added.push_back(path);
     }
   }
-  return added;
+  playlist.Append(added);
+  return static_cast<int>(added.size());
+}
+
+void TPlaylistForm::AddFilesClick() {
+  const QStringList chosen = QFileDialog::getOpenFileNames(
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)), MidiFileDialogFilter());
+  if (chosen.isEmpty()) return;
+  std::vector<std::string> names;
+  for (const QString& name : chosen) names.push_back(FileNameBytes(name));
+  AddDroppedFiles(names);
+  lastFolder = names.front().substr(0, names.front().rfind('/') + 1);
+}
+
+void TPlaylistForm::AddFolderClick() {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)));
+  if (chosen.isEmpty()) return;
+  AddDroppedFiles({FileNameBytes(chosen)});
+}
+
+void TPlaylistForm::ClearClick() {
+  if (playlist.Empty() || (ConfirmClear && !ConfirmClear())) return;
+  playlist.SetEntries({});
+  SelectedRow = 1;
 }
 
 void TPlaylistForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -151,13 +293,50 @@ void TPlaylistForm::PlaylistGridSelectCell(int aRow) {
   SelectedRow = aRow;
 }
 
+int TPlaylistForm::EntryOfGridRow(int row) const {
+  const QModelIndex source = search->mapToSource(search->index(row, 0));
+  return source.isValid() && source.row() < playlist.EntryCount() ? source.row() : -1;
+}
+
+std::vector<size_t> TPlaylistForm::MarkedEntries() const {
+  std::vector<size_t> marked;
+  for (const QModelIndex& at : PlaylistGrid->selectionModel()->selectedRows()) {
+    const int entry = EntryOfGridRow(at.row());
+    if (entry >= 0) marked.push_back(static_cast<size_t>(entry));
+  }
+  std::sort(marked.begin(), marked.end());
+  // One marked row or none: the menu acts on the row last selected, as it always did.
+  if (marked.size() <= 1) {
+    marked.clear();
+    if (SelectedRow >= 1 && SelectedRow <= playlist.EntryCount())
+      marked.push_back(static_cast<size_t>(SelectedRow - 1));
+  }
+  return marked;
+}
+
+void TPlaylistForm::MarkEntries(const std::vector<size_t>& entries) {
+  QItemSelection selection;
+  for (size_t e : entries) {
+    const QModelIndex at = search->mapFromSource(playlist.index(static_cast<int>(e), 0));
+    if (at.isValid()) selection.select(at, at);
+  }
+  PlaylistGrid->selectionModel()->select(selection,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (entries.empty()) return;
+  const QModelIndex last = search->mapFromSource(playlist.index(static_cast<int>(entries.back()), 0));
+  if (last.isValid()) PlaylistGrid->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+  SelectedRow = static_cast<int32_t>(entries.back() + 1);
+}
+
 void TPlaylistForm::PopupMenu1Popup() {
   const int r = SelectedRow;
   const int entries = static_cast<int>(playlist.Size());
   const bool onEntry = r >= 1 && r <= entries;
   PMup->setEnabled(r != 1 && onEntry && r - 1 >= 1);
   PMdown->setEnabled(r != RowCount() - 1 && onEntry && r + 1 <= entries);
-  PMdelete->setEnabled(!playlist.Empty() && onEntry);
+  const bool several = MarkedEntries().size() > 1;
+  PMdelete->setEnabled(!playlist.Empty() && (onEntry || several));
+  PMplayNext->setEnabled(!MarkedEntries().empty());
 }
 
 void TPlaylistForm::PMupClick() {
@@ -177,7 +356,150 @@ void TPlaylistForm::PMdeleteClick() {
   if (!PMdelete->isEnabled()) return;
   // The highlighted row moves when the last one goes; the selection follows it, so the menu
   // always acts on the row the user sees marked.
-  playlist.Remove(static_cast<size_t>(SelectedRow - 1));
+  playlist.RemoveSome(MarkedEntries());
+}
+
+void TPlaylistForm::PMplayNextClick() {
+  const std::vector<size_t> marked = MarkedEntries();
+  if (!marked.empty()) emit PlayNextRequested(marked);
+}
+
+void TPlaylistForm::SetSearchText(const QString& text) {
+  if (SearchEdit->text() != text) SearchEdit->setText(text);  // comes back here through the signal
+  search->SetSearchText(text);
+}
+
+std::vector<size_t> TPlaylistForm::ShownEntries() const {
+  std::vector<size_t> shown;
+  for (int row = 0; row < search->rowCount(); ++row) {
+    const int entry = EntryOfGridRow(row);
+    if (entry >= 0) shown.push_back(static_cast<size_t>(entry));
+  }
+  return shown;
+}
+
+void TPlaylistForm::ShowListName(const QString& name) {
+  ButtonLists->setText(tr("Liste: %1").arg(name));
+}
+
+void TPlaylistForm::ImportClick() {
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+                                   tr("Playlisten (*.m3u *.m3u8 *.M3U *.M3U8)"));
+  if (!chosen.isEmpty()) ImportM3u(FileNameBytes(chosen));
+}
+
+void TPlaylistForm::ExportClick() {
+  QString chosen =
+      QFileDialog::getSaveFileName(this, QString(), QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+                                   tr("M3U8-Playliste (*.m3u8);;M3U-Playliste (*.m3u)"));
+  if (chosen.isEmpty()) return;
+  if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".m3u8");
+  ExportM3u(FileNameBytes(chosen), ExportRelative->isChecked());
+}
+
+bool TPlaylistForm::ImportM3u(const std::string& file) {
+  const QString shown = ShownFileName(file);
+  QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
+  // A list of 100 000 songs is some megabytes; anything far larger is no list.
+  constexpr qint64 kMaxListBytes = 64LL << 20;
+  if (!in.open(QIODevice::ReadOnly)) {
+    ShowMessage(
+        tr("Die Playliste %1 kann nicht gelesen werden: %2").arg(shown, in.errorString()).toStdString());
+    return false;
+  }
+  if (in.size() > kMaxListBytes) {
+    ShowMessage(tr("Die Datei %1 ist zu groß für eine Playliste.").arg(shown).toStdString());
+    return false;
+  }
+  const QByteArray bytes = in.readAll();
+  const M3uRead read = ParseM3u(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                file.substr(0, file.rfind('/') + 1));
+  std::vector<std::string> paths, titles;
+  QStringList missing;
+  for (const M3uEntry& e : read.entries) {
+    paths.push_back(e.path);
+    titles.push_back(e.title);
+    // Kept all the same: the disk may only be plugged in later, and auto-play passes them.
+    if (!IsExistingFile(e.path)) missing.append(ShownFileName(e.path));
+  }
+  playlist.Append(paths, &titles);
+  if (!read.skipped.empty() || !missing.isEmpty()) {
+    QStringList lines;
+    lines << tr("%1: %n Einträge übernommen.", nullptr, static_cast<int>(paths.size())).arg(shown);
+    for (const M3uSkipped& note : read.skipped) {
+      switch (note.why) {
+        case M3uSkipped::Why::BadInfo:
+          lines << tr("Zeile %1: #EXTINF ohne Titel").arg(note.line);
+          break;
+        case M3uSkipped::Why::OtherHost:
+          lines << tr("Zeile %1 übergangen: eine Datei auf einem anderen Rechner").arg(note.line);
+          break;
+        case M3uSkipped::Why::NotLocal:
+          lines << tr("Zeile %1 übergangen: keine Datei").arg(note.line);
+          break;
+        case M3uSkipped::Why::NotMidi:
+          lines
+              << tr("Zeile %1 übergangen: keine MIDI-Datei: %2").arg(note.line).arg(ShownFileName(note.path));
+          break;
+      }
+    }
+    // A long list of missing files is shown by its beginning.
+    constexpr int kShownMissing = 10;
+    for (int i = 0; i < std::min<int>(kShownMissing, static_cast<int>(missing.size())); ++i)
+      lines << tr("Nicht gefunden: %1").arg(missing[i]);
+    if (missing.size() > kShownMissing)
+      lines << tr("… und %n weitere nicht gefunden", nullptr,
+                  static_cast<int>(missing.size() - kShownMissing));
+    ShowMessage(lines.join(QStringLiteral("\r\n")).toStdString());
+  }
+  lastFolder = file.substr(0, file.rfind('/') + 1);
+  return true;
+}
+
+bool TPlaylistForm::ExportM3u(const std::string& file, bool relative) {
+  std::vector<M3uEntry> entries;
+  for (size_t i = 0; i < playlist.Size(); ++i) entries.push_back({playlist.Entry(i), playlist.Info(i).title});
+  size_t leftOut = 0;
+  const std::string text = WriteM3u(entries, file.substr(0, file.rfind('/') + 1), relative, &leftOut);
+  QSaveFile out(QFile::decodeName(QByteArray::fromStdString(file)));
+  const bool written =
+      out.open(QIODevice::WriteOnly) &&
+      out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+      out.commit();
+  if (!written) {
+    ShowMessage(tr("Die Playliste %1 kann nicht geschrieben werden: %2")
+                    .arg(ShownFileName(file), out.errorString())
+                    .toStdString());
+    return false;
+  }
+  if (leftOut > 0)
+    ShowMessage(tr("%n Einträge mit einem Zeilenumbruch im Namen fehlen in der Liste.", nullptr,
+                   static_cast<int>(leftOut))
+                    .toStdString());
+  return true;
+}
+
+void TPlaylistForm::ShowOptions(const PlaylistOptions& options) {
+  showingOptions = true;
+  const auto item = std::find(std::begin(kRepeatItems), std::end(kRepeatItems), options.repeat);
+  RepeatBox->setCurrentIndex(static_cast<int>(item - std::begin(kRepeatItems)));
+  ShuffleBox->setChecked(options.shuffle);
+  GapSpin->setValue(options.gapSeconds);
+  showingOptions = false;
+}
+
+PlaylistOptions TPlaylistForm::Options() const {
+  PlaylistOptions options;
+  const int item = std::clamp(RepeatBox->currentIndex(), 0, 2);
+  options.repeat = kRepeatItems[item];
+  options.shuffle = ShuffleBox->isChecked();
+  options.gapSeconds = GapSpin->value();
+  return options;
+}
+
+void TPlaylistForm::SendOptions() {
+  if (!showingOptions) emit OptionsChanged(Options());
 }
 
 TPlaylistForm* ShowPlaylistWindow(PlaylistModel& playlist, std::string& lastFolder, const QString& caption) {

@@ -1,6 +1,9 @@
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "app/IniFile.h"
 #include "app/SongSettings.h"
@@ -12,32 +15,169 @@ const QString kPlaylist = QStringLiteral("Playlist");
 const QString kPorts = QStringLiteral("MIDI-Ports");
 const QString kOutput = QStringLiteral("Output");
 
-QString PathKey(int k) {
-  return QStringLiteral("PATH ") + QString::number(k);
+QByteArray OneLine(const std::string& text) {
+  QByteArray line = QByteArray::fromStdString(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  return line;
 }
+
+// k of "PATH k" or "INFO k" (as written, from 1); 0 for any other key.
+int EntryNumber(const QByteArray& key, const char* prefix) {
+  if (!key.startsWith(prefix)) return 0;
+  bool ok = false;
+  const int k = key.mid(static_cast<qsizetype>(std::strlen(prefix))).toInt(&ok);
+  return ok && k > 0 ? k : 0;
+}
+
+// One pass over the section's lines: a list of 100 000 songs must not cost a look-up per key.
+void ReadPlaylistSection(const IniFile& ini, const QString& section, std::vector<std::string>& playlist,
+                         std::vector<PlaylistEntryInfo>* infos) {
+  playlist.clear();
+  if (infos != nullptr) infos->clear();
+  std::optional<int> files;
+  std::vector<std::optional<QByteArray>> paths, infoValues;
+  const auto put = [](std::vector<std::optional<QByteArray>>& at, int k, const QByteArray& value) {
+    // Far beyond any count is no entry of the list; of two entries with one key the first counts.
+    if (k > 10'000'000) return;
+    if (at.size() < static_cast<size_t>(k)) at.resize(static_cast<size_t>(k));
+    if (!at[static_cast<size_t>(k - 1)]) at[static_cast<size_t>(k - 1)] = value;
+  };
+  ini.ForEachEntry(section, [&](const QByteArray& key, const QByteArray& value) {
+    if (int k = EntryNumber(key, "PATH "); k > 0) {
+      put(paths, k, value);
+    } else if (k = EntryNumber(key, "INFO "); k > 0) {
+      if (infos != nullptr) put(infoValues, k, value);
+    } else if (key == "FILES" && !files) {
+      bool ok = false;
+      const int n = value.trimmed().toInt(&ok);
+      files = ok ? n : 0;
+    }
+  });
+  const size_t count = static_cast<size_t>(std::max(files.value_or(0), 0));
+  for (size_t k = 1; k <= count && k <= paths.size(); ++k) {
+    const std::optional<QByteArray>& path = paths[k - 1];
+    if (!path || path->isEmpty()) break;
+    playlist.push_back(path->toStdString());
+    if (infos == nullptr) continue;
+    PlaylistEntryInfo info;
+    if (k <= infoValues.size() && infoValues[k - 1]) {
+      const QByteArray& value = *infoValues[k - 1];
+      const qsizetype tab = value.indexOf('\t');
+      info.title = (tab < 0 ? value : value.left(tab)).toStdString();
+      if (tab >= 0) info.artist = value.mid(tab + 1).toStdString();
+      info.known = true;
+    }
+    infos->push_back(std::move(info));
+  }
+}
+
+void WritePlaylistSection(IniFile& ini, const QString& section, const std::vector<std::string>& playlist,
+                          const std::vector<PlaylistEntryInfo>* infos) {
+  std::vector<std::pair<QByteArray, QByteArray>> entries;
+  entries.reserve(playlist.size() * 2 + 1);
+  entries.emplace_back("FILES", QByteArray::number(static_cast<qsizetype>(playlist.size())));
+  for (size_t k = 1; k <= playlist.size(); ++k) {
+    entries.emplace_back("PATH " + QByteArray::number(static_cast<qulonglong>(k)),
+                         QByteArray::fromStdString(playlist[k - 1]));
+    if (infos == nullptr || k > infos->size() || !(*infos)[k - 1].known) continue;
+    const PlaylistEntryInfo& info = (*infos)[k - 1];
+    entries.emplace_back("INFO " + QByteArray::number(static_cast<qulonglong>(k)),
+                         OneLine(info.title) + '\t' + OneLine(info.artist));
+  }
+  ini.SetSectionEntries(section, entries);
+}
+
+const QString kPlaylists = QStringLiteral("Playlists");
+const QString kNamedPrefix = QStringLiteral("Playlist:");
 }  // namespace
 
-bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist) {
+bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist,
+                  std::vector<PlaylistEntryInfo>* infos) {
   playlist.clear();
+  if (infos != nullptr) infos->clear();
   IniFile ini;
   if (!ini.Load(settingsPath)) return false;
-  const int count = ini.IntValue(kPlaylist, QStringLiteral("FILES"), 0);
-  for (int k = 1; k <= count; ++k) {
-    const QByteArray path = ini.Value(kPlaylist, PathKey(k)).value_or(QByteArray());
-    if (path.isEmpty()) break;
-    playlist.push_back(path.toStdString());
-  }
+  ReadPlaylistSection(ini, kPlaylist, playlist, infos);
   return true;
 }
 
-bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist) {
+bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist,
+                  const std::vector<PlaylistEntryInfo>* infos) {
   IniFile ini;
   if (!ini.Load(settingsPath)) return false;
-  ini.EraseSection(kPlaylist);
-  ini.SetValue(kPlaylist, QStringLiteral("FILES"),
-               QByteArray::number(static_cast<qsizetype>(playlist.size())));
-  for (size_t k = 1; k <= playlist.size(); ++k)
-    ini.SetValue(kPlaylist, PathKey(static_cast<int>(k)), QByteArray::fromStdString(playlist[k - 1]));
+  WritePlaylistSection(ini, kPlaylist, playlist, infos);
+  return ini.Save(settingsPath);
+}
+
+SavedPlaylists LoadPlaylistNames(const QString& settingsPath) {
+  SavedPlaylists names;
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return names;
+  names.current = QString::fromUtf8(ini.Value(kPlaylists, QStringLiteral("Current")).value_or(QByteArray()));
+  for (const QString& section : ini.SectionNames())
+    if (section.startsWith(kNamedPrefix)) names.others.append(section.mid(kNamedPrefix.size()));
+  return names;
+}
+
+bool IsFreePlaylistName(const QString& settingsPath, const QString& name) {
+  if (name.trimmed().isEmpty() || name != name.trimmed() || name.contains(QLatin1Char(']')) ||
+      name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+    return false;
+  const SavedPlaylists names = LoadPlaylistNames(settingsPath);
+  return name != names.current && !names.others.contains(name);
+}
+
+bool SwitchPlaylist(const QString& settingsPath, const std::vector<std::string>& entries,
+                    const std::vector<PlaylistEntryInfo>& infos, const QString& next, bool keepCurrent,
+                    std::vector<std::string>& nextEntries, std::vector<PlaylistEntryInfo>& nextInfos) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  const QString current =
+      QString::fromUtf8(ini.Value(kPlaylists, QStringLiteral("Current")).value_or(QByteArray()));
+  if (next == current) return false;
+  if (keepCurrent) WritePlaylistSection(ini, kNamedPrefix + current, entries, &infos);
+  ReadPlaylistSection(ini, kNamedPrefix + next, nextEntries, &nextInfos);
+  // The list in "Playlist" is kept there only: one home for each list.
+  ini.EraseSection(kNamedPrefix + next);
+  WritePlaylistSection(ini, kPlaylist, nextEntries, &nextInfos);
+  ini.SetValue(kPlaylists, QStringLiteral("Current"), next.toUtf8());
+  return ini.Save(settingsPath);
+}
+
+bool RenameCurrentPlaylist(const QString& settingsPath, const QString& name) {
+  if (!IsFreePlaylistName(settingsPath, name)) return false;
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ini.SetValue(kPlaylists, QStringLiteral("Current"), name.toUtf8());
+  return ini.Save(settingsPath);
+}
+
+namespace {
+const QString kAutoPlay = QStringLiteral("AutoPlay");
+// As written to the file; the index is the Repeat's.
+const char* const kRepeatNames[] = {"Off", "All", "One"};
+}  // namespace
+
+PlaylistOptions LoadPlaylistOptions(const QString& settingsPath) {
+  PlaylistOptions options;
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return options;
+  const QByteArray repeat = ini.Value(kAutoPlay, QStringLiteral("Repeat")).value_or(QByteArray()).trimmed();
+  for (int i = 0; i < 3; ++i)
+    if (repeat == kRepeatNames[i]) options.repeat = static_cast<PlaylistSequence::Repeat>(i);
+  options.shuffle = ini.IntValue(kAutoPlay, QStringLiteral("Shuffle"), 0) == 1;
+  const int gap = ini.IntValue(kAutoPlay, QStringLiteral("GapSeconds"), 0);
+  if (gap >= 0 && gap <= kMaxGapSeconds) options.gapSeconds = gap;
+  return options;
+}
+
+bool SavePlaylistOptions(const QString& settingsPath, const PlaylistOptions& options) {
+  IniFile ini;
+  if (!ini.Load(settingsPath)) return false;
+  ini.SetValue(kAutoPlay, QStringLiteral("Repeat"), kRepeatNames[static_cast<int>(options.repeat)]);
+  ini.SetValue(kAutoPlay, QStringLiteral("Shuffle"), options.shuffle ? "1" : "0");
+  ini.SetValue(kAutoPlay, QStringLiteral("GapSeconds"), QByteArray::number(options.gapSeconds));
   return ini.Save(settingsPath);
 }
 

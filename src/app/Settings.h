@@ -1,20 +1,50 @@
 #pragma once
 // What the program keeps in its settings file: the playlist and the chosen output port.
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
 #include "app/Languages.h"
+#include "app/PlaylistEntryInfo.h"
+#include "engine/PlaylistOptions.h"
 
 namespace zelbrin {
 
 /// Fills playlist from the section "Playlist" (FILES, then PATH 1, PATH 2, ... up to the first
 /// missing entry); playlist is emptied first. False when the file exists but cannot be read.
-/// Paths are bytes, stored as they are.
-bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist);
-/// Replaces the section "Playlist" by FILES and one PATH k per entry; other sections are kept.
-/// The file on disk is either the old or the new one, never a half-written one.
-bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist);
+/// Paths are bytes, stored as they are. infos, when given, gets one per entry from INFO k
+/// (title, a tab, artist); an entry without one is not known yet.
+bool LoadPlaylist(const QString& settingsPath, std::vector<std::string>& playlist,
+                  std::vector<PlaylistEntryInfo>* infos = nullptr);
+/// Replaces the section "Playlist" by FILES and one PATH k per entry, and INFO k for each entry
+/// whose song is known; other sections are kept. The file on disk is either the old or the new
+/// one, never a half-written one.
+bool SavePlaylist(const QString& settingsPath, const std::vector<std::string>& playlist,
+                  const std::vector<PlaylistEntryInfo>* infos = nullptr);
+
+/// The named lists besides the one in "Playlist", each in a section "Playlist:name", and the name
+/// of the one in "Playlist" (key Current of the section "Playlists"; empty for the first list).
+struct SavedPlaylists {
+  QString current;
+  QStringList others;
+};
+SavedPlaylists LoadPlaylistNames(const QString& settingsPath);
+/// True for a name a list can be kept under: not empty, no line end, no ']', not taken.
+bool IsFreePlaylistName(const QString& settingsPath, const QString& name);
+/// Keeps the list in "Playlist" under its name (entries and infos as given), puts the list named
+/// next there (empty when there is none) and makes next the current name. With keepCurrent false
+/// the current list is dropped instead of kept.
+bool SwitchPlaylist(const QString& settingsPath, const std::vector<std::string>& entries,
+                    const std::vector<PlaylistEntryInfo>& infos, const QString& next, bool keepCurrent,
+                    std::vector<std::string>& nextEntries, std::vector<PlaylistEntryInfo>& nextInfos);
+/// Gives the list in "Playlist" another name.
+bool RenameCurrentPlaylist(const QString& settingsPath, const QString& name);
+
+/// Repeat, shuffle and gap of auto-play from the section "AutoPlay"; the defaults where a value
+/// is missing or out of range.
+PlaylistOptions LoadPlaylistOptions(const QString& settingsPath);
+bool SavePlaylistOptions(const QString& settingsPath, const PlaylistOptions& options);
 
 /// Name of the output port that the user chose last; empty when none is remembered.
 QString LoadOutputPortName(const QString& settingsPath);

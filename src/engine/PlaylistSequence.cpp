@@ -156,4 +156,36 @@ void PlaylistSequence::EntryRemoved(size_t index) {
   }
 }
 
+void PlaylistSequence::Reordered(const std::vector<size_t>& newIndex) {
+  const auto moved = [&newIndex](size_t e) { return e < newIndex.size() ? newIndex[e] : e; };
+  for (size_t& e : queue_) e = moved(e);
+  const int64_t wasPlaying = playing_;
+  if (playing_ >= 0) playing_ = static_cast<int64_t>(moved(static_cast<size_t>(playing_)));
+  if (shuffle_) {
+    // The round keeps its order of songs, whatever their new places in the list.
+    for (size_t& e : order_) e = moved(e);
+    return;
+  }
+  if (playingQueued_ || wasPlaying < 0) {
+    // The entry due next stays due next.
+    if (next_ >= 0 && static_cast<size_t>(next_) < newIndex.size())
+      next_ = static_cast<int32_t>(newIndex[static_cast<size_t>(next_)]);
+  } else {
+    next_ = static_cast<int32_t>(playing_ + 1);
+  }
+}
+
+void PlaylistSequence::ListReplaced() {
+  queue_.clear();
+  playing_ = -1;
+  playingQueued_ = false;
+  steppedBack_ = false;
+  next_ = 0;
+  order_.clear();
+}
+
+bool PlaylistSequence::Unqueue(size_t index) {
+  return std::erase(queue_, index) > 0;
+}
+
 }  // namespace zelbrin

@@ -74,6 +74,13 @@ class PlaylistSequence {
 
   /// The entry at index has left the list: what was to come next still comes next.
   void EntryRemoved(size_t index);
+  /// The list was put in a new order: entry i is now at newIndex[i]. The queue and the song
+  /// playing keep their entries; in turn, the list goes on after the entry playing.
+  void Reordered(const std::vector<size_t>& newIndex);
+  /// The list was replaced by another one: nothing of the old one waits or counts as playing.
+  void ListReplaced();
+  /// Takes entry index out of the queue; false when it was not waiting.
+  bool Unqueue(size_t index);
 
  private:
   enum class Chosen { InTurn, Again, Queued };

@@ -44,6 +44,11 @@ bool IsMidiFileName(const std::string& name) {
   return false;
 }
 
+bool IsMidOrKarFileName(const std::string& name) {
+  const std::string extension = UpperAscii(FileExtension(name));
+  return extension == ".MID" || extension == ".KAR";
+}
+
 bool IsKarFileName(const std::string& name) {
   return UpperAscii(FileExtension(name)) == ".KAR";
 }

@@ -21,6 +21,8 @@ std::string FileExtension(const std::string& name);
 inline constexpr const char* kMidiFileExtensions[] = {".mid", ".midi", ".kar", ".rmi", ".smf"};
 /// True when the extension of name is one of kMidiFileExtensions, in any letter case.
 bool IsMidiFileName(const std::string& name);
+/// True for ".mid" and ".kar" (any letter case): the kinds the playlist's first add button takes.
+bool IsMidOrKarFileName(const std::string& name);
 /// True for a karaoke file's name (".kar" in any letter case), one of the reader's karaoke hints.
 bool IsKarFileName(const std::string& name);
 /// kMidiFileExtensions one after another, as FindFiles takes them: ".mid.midi.kar.rmi.smf".

@@ -54,6 +54,30 @@ class TestSettings : public QObject {
     QCOMPARE(Read(ini), QByteArray("[Playlist]\r\nFILES=1\r\nPATH 1=/Lieder/erstes lied.mid\r\n"));
   }
 
+  void SongTitlesGoWithTheirEntries() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zelbrin.ini");
+    // As a hand or an older program may leave it: an INFO without its PATH, a second PATH 1,
+    // keys out of order, an entry never read, a title without an artist.
+    Write(ini,
+          "[Playlist]\r\nINFO 2=Zweites\r\nFILES=3\r\nPATH 2=/b.kar\r\nPATH 1=/a.mid\r\n"
+          "PATH 1=/later.mid\r\nINFO 1=Yesterday\tThe Beatles\r\nPATH 3=/c.mid\r\nINFO 9=stray\r\n");
+    std::vector<std::string> list;
+    std::vector<PlaylistEntryInfo> infos;
+    QVERIFY(LoadPlaylist(ini, list, &infos));
+    QCOMPARE(list, (std::vector<std::string>{"/a.mid", "/b.kar", "/c.mid"}));
+    QCOMPARE(infos,
+             (std::vector<PlaylistEntryInfo>{{"Yesterday", "The Beatles", true}, {"Zweites", "", true}, {}}));
+    // Tabs and line ends inside a title cannot break the line or the split.
+    infos[2] = {"Zeile\r\neins\tund", "Gr\xFC\xDF", true};
+    QVERIFY(SavePlaylist(ini, list, &infos));
+    std::vector<PlaylistEntryInfo> back;
+    QVERIFY(LoadPlaylist(ini, list, &back));
+    QCOMPARE(back[2], (PlaylistEntryInfo{"Zeile  eins und", "Gr\xFC\xDF", true}));
+    QCOMPARE(back[0], infos[0]);
+    QVERIFY(!Read(ini).contains("stray"));
+  }
+
   void EmptyPlaylistAndMissingFile() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Zelbrin.ini");

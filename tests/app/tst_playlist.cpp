@@ -1,9 +1,16 @@
 // The playlist window and auto-play on virtual ports: editing the list and keeping it in the
 // settings file, dropped folders, and playing a list through with and without loop.
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include "AppTestSupport.h"
@@ -113,16 +120,14 @@ class TestPlaylist : public QObject {
     QVERIFY(!win.PMup->isEnabled());
     QVERIFY(!win.PMdown->isEnabled());
     QVERIFY(!win.PMdelete->isEnabled());
-    // Every kind of MIDI file, in any letter case, can be added, and nothing else.
-    QVERIFY(!win.AddChosenFile("/x/song.txt"));
-    QVERIFY(!win.AddChosenFile("/x/song.midi2"));
+    // The first add button takes ".mid" and ".kar" in any letter case, and nothing else; the
+    // other ways of adding take every kind of MIDI file.
+    for (const char* other : {"/x/song.txt", "/x/song.midi2", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"})
+      QVERIFY2(!win.AddChosenFile(other), other);
     QVERIFY(win.AddChosenFile("/x/SONG.KAR"));
-    QVERIFY(win.AddChosenFile("/x/song.midi"));
-    QVERIFY(win.AddChosenFile("/x/song.Rmi"));
-    QVERIFY(win.AddChosenFile("/x/song.smf"));
-    QCOMPARE(list.Entries(),
-             (std::vector<std::string>{"/x/SONG.KAR", "/x/song.midi", "/x/song.Rmi", "/x/song.smf"}));
-    QCOMPARE(win.RowCount(), 5);
+    QVERIFY(win.AddChosenFile("/x/song.Mid"));
+    QCOMPARE(list.Entries(), (std::vector<std::string>{"/x/SONG.KAR", "/x/song.Mid"}));
+    QCOMPARE(win.RowCount(), 3);
     QCOMPARE(win.RowText(1), QString("/x/SONG.KAR"));
   }
 
@@ -213,8 +218,10 @@ class TestPlaylist : public QObject {
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&win, &enter);
     QVERIFY(enter.isAccepted());
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&win, &drop);
+    QCOMPARE(inserted.count(), 1);  // one insertion: one write of the settings, one repaint
 
     const QStringList expected{dir->filePath("drop/A.MID"), dir->filePath("drop/b.mid"),
                                dir->filePath("drop/e.rmi"), dir->filePath("drop/f.midi"),
@@ -222,6 +229,18 @@ class TestPlaylist : public QObject {
                                dir->filePath("loose.kar")};
     QCOMPARE(Texts(list.Entries()), expected);
     QCOMPARE(GridTexts(win), expected);
+
+    // Files dropped onto the grid itself, which takes only its own rows, reach the window too.
+    QMimeData onGrid;
+    onGrid.setUrls({QUrl::fromLocalFile(dir->filePath("drop/b.mid"))});
+    QWidget* viewport = win.PlaylistGrid->viewport();
+    QDragEnterEvent enterGrid(QPoint(5, 5), Qt::CopyAction, &onGrid, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enterGrid);
+    QVERIFY(enterGrid.isAccepted());
+    QDropEvent dropGrid(QPointF(5, 5), Qt::CopyAction, &onGrid, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dropGrid);
+    QCOMPARE(list.Size(), size_t{8});
+    QCOMPARE(list.Entries().back(), dir->filePath("drop/b.mid").toStdString());
   }
 
   void EditsKeepTheBytesAndTheViewsRowsInStep() {
@@ -243,8 +262,172 @@ class TestPlaylist : public QObject {
     QCOMPARE(win.RowCount(), 1);
     QVERIFY(win.AddChosenFile("/m/b.mid"));  // a row of its own after the last one went
     QCOMPARE(GridTexts(win), QStringList{"/m/b.mid"});
+    // Moves and several rows at once, with a row marked that the move carries along.
+    list.Append({"/m/c.mid", "/m/d.mid", "/m/e.mid"});
+    win.MarkEntries({3});
+    list.Move({3, 0}, 2);
+    QCOMPARE(GridTexts(win), (QStringList{"/m/c.mid", "/m/b.mid", "/m/e.mid", "/m/d.mid"}));
+    QCOMPARE(win.MarkedEntries(), std::vector<size_t>{2});
+    list.Move({1}, 1);  // in front of itself: nothing moves
+    list.RemoveSome({0, 3, 2, 9});
+    QCOMPARE(GridTexts(win), QStringList{"/m/b.mid"});
     list.SetEntries({});
     QCOMPARE(win.RowCount(), 2);
+  }
+
+  void FolderAndSeveralFilesComeThroughTheirDialogs() {
+    WriteSong(dir->filePath("party/one.mid"));
+    WriteSong(dir->filePath("party/deep/two.RMI"));
+    WriteSong(dir->filePath("loose/x.midi"));
+    WriteSong(dir->filePath("loose/y.kar"));
+    QFile(dir->filePath("loose/z.txt")).open(QIODevice::WriteOnly);
+    PlaylistModel list;
+    std::string folder = dir->filePath("loose").toStdString() + "/";
+    TPlaylistForm win(list, folder);
+    // Answers the dialog that opens next with the given files, as a user would.
+    const auto answer = [](const QStringList& files) {
+      QTimer::singleShot(0, [files] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        if (dialog->fileMode() == QFileDialog::Directory) {
+          dialog->setDirectory(files.front());
+        } else {
+          QStringList quoted;
+          for (const QString& f : files) quoted << '"' + QFileInfo(f).fileName() + '"';
+          dialog->setDirectory(QFileInfo(files.front()).absolutePath());
+          dialog->selectFile(quoted.join(' '));
+        }
+        static_cast<QDialog*>(dialog)->accept();
+      });
+    };
+    answer({dir->filePath("party")});
+    win.AddFolderClick();
+    answer({dir->filePath("loose/x.midi"), dir->filePath("loose/y.kar"), dir->filePath("loose/z.txt")});
+    win.AddFilesClick();
+    QCOMPARE(Texts(list.Entries()),
+             (QStringList{dir->filePath("party/deep/two.RMI"), dir->filePath("party/one.mid"),
+                          dir->filePath("loose/x.midi"), dir->filePath("loose/y.kar")}));
+  }
+
+  void DraggedRowsMoveAndAutoPlayFollows() {
+    Open({"/m/a.mid", "/m/b.mid", "/m/c.mid", "/m/d.mid", "/m/e.mid"});
+    form->OpenPlaylistClick();
+    TPlaylistForm* win = form->PlaylistForm;
+    QAbstractItemModel* grid = win->PlaylistGrid->model();
+    form->PlayEntriesNext({1});  // b waits
+    // a and c dragged onto e: they go in front of it, in their order.
+    std::unique_ptr<QMimeData> rows(grid->mimeData({grid->index(2, 0), grid->index(0, 0)}));
+    QVERIFY(grid->canDropMimeData(rows.get(), Qt::MoveAction, -1, -1, grid->index(4, 0)));
+    QVERIFY(grid->dropMimeData(rows.get(), Qt::MoveAction, -1, -1, grid->index(4, 0)));
+    QCOMPARE(Texts(form->Playlist.Entries()),
+             (QStringList{"/m/b.mid", "/m/d.mid", "/m/a.mid", "/m/c.mid", "/m/e.mid"}));
+    QCOMPARE(form->AutoPlay.Queue(), std::deque<size_t>{0});  // still b
+    QCOMPARE(form->Playlist.QueuePlace(0), 1);
+    // Under a search the grid's rows are the matches; a drop below the last one goes to the end.
+    win->SetSearchText("A.MID");
+    QCOMPARE(win->ShownEntries(), std::vector<size_t>{2});
+    rows.reset(grid->mimeData({grid->index(0, 0)}));
+    QVERIFY(grid->dropMimeData(rows.get(), Qt::MoveAction, grid->rowCount(), 0, {}));
+    QCOMPARE(Texts(form->Playlist.Entries()),
+             (QStringList{"/m/b.mid", "/m/d.mid", "/m/c.mid", "/m/e.mid", "/m/a.mid"}));
+    // A drop from another program is no move.
+    QMimeData foreign;
+    foreign.setUrls({QUrl::fromLocalFile("/m/x.mid")});
+    QVERIFY(!grid->canDropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
+    std::vector<std::string> saved;
+    QTRY_VERIFY_WITH_TIMEOUT((LoadPlaylist(Ini(), saved), Texts(saved) == Texts(form->Playlist.Entries())),
+                             2000);
+  }
+
+  void SeveralRowsGoAtOnceAndTheListIsClearedOnlyWhenConfirmed() {
+    PlaylistModel list;
+    list.SetEntries({"/m/a.mid", "/m/b.mid", "/m/c.mid", "/m/d.mid", "/m/e.mid"});
+    std::string folder;
+    TPlaylistForm win(list, folder);
+    win.MarkEntries({0, 2, 3});
+    win.PopupMenu1Popup();
+    QVERIFY(win.PMdelete->isEnabled());
+    win.PMdelete->trigger();
+    QCOMPARE(list.Entries(), (std::vector<std::string>{"/m/b.mid", "/m/e.mid"}));
+    bool asked = false;
+    win.ConfirmClear = [&asked] { return asked = true, false; };
+    win.ButtonClear->click();
+    QVERIFY(asked);
+    QCOMPARE(list.Size(), size_t{2});
+    win.ConfirmClear = [] { return true; };
+    win.ButtonClear->click();
+    QVERIFY(list.Empty());
+    QCOMPARE(win.RowCount(), 2);  // the empty row of a new list
+  }
+
+  void TheWindowsControlsSetAutoPlayAndAreRemembered() {
+    const QStringList songs = Songs(3);
+    Open(songs);
+    form->OpenPlaylistClick();
+    TPlaylistForm* win = form->PlaylistForm;
+    QCOMPARE(win->Options(), PlaylistOptions{});
+    win->RepeatBox->setCurrentIndex(1);  // one song
+    win->GapSpin->setValue(2);
+    win->ShuffleBox->setChecked(true);
+    QCOMPARE(form->PlaylistRepeat(), PlaylistSequence::Repeat::One);
+    QVERIFY(form->AutoPlay.Shuffled());
+    QCOMPARE(form->PlaylistGapMs(), 2000u);
+    win->GapSpin->setValue(99);  // beyond the box's range
+    QCOMPARE(form->PlaylistGapMs(), 10000u);
+    form.reset();
+    QCOMPARE(LoadPlaylistOptions(Ini()), (PlaylistOptions{PlaylistSequence::Repeat::One, true, 10}));
+    Open();
+    form->OpenPlaylistClick();
+    QCOMPARE(form->PlaylistForm->Options(), (PlaylistOptions{PlaylistSequence::Repeat::One, true, 10}));
+    QVERIFY(form->AutoPlay.Shuffled());
+    // The loop button still repeats the list when the window's repeat is off.
+    form->PlaylistForm->RepeatBox->setCurrentIndex(0);
+    QCOMPARE(form->PlaylistRepeat(), PlaylistSequence::Repeat::Off);
+    form->LoopBtnClick();
+    QCOMPARE(form->PlaylistRepeat(), PlaylistSequence::Repeat::All);
+  }
+
+  void QueuedEntriesPlayFirstAndNextFollowsTheQueue() {
+    const QStringList songs = Songs(4);
+    Open(songs);
+    form->OpenPlaylistClick();
+    TPlaylistForm* win = form->PlaylistForm;
+    win->MarkEntries({3});
+    win->ButtonPlayNext->click();
+    QCOMPARE(form->Playlist.QueuePlace(3), 1);
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[3]);
+    // The desktop controls' Next: what waits comes first, then the list in turn.
+    form->PlayEntriesNext({2});
+    form->PlaylistNext();
+    QCOMPARE(Loaded(), songs[2]);
+    form->PlaylistNext();
+    QCOMPARE(Loaded(), songs[0]);
+    QVERIFY(form->AutoPlay.Queue().empty());
+    form->BtnAutoPlayListClick();
+  }
+
+  void TheGapIsSilenceBeforeTheNextSong() {
+    const QStringList songs = Songs(2);
+    Open(songs);
+    form->SetPlaylistOptions({PlaylistSequence::Repeat::Off, false, 2});
+    form->BtnAutoPlayListClick();
+    QCOMPARE(Loaded(), songs[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(!Playing.load(), 5000);
+    // The 300 ms song has ended; for most of the two seconds after it nothing new loads.
+    QTest::qWait(1200);
+    QCOMPARE(Loaded(), songs[0]);
+    QVERIFY(form->AutoPlay);
+    QTRY_COMPARE_WITH_TIMEOUT(Loaded(), songs[1], 5000);
+    // Stopping during a gap stops: nothing loads afterwards.
+    QTRY_VERIFY_WITH_TIMEOUT(!Playing.load(), 5000);
+    form->SetPlaylistOptions({PlaylistSequence::Repeat::All, false, 2});
+    QTest::qWait(300);
+    form->BtnAutoPlayListClick();
+    QVERIFY(!form->AutoPlay);
+    QTest::qWait(2500);
+    QCOMPARE(Loaded(), songs[1]);
   }
 
   void RemovingThePlayingEntryKeepsTheNextOneNext() {

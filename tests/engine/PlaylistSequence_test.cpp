@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace zelbrin {
@@ -258,6 +259,57 @@ TEST(PlaylistSequence, QueuedEntriesFollowTheListWhenEntriesLeaveIt) {
   seq.EntryRemoved(1);              // b goes: a c d e
   EXPECT_EQ(seq.Queue(), (std::deque<size_t>{2, 3}));
   EXPECT_EQ(Steps(seq, 4, Repeat::Off, "nnn"), (std::vector<int>{2, 3, 1}));
+}
+
+TEST(PlaylistSequence, AReorderedListGoesOnAfterTheSongPlayingAndKeepsItsQueue) {
+  // a b c d e: new places of a..e for each case.
+  struct Case {
+    const char* what;
+    std::vector<size_t> newIndex;
+    std::vector<int> queued;  // asked for before the reorder, by old index
+    std::vector<int> loaded;  // after the reorder, by new index
+  } const cases[] = {
+      {"e to the front: c and d follow b", {1, 2, 3, 4, 0}, {}, {3, 4, kFinished}},
+      {"b to the end: the list is through after it", {0, 4, 1, 2, 3}, {}, {kFinished}},
+      {"the queued d keeps its song at its new place", {0, 4, 1, 2, 3}, {3}, {2, kFinished}},
+      {"reversed", {4, 3, 2, 1, 0}, {0}, {4, 4, kFinished}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaylistSequence seq;
+    seq.Start();
+    Steps(seq, 5, Repeat::Off, "nn");  // b playing
+    for (int e : c.queued) seq.PlayNext(static_cast<size_t>(e));
+    seq.Reordered(c.newIndex);
+    EXPECT_EQ(Steps(seq, 5, Repeat::Off, std::string(c.loaded.size(), 'n').c_str()), c.loaded);
+  }
+  {
+    // Queued before the list plays: the queue opens the list with the songs it named.
+    PlaylistSequence seq;
+    seq.PlayNext(1);
+    seq.Reordered({2, 0, 1});
+    seq.Start();
+    EXPECT_EQ(Steps(seq, 3, Repeat::Off, "nn"), (std::vector<int>{0, 0}));
+  }
+  {
+    // Another list: the old queue would name songs of the other one.
+    PlaylistSequence seq;
+    seq.Start();
+    Steps(seq, 4, Repeat::Off, "nn");
+    seq.PlayNext(3);
+    seq.ListReplaced();
+    EXPECT_TRUE(seq.Queue().empty());
+    EXPECT_FALSE(seq.Unqueue(3));
+    seq.Start();
+    EXPECT_EQ(Steps(seq, 2, Repeat::Off, "nnn"), (std::vector<int>{0, 1, kFinished}));
+  }
+  {
+    PlaylistSequence seq;
+    seq.PlayNext(2);
+    seq.PlayNext(1);
+    EXPECT_TRUE(seq.Unqueue(2));
+    EXPECT_EQ(seq.Queue(), std::deque<size_t>{1});
+  }
 }
 
 // Loads count entries under shuffle and reports them; every load is clean.
