@@ -221,6 +221,15 @@
     </message>
 </context>
 <context>
+    <name>PlaylistModel</name>
+    <message>
+        <source>Als Nächstes: %1.
+%2</source>
+        <translation>Up next: %1.
+%2</translation>
+    </message>
+</context>
+<context>
     <name>PortChoice</name>
     <message>
         <source>Keine Tonausgabe: Es wurde kein MIDI-Ausgang gefunden. Bitte installieren Sie eine General-MIDI-Soundfont (z. B. das Paket timgm6mb-soundfont oder fluid-soundfont-gm) für den eingebauten Synthesizer oder schließen Sie ein MIDI-Gerät an.</source>
@@ -237,6 +246,13 @@
     <message>
         <source>Keine Tonausgabe: Kein MIDI-Ausgang konnte geöffnet werden (Fehler %1). Bitte installieren Sie eine General-MIDI-Soundfont (z. B. timgm6mb-soundfont) oder schließen Sie ein MIDI-Gerät an.</source>
         <translation>No sound output: no MIDI output could be opened (error %1). Please install a General MIDI sound font (for example timgm6mb-soundfont) or connect a MIDI device.</translation>
+    </message>
+</context>
+<context>
+    <name>TMainForm</name>
+    <message>
+        <source>Playliste</source>
+        <translation>Playlist</translation>
     </message>
 </context>
 <context>
@@ -874,6 +890,42 @@ Please close this application.</translation>
         <source>Tonart des Lieds, nach dem Transponieren</source>
         <translation>The song&apos;s key, after transposing</translation>
     </message>
+    <message>
+        <source>Neue Liste …</source>
+        <translation>New list …</translation>
+    </message>
+    <message>
+        <source>Neue Liste</source>
+        <translation>New list</translation>
+    </message>
+    <message>
+        <source>Name der Liste:</source>
+        <translation>Name of the list:</translation>
+    </message>
+    <message>
+        <source>Eine Liste &quot;%1&quot; gibt es schon, oder der Name geht nicht.</source>
+        <translation>A list &quot;%1&quot; exists already, or the name cannot be used.</translation>
+    </message>
+    <message>
+        <source>Liste umbenennen …</source>
+        <translation>Rename list …</translation>
+    </message>
+    <message>
+        <source>Liste umbenennen</source>
+        <translation>Rename list</translation>
+    </message>
+    <message>
+        <source>Liste löschen</source>
+        <translation>Delete list</translation>
+    </message>
+    <message>
+        <source>Die Einstellungsdatei %1 kann nicht geschrieben werden: %2
+
+Änderungen werden ab jetzt in %3 gespeichert.</source>
+        <translation>The settings file %1 cannot be written: %2
+
+Changes are saved in %3 from now on.</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TPlaylistForm</name>
@@ -900,6 +952,171 @@ Please close this application.</translation>
     <message>
         <source>löschen</source>
         <translation>Delete</translation>
+    </message>
+    <message>
+        <source>als Nächstes spielen</source>
+        <translation>play next</translation>
+    </message>
+    <message>
+        <source>Alle %1 Einträge aus der Liste nehmen?</source>
+        <translation>Take all %1 entries out of the list?</translation>
+    </message>
+    <message>
+        <source>Dateien…</source>
+        <translation>Files…</translation>
+    </message>
+    <message>
+        <source>Mehrere Dateien auf einmal hinzufügen</source>
+        <translation>Add several files at once</translation>
+    </message>
+    <message>
+        <source>Ordner…</source>
+        <translation>Folder…</translation>
+    </message>
+    <message>
+        <source>Einen Ordner mit seinen Unterordnern hinzufügen</source>
+        <translation>Add a folder with its subfolders</translation>
+    </message>
+    <message>
+        <source>Listen</source>
+        <translation>Lists</translation>
+    </message>
+    <message>
+        <source>Pfade relativ zur Liste schreiben</source>
+        <translation>Write paths relative to the list</translation>
+    </message>
+    <message>
+        <source>M3U importieren …</source>
+        <translation>Import M3U …</translation>
+    </message>
+    <message>
+        <source>M3U exportieren …</source>
+        <translation>Export M3U …</translation>
+    </message>
+    <message>
+        <source>Leeren</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Liste leeren</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Titel, Interpret oder Dateiname</source>
+        <translation>Title, artist or file name</translation>
+    </message>
+    <message>
+        <source>Wiederholen: aus</source>
+        <translation>Repeat: off</translation>
+    </message>
+    <message>
+        <source>Wiederholen: Titel</source>
+        <translation>Repeat: song</translation>
+    </message>
+    <message>
+        <source>Wiederholen: Liste</source>
+        <translation>Repeat: list</translation>
+    </message>
+    <message>
+        <source>Zufällig</source>
+        <translation>Shuffle</translation>
+    </message>
+    <message>
+        <source>Jeder Eintrag einmal, in zufälliger Reihenfolge</source>
+        <translation>Every entry once, in random order</translation>
+    </message>
+    <message>
+        <source>Pause </source>
+        <translation>Gap </translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Stille zwischen zwei Liedern</source>
+        <translation>Silence between two songs</translation>
+    </message>
+    <message>
+        <source>als Nächstes</source>
+        <translation>play next</translation>
+    </message>
+    <message>
+        <source>Die markierten Einträge nach dem laufenden Lied spielen</source>
+        <translation>Play the marked entries after the song that is playing</translation>
+    </message>
+    <message>
+        <source>MIDI-Standart-Datei (*.mid *.MID);;Karaoke-Datei (*.kar *.KAR)</source>
+        <translation>Standard MIDI file (*.mid *.MID);;Karaoke file (*.kar *.KAR)</translation>
+    </message>
+    <message>
+        <source>Liste: %1</source>
+        <translation>List: %1</translation>
+    </message>
+    <message>
+        <source>Playlisten (*.m3u *.m3u8 *.M3U *.M3U8)</source>
+        <translation>Playlists (*.m3u *.m3u8 *.M3U *.M3U8)</translation>
+    </message>
+    <message>
+        <source>M3U8-Playliste (*.m3u8);;M3U-Playliste (*.m3u)</source>
+        <translation>M3U8 playlist (*.m3u8);;M3U playlist (*.m3u)</translation>
+    </message>
+    <message>
+        <source>Die Playliste %1 kann nicht gelesen werden: %2</source>
+        <translation>The playlist %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 ist zu groß für eine Playliste.</source>
+        <translation>The file %1 is too large for a playlist.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n Einträge übernommen.</source>
+        <translation>
+            <numerusform>%1: %n entry taken over.</numerusform>
+            <numerusform>%1: %n entries taken over.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Zeile %1: #EXTINF ohne Titel</source>
+        <translation>Line %1: #EXTINF without a title</translation>
+    </message>
+    <message>
+        <source>Zeile %1 übergangen: eine Datei auf einem anderen Rechner</source>
+        <translation>Line %1 passed over: a file on another computer</translation>
+    </message>
+    <message>
+        <source>Zeile %1 übergangen: keine Datei</source>
+        <translation>Line %1 passed over: not a file</translation>
+    </message>
+    <message>
+        <source>Zeile %1 übergangen: keine MIDI-Datei: %2</source>
+        <translation>Line %1 passed over: not a MIDI file: %2</translation>
+    </message>
+    <message>
+        <source>Nicht gefunden: %1</source>
+        <translation>Not found: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>… und %n weitere nicht gefunden</source>
+        <translation>
+            <numerusform>… and %n more not found</numerusform>
+            <numerusform>… and %n more not found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Die Playliste %1 kann nicht geschrieben werden: %2</source>
+        <translation>The playlist %1 cannot be written: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Einträge mit einem Zeilenumbruch im Namen fehlen in der Liste.</source>
+        <translation>
+            <numerusform>%n entry with a line break in its name is missing from the list.</numerusform>
+            <numerusform>%n entries with a line break in their names are missing from the list.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

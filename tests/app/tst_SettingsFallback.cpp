@@ -3,6 +3,8 @@
 // the next start reads first. Root ignores permission bits, so the files are made immutable
 // (FS_IMMUTABLE_FL, which stops root too) where the file system allows it, and read-only by mode
 // otherwise; a folder that is a plain file fails the same way everywhere.
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -104,7 +106,7 @@ class TestSettingsFallback : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(OnDisk(User()), std::vector<std::string>{"/m/a.mid"}, 2000);
     QCOMPARE(Boxes().size(), 1);
     const QString text = Boxes().front()->text();
-    QVERIFY2(text.contains(ini) && text.contains(User()) && text.contains("Not a directory"),
+    QVERIFY2(text.contains(ini) && text.contains(User()) && text.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))),
              qPrintable(text));
     // Said once: later changes go to the user's file without a word.
     form->Playlist.Append({"/m/b.mid"});

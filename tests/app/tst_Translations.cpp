@@ -39,6 +39,7 @@ struct TsMessage {
   QString source;
   QString translation;
   QString type;  // "" when finished; "unfinished", "vanished", "obsolete"
+  std::vector<QString> forms;  // a text with %n: singular and plural
 };
 
 // Reads the text of the current element, with lupdate's <byte value="xd"/> turned back into \r.
@@ -69,11 +70,13 @@ std::vector<TsMessage> ReadTs(const QString& path) {
     xml.readNext();
     if (xml.isStartElement()) {
       if (xml.name() == QLatin1String("name")) context = ElementText(xml);
-      if (xml.name() == QLatin1String("message")) current = TsMessage{context, {}, {}, {}};
+      if (xml.name() == QLatin1String("message")) current = TsMessage{context, {}, {}, {}, {}};
       if (xml.name() == QLatin1String("source")) current.source = ElementText(xml);
+      if (xml.name() == QLatin1String("numerusform")) current.forms.push_back(ElementText(xml));
       if (xml.name() == QLatin1String("translation")) {
         current.type = xml.attributes().value("type").toString();
-        current.translation = ElementText(xml);
+        // Plural forms are elements of their own inside the translation.
+        if (!current.source.contains(QLatin1String("%n"))) current.translation = ElementText(xml);
       }
     } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
       messages.push_back(current);
@@ -333,6 +336,17 @@ class TestTranslations : public QObject {
     for (const TsMessage& m : messages) {
       const QString what = m.context + QStringLiteral(": ") + m.source;
       QVERIFY2(m.type.isEmpty(), qPrintable(what + QStringLiteral(" is ") + m.type));
+      if (m.source.contains(QLatin1String("%n"))) {
+        // English: one form for one, the other for every other count.
+        QCOMPARE(m.forms.size(), size_t{2});
+        for (int n : {1, 2}) {
+          const QString& form = m.forms[n - 1];
+          QVERIFY2(!form.trimmed().isEmpty() && form.contains(QLatin1String("%n")), qPrintable(what));
+          QVERIFY2(Placeholders(m.source) == Placeholders(form), qPrintable(what));
+          QCOMPARE(built.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData(), nullptr, n), form);
+        }
+        continue;
+      }
       QVERIFY2(!m.translation.trimmed().isEmpty(), qPrintable(what));
       QVERIFY2(Placeholders(m.source) == Placeholders(m.translation), qPrintable(what));
       // The program carries the translation that the file holds, not an older one.
