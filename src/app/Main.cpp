@@ -133,6 +133,7 @@ void TMainForm::FormCreate() {
   // user never chose, or nowhere.
   engine->CurrentOut.store(-1);
   TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, transport.get());
+  DescribeControls();
 
   std::vector<std::string> saved;
   LoadPlaylist(settingsPath, saved);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -58,6 +59,8 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   // The one column always fills the grid's width, whatever the window's size.
   PlaylistGrid->horizontalHeader()->setStretchLastSection(true);
   PlaylistGrid->setWordWrap(false);
+  // Tab leaves the grid for the button; the arrow keys move between entries.
+  PlaylistGrid->setTabKeyNavigation(false);
   PlaylistGrid->setTextElideMode(Qt::ElideMiddle);
   PlaylistGrid->setToolTip(QStringLiteral("Rechte Maustaste für löschen + Reihenfolge ändern"));
   PlaylistGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -67,6 +70,19 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   PMup = PopupMenu1->addAction(QStringLiteral("nach oben"), this, &TPlaylistForm::PMupClick);
   PMdown = PopupMenu1->addAction(QStringLiteral("nach unten"), this, &TPlaylistForm::PMdownClick);
   PMdelete = PopupMenu1->addAction(QStringLiteral("löschen"), this, &TPlaylistForm::PMdeleteClick);
+  // The menu's entries from the keyboard while the grid has the focus; each checks, as the menu
+  // does, whether it applies to the marked row.
+  const auto key = [this](const QKeySequence& keys, void (TPlaylistForm::*click)()) {
+    auto* shortcut = new QShortcut(keys, PlaylistGrid, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, click);
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Up), &TPlaylistForm::PMupClick);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Down), &TPlaylistForm::PMdownClick);
+  key(QKeySequence::Delete, &TPlaylistForm::PMdeleteClick);
+  PlaylistGrid->setAccessibleName(tr("Playliste"));
+  PlaylistGrid->setAccessibleDescription(
+      tr("Strg+Pfeil nach oben und unten verschieben den Eintrag, Entf löscht ihn; "
+         "die Menütaste öffnet das Menü."));
   connect(PlaylistGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) PlaylistGridSelectCell(current.row() + 1);

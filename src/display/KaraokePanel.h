@@ -21,6 +21,13 @@ class TKaraokePanel : public TSizeablePanel {
 
   TKaraokePanel(QWidget* parent, const TLyricLines& lines);
 
+  enum class Page { None, Karaoke, Information };
+  /// The page the panel shows: karaoke lines while a song with lyrics plays, else its information.
+  Page ShownPage() const;
+  /// What the page says, one entry a line, for screen readers: the karaoke lines that are not
+  /// empty (the sung part only as the whole line), or the song's information.
+  QStringList TextLines() const;
+
  signals:
   /// A double click: the user asks for the lyrics screen.
   void DoubleClicked();
@@ -28,15 +35,16 @@ class TKaraokePanel : public TSizeablePanel {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void Paint(QPainter& painter) override;
 
  private:
-  enum class Page { None, Karaoke, Information };
   void PaintKaraoke(QPainter& painter);
   void PaintInformation(QPainter& painter);
 
   const TLyricLines& lines_;
   Page page_ = Page::None;
+  QStringList toldLines_;  // what screen readers were last told
 };
 
 }  // namespace zelbrin

@@ -1,7 +1,11 @@
 #include "display/SizeablePanel.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "display/DisplayAccessibility.h"
 
 namespace zelbrin {
 
@@ -28,11 +32,17 @@ void TSizeablePanel::Paint(QPainter& /*painter*/) {}
 TMyPanelAsButton::TMyPanelAsButton(QWidget* parent) : TSizeablePanel(parent) {
   OnClick = [this] { Toggle(); };
   SetColor(UpColor);
+  setFocusPolicy(Qt::StrongFocus);
+  InstallDisplayAccessibility();
 }
 
 void TMyPanelAsButton::Toggle() {
   Down = !Down;
   update();
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TMyPanelAsButton::Click() {
@@ -50,6 +60,15 @@ void TMyPanelAsButton::mouseReleaseEvent(QMouseEvent* event) {
   if (click) Click();
 }
 
+void TMyPanelAsButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !event->isAutoRepeat()) {
+    Click();
+    return;
+  }
+  TSizeablePanel::keyPressEvent(event);
+}
+
 void TMyPanelAsButton::paintEvent(QPaintEvent* event) {
   // The colour follows Down before the background is filled, so a toggle shows at once.
   StoreColor(Down ? DownColor : UpColor);
@@ -58,8 +77,15 @@ void TMyPanelAsButton::paintEvent(QPaintEvent* event) {
 
 void TMyPanelAsButton::Paint(QPainter& painter) {
   painter.setFont(font());
-  painter.setPen(palette().color(QPalette::WindowText));
+  // Both colours are light whatever the desktop's palette: the caption stays dark on them.
+  painter.setPen(QColor(Qt::black));
   painter.drawText(rect(), Qt::AlignCenter, Caption);
+  if (hasFocus()) {
+    // The button is too small for the style's dotted ring: a solid one in the highlight colour.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
 }
 
 }  // namespace zelbrin
