@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -163,6 +164,29 @@ class TestAccessibility : public QObject {
     form->OpenLyricListClick();
     QVERIFY(form->TextListsForm);
     CheckWindow(form->TextListsForm, "text lists");
+  }
+
+  void PlaylistEntriesMoveAndGoByKeys() {
+    OpenWithSong();
+    form->Playlist.SetEntries({"/a.mid", "/b.mid", "/c.mid"});
+    form->OpenPlaylistClick();
+    TPlaylistForm* list = form->PlaylistForm;
+    QVERIFY(list);
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list));
+    list->PlaylistGrid->setFocus();
+    // Each key acts on the row shown marked, as the menu does.
+    const auto press = [&](int row, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+      list->PlaylistGrid->setCurrentIndex(form->Playlist.index(row, 0));
+      QTest::keyClick(list->PlaylistGrid, key, modifiers);
+      return form->Playlist.Entries();
+    };
+    using Entries = std::vector<std::string>;
+    QCOMPARE(press(0, Qt::Key_Down, Qt::ControlModifier), (Entries{"/b.mid", "/a.mid", "/c.mid"}));
+    QCOMPARE(press(2, Qt::Key_Down, Qt::ControlModifier), (Entries{"/b.mid", "/a.mid", "/c.mid"}));
+    QCOMPARE(press(2, Qt::Key_Up, Qt::ControlModifier), (Entries{"/b.mid", "/c.mid", "/a.mid"}));
+    QCOMPARE(press(0, Qt::Key_Up, Qt::ControlModifier), (Entries{"/b.mid", "/c.mid", "/a.mid"}));
+    QCOMPARE(press(0, Qt::Key_Delete, Qt::NoModifier), (Entries{"/c.mid", "/a.mid"}));
   }
 
   void ProgressBarTellsAndMovesThePosition() {
