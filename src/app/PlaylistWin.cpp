@@ -115,6 +115,8 @@ void TPlaylistForm::FillGrid() {
   playlist.Refill();
   QPalette pal = PlaylistGrid->palette();
   pal.setColor(QPalette::Base, QColor(0xF0, 0xF0, 0xFF));
+  // The grid stays light on a dark desktop too: its text stays dark on it.
+  pal.setColor(QPalette::Text, Qt::black);
   PlaylistGrid->setPalette(pal);
 }
 

@@ -1,6 +1,7 @@
 #include "display/KaraokePanel.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,6 +76,10 @@ TKaraokePanel::TKaraokePanel(QWidget* parent, const TLyricLines& lines)
   InstallDisplayAccessibility();
 }
 
+QPalette TKaraokePanel::Desktop() const {
+  return QApplication::palette(this);
+}
+
 TKaraokePanel::Page TKaraokePanel::ShownPage() const {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return Page::None;
@@ -125,7 +130,8 @@ void TKaraokePanel::mouseDoubleClickEvent(QMouseEvent* event) {
 void TKaraokePanel::paintEvent(QPaintEvent* event) {
   // The page decides the background, so it is chosen before the background is filled.
   page_ = ShownPage();
-  StoreColor(page_ == Page::Karaoke ? QColor(Qt::black) : QColor());
+  // The panel has a colour of its own rather than its parent's grey: the desktop's window colour.
+  StoreColor(page_ == Page::Karaoke ? QColor(Qt::black) : Desktop().color(QPalette::Window));
   TSizeablePanel::paintEvent(event);
   if (hasFocus()) {
     QPainter painter(this);
@@ -184,7 +190,7 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
   painter.setBackgroundMode(Qt::TransparentMode);
   // The page lies on the desktop's window colour: its text is the desktop's text colour (black on
   // a light palette), so that it stays legible on a dark one.
-  const QColor black = palette().color(QPalette::WindowText);
+  const QColor black = Desktop().color(QPalette::WindowText);
   painter.setPen(black);
 
   TSMF* current = CurrentSong.load(std::memory_order_acquire);
@@ -218,7 +224,7 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
     if (track.InstrName.empty()) track.InstrName = "-";
     // Rows below the panel are not drawn: a song may have thousands of tracks.
     if (y - LH > height()) continue;
-    painter.setPen(palette().color(QPalette::Link));
+    painter.setPen(Desktop().color(QPalette::Link));
     DrawAt(painter, 10, y, QString::number(i));
     painter.setPen(black);
     DrawAt(painter, 58, y, FromSong(song, track.TrackName));

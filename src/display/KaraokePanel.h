@@ -41,6 +41,8 @@ class TKaraokePanel : public TSizeablePanel {
  private:
   void PaintKaraoke(QPainter& painter);
   void PaintInformation(QPainter& painter);
+  /// The desktop's palette, not the one the panel inherits from the grey bottom area.
+  QPalette Desktop() const;
 
   const TLyricLines& lines_;
   Page page_ = Page::None;
