@@ -2,8 +2,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 #include "app/AppAccessibility.h"
@@ -70,9 +68,10 @@ void LoopMarksBar::paintEvent(QPaintEvent* event) {
   QProgressBar::paintEvent(event);
   QPainter painter(this);
   if (hasFocus()) {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    // The style's dotted ring is lost on a bar 12 pixels high: a solid one in the text colour,
+    // which stands out on the bar's chunk and on its groove.
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
   if (total == 0 || (a < 0 && b < 0)) return;
   // The stretch between the marks, lightly, so that the progress stays readable under it.

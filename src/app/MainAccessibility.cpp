@@ -8,6 +8,21 @@
 
 namespace zelbrin {
 
+namespace {
+
+// A flat tool button shows no focus in most styles: it stands raised while it has the focus.
+class RaiseWhileFocused : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+      static_cast<QToolButton*>(watched)->setAutoRaise(event->type() == QEvent::FocusOut);
+    return false;
+  }
+};
+
+}  // namespace
+
 void TMainForm::DescribeControls() {
   ImgButtonPLAY->setAccessibleName(tr("Abspielen"));
   ImgButtonPLAY->setAccessibleDescription(tr("Spielt das Lied ab oder setzt es fort."));
@@ -15,6 +30,7 @@ void TMainForm::DescribeControls() {
   ImgButtonSTOP->setAccessibleDescription(
       tr("Hält das Lied an; ein zweites Mal gedrückt geht es an den Anfang zurück."));
   LoopBtn->setAccessibleName(tr("Wiederholen"));
+  LoopBtn->installEventFilter(new RaiseWhileFocused(LoopBtn));
   BtnAutoPlayList->setAccessibleDescription(tr("Spielt die Playliste der Reihe nach ab."));
   // The visible labels name their controls, in whatever language they are shown.
   LabelTranspose->setBuddy(SpinEditTranspose);

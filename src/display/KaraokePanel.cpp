@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 #include "display/DisplayAccessibility.h"
@@ -134,12 +132,11 @@ void TKaraokePanel::paintEvent(QPaintEvent* event) {
   StoreColor(page_ == Page::Karaoke ? QColor(Qt::black) : Desktop().color(QPalette::Window));
   TSizeablePanel::paintEvent(event);
   if (hasFocus()) {
+    // A solid ring: the style's own focus look is lost on the black karaoke page.
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = rect().adjusted(2, 2, -2, -2);
-    if (page_ == Page::Karaoke) option.palette.setColor(QPalette::Highlight, Qt::white);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(
+        QPen(page_ == Page::Karaoke ? QColor(Qt::white) : Desktop().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
   }
   // A screen reader hears each new line as it is shown: the lines are painted when they change.
   if (QAccessible::isActive()) {
