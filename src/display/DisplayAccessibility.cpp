@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include "display/KaraokePanel.h"
+#include "display/LyricsScreen.h"
 #include "display/TrackInfoPanel.h"
 
 namespace zelbrin {
@@ -73,10 +74,10 @@ class AccessibleTrackRow : public QAccessibleWidget {
   const TTrackInfoPanel* Row() const { return static_cast<const TTrackInfoPanel*>(object()); }
 };
 
-// The lines joined by line breaks; a line is the unit screen readers step by.
-class AccessibleKaraoke : public QAccessibleWidget, public QAccessibleTextInterface {
+// Lines of text joined by line breaks; a line is the unit screen readers step by.
+class AccessibleLines : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit AccessibleKaraoke(TKaraokePanel* panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
+  AccessibleLines(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -91,18 +92,7 @@ class AccessibleKaraoke : public QAccessibleWidget, public QAccessibleTextInterf
   }
 
   QString text(QAccessible::Text t) const override {
-    switch (t) {
-      case QAccessible::Name:
-        return Panel()->ShownPage() == TKaraokePanel::Page::Information
-                   ? TKaraokePanel::tr("Lied-Information")
-                   : TKaraokePanel::tr("Liedtext");
-      case QAccessible::Description:
-        return TKaraokePanel::tr("Eingabetaste öffnet das Karaoke-Vollbild.");
-      case QAccessible::Value:
-        return All();
-      default:
-        return QAccessibleWidget::text(t);
-    }
+    return t == QAccessible::Value ? All() : QAccessibleWidget::text(t);
   }
 
   // ---- text interface ----
@@ -190,10 +180,50 @@ class AccessibleKaraoke : public QAccessibleWidget, public QAccessibleTextInterf
     return {};
   }
 
+ protected:
+  /// What is shown now, one entry a line.
+  virtual QStringList Lines() const = 0;
+  QString All() const { return Lines().join(u'\n'); }
+
+ private:
+  int cursor_ = 0;
+};
+
+class AccessibleKaraoke : public AccessibleLines {
+ public:
+  explicit AccessibleKaraoke(TKaraokePanel* panel) : AccessibleLines(panel, QAccessible::StaticText) {}
+
+  using AccessibleLines::text;
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name)
+      return Panel()->ShownPage() == TKaraokePanel::Page::Information ? TKaraokePanel::tr("Lied-Information")
+                                                                      : TKaraokePanel::tr("Liedtext");
+    if (t == QAccessible::Description) return TKaraokePanel::tr("Eingabetaste öffnet das Karaoke-Vollbild.");
+    return AccessibleLines::text(t);
+  }
+
+ protected:
+  QStringList Lines() const override { return Panel()->TextLines(); }
+
  private:
   const TKaraokePanel* Panel() const { return static_cast<const TKaraokePanel*>(object()); }
-  QString All() const { return Panel()->TextLines().join(u'\n'); }
-  int cursor_ = 0;
+};
+
+class AccessibleLyricsScreen : public AccessibleLines {
+ public:
+  explicit AccessibleLyricsScreen(TLyricsScreen* screen) : AccessibleLines(screen, QAccessible::Window) {}
+
+  using AccessibleLines::text;
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description)
+      return TLyricsScreen::tr(
+          "Leertaste spielt und hält an, Pfeiltasten springen 5 Sekunden, Bild auf und ab "
+          "transponieren, Plus und Minus verschieben den Liedtext, Esc schließt.");
+    return AccessibleLines::text(t);
+  }
+
+ protected:
+  QStringList Lines() const override { return static_cast<const TLyricsScreen*>(object())->TextLines(); }
 };
 
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
@@ -203,6 +233,8 @@ QAccessibleInterface* Factory(const QString& key, QObject* object) {
     return new AccessibleTrackRow(static_cast<TTrackInfoPanel*>(object));
   if (key == QLatin1String(TKaraokePanel::staticMetaObject.className()))
     return new AccessibleKaraoke(static_cast<TKaraokePanel*>(object));
+  if (key == QLatin1String(TLyricsScreen::staticMetaObject.className()))
+    return new AccessibleLyricsScreen(static_cast<TLyricsScreen*>(object));
   return nullptr;
 }
 

@@ -1,10 +1,13 @@
 #include "display/LyricsScreen.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+
+#include "display/DisplayAccessibility.h"
 
 namespace zelbrin {
 
@@ -54,6 +57,7 @@ TLyricsScreen::TLyricsScreen(Transport& transport, std::function<int64_t()> posi
   connect(&repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   transport_.AddListener(*this);
   if (transport_.State() == PlayState::Playing) repaint_.start();
+  InstallDisplayAccessibility();
 }
 
 TLyricsScreen::~TLyricsScreen() {
@@ -76,6 +80,12 @@ LyricFrame TLyricsScreen::CurrentFrame() const {
   options.pixelSize = keptPixelSize_;
   if (script_.titleCard.isEmpty()) return {};
   return LayOutLyrics(script_, positionMs_() + offsetMs_, size(), kScreenWidth, options);
+}
+
+QStringList TLyricsScreen::TextLines() const {
+  QStringList shown;
+  for (const LaidOutLine& line : CurrentFrame().lines) shown << line.text;
+  return shown;
 }
 
 void TLyricsScreen::PlayStateChanged(PlayState state) {
@@ -113,6 +123,16 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
       painter.setClipRect(QRectF(line.x, line.top, line.sungWidth, frame.lineHeight));
       painter.fillPath(path, kSung);
       painter.restore();
+    }
+  }
+  // A screen reader hears each new line once, not each of the fifty frames a second.
+  if (QAccessible::isActive()) {
+    QStringList now;
+    for (const LaidOutLine& line : frame.lines) now << line.text;
+    if (now != toldLines_) {
+      QAccessibleTextUpdateEvent told(this, 0, toldLines_.join(u'\n'), now.join(u'\n'));
+      toldLines_ = now;
+      QAccessible::updateAccessibility(&told);
     }
   }
   if (frame.countInDots > 0 && !frame.lines.empty()) {

@@ -25,6 +25,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
   void SetLyricOffsetMs(int32_t ms);
   /// The frame the screen shows now, at its size.
   LyricFrame CurrentFrame() const;
+  /// The lines of that frame from top to bottom, for screen readers.
+  QStringList TextLines() const;
 
   void PlayStateChanged(PlayState state) override;
   void PositionMoved(uint32_t ms) override;
@@ -52,6 +54,7 @@ class TLyricsScreen : public QWidget, public TransportListener {
   int32_t offsetMs_ = 0;
   QTimer repaint_;
   QElapsedTimer offsetShown_;  // valid while the offset is shown after a change
+  QStringList toldLines_;      // what screen readers were last told
 };
 
 }  // namespace zelbrin

@@ -15,6 +15,7 @@
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
 #include "display/KaraokePanel.h"
+#include "display/LyricsScreen.h"
 #include "display/TrackInfoPanel.h"
 #include "display/TrackManagerPanel.h"
 #include "song/Messages.h"
@@ -283,6 +284,26 @@ class TestAccessibility : public QObject {
       seen << stepped.chopped(stepped.endsWith('\n') ? 1 : 0);
     }
     QCOMPARE(seen, lines);
+  }
+
+  void LyricsScreenIsReadLikeThePanel() {
+    OpenWithSong();
+    form->ToggleLyricsScreen();
+    QVERIFY(form->LyricsScreen);
+    QTRY_VERIFY(!form->LyricsScreen->TextLines().isEmpty());
+    QAccessibleInterface* screen = Accessible(form->LyricsScreen);
+    QVERIFY(!screen->text(QAccessible::Name).isEmpty());
+    QVERIFY(!screen->text(QAccessible::Description).isEmpty());
+    QAccessibleTextInterface* text = screen->textInterface();
+    QVERIFY(text != nullptr);
+    const QStringList lines = form->LyricsScreen->TextLines();
+    int start = -1, end = -1;
+    QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(), lines.front());
+    QCOMPARE(text->text(0, text->characterCount()), lines.join('\n'));
+    // Into the song: the sung lines, as the screen shows them.
+    form->SeekTo(2500);
+    form->PausePlayback();
+    QTRY_VERIFY(text->text(0, text->characterCount()).contains(QStringLiteral("Zweite Zeile")));
   }
 };
 
