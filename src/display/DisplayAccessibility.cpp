@@ -56,9 +56,15 @@ class AccessibleTrackRow : public QAccessibleWidget {
     switch (t) {
       case QAccessible::Name:
         return TTrackInfoPanel::tr("Spur %1: %2").arg(row->TrackID()).arg(row->TrackName());
-      case QAccessible::Description:
-        return TTrackInfoPanel::tr("Instrument %1, Programm %2, %3 Events, %4 Bytes")
-            .arg(row->InstrName(), row->ProgChangeValue(), row->NumMIDImessages(), row->NumBytes());
+      case QAccessible::Description: {
+        // A track without an instrument name leaves it out rather than naming nothing.
+        QStringList parts;
+        if (!row->InstrName().isEmpty()) parts << TTrackInfoPanel::tr("Instrument %1").arg(row->InstrName());
+        parts << TTrackInfoPanel::tr("Programm %1").arg(row->ProgChangeValue())
+              << TTrackInfoPanel::tr("%1 Events").arg(row->NumMIDImessages())
+              << TTrackInfoPanel::tr("%1 Bytes").arg(row->NumBytes());
+        return parts.join(QStringLiteral(", "));
+      }
       case QAccessible::Value: {
         QStringList said;
         if (row->SoloButton->Down) said << TTrackInfoPanel::tr("solo");

@@ -223,6 +223,9 @@ class TestAccessibility : public QObject {
     QAccessibleInterface* info = Accessible(row);
     QVERIFY(info->text(QAccessible::Name).contains(QStringLiteral("Klavier")));
     QCOMPARE(info->text(QAccessible::Value), QString());
+    // The singer's track has no instrument: the description leaves it out.
+    const QString lyricsRow = Accessible(form->TrackView->InfoPanels[0])->text(QAccessible::Description);
+    QVERIFY2(lyricsRow.startsWith(QStringLiteral("Programm")), qPrintable(lyricsRow));
     QAccessibleInterface* mute = Accessible(row->MuteButton);
     QAccessibleInterface* solo = Accessible(row->SoloButton);
     QVERIFY(mute->text(QAccessible::Name).contains(QStringLiteral("2")));
