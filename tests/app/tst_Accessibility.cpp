@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "AppTestSupport.h"
+#include "app/AudioExportDialog.h"
 #include "app/Main.h"
 #include "app/PlaylistWin.h"
 #include "display/KaraokePanel.h"
@@ -21,6 +22,7 @@
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
+#include "windows/AboutDialog.h"
 #include "windows/EventWin.h"
 #include "windows/TextWindow.h"
 
@@ -165,6 +167,13 @@ class TestAccessibility : public QObject {
     form->OpenLyricListClick();
     QVERIFY(form->TextListsForm);
     CheckWindow(form->TextListsForm, "text lists");
+
+    TAboutForm about(QStringLiteral("hilfe@example.org"), QStringLiteral("https://example.org"), form.get());
+    about.show();
+    CheckWindow(&about, "about box");
+    TAudioExportDialog exportDialog(*CurrentSong.load(), form.get());
+    exportDialog.show();
+    CheckWindow(&exportDialog, "audio export");
   }
 
   void PlaylistEntriesMoveAndGoByKeys() {
