@@ -2,6 +2,7 @@
 // user sets goes to the transport and into the song's remembered settings.
 #include <QDockWidget>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 
 #include "app/Main.h"
@@ -18,10 +19,15 @@ void TMainForm::OpenMixerClick() {
     // Sixteen strips are wider than the window: they scroll.
     auto* scroll = new QScrollArea(MixerDock);
     scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(MixerDock->windowTitle());
     Mixer = new MixerPanel(scroll);
     scroll->setWidget(Mixer);
     MixerDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, MixerDock);
+    // The title bar's close button takes no focus: Esc in the mixer closes it from the keyboard.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), MixerDock, nullptr, nullptr,
+                                Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, MixerDock, &QWidget::close);
     connect(Mixer, &MixerPanel::MixerChanged, this, &TMainForm::MixerChangedByUser);
     // A dragged slider changes the mix many times a second; the file is written once it rests.
     MixerSaveTimer = new QTimer(this);

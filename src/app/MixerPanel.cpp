@@ -76,6 +76,13 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     strip.volume = MakeSlider(Qt::Vertical, QStringLiteral("Lautstärke"), this);
     auto* song = new QPushButton(QStringLiteral("Song"), this);
     song->setToolTip(QStringLiteral("Die Einstellungen des Songs"));
+    // Every strip holds the same controls: screen readers tell them apart by the channel.
+    const QString channel = tr("Kanal %1").arg(part.channel + 1);
+    const std::pair<QWidget*, QString> named[] = {
+        {strip.program, tr("Instrument")}, {strip.pan, tr("Panorama")},
+        {strip.reverb, tr("Hall")},        {strip.chorus, tr("Chorus")},
+        {strip.volume, tr("Lautstärke")},  {song, tr("Einstellungen des Songs")}};
+    for (const auto& [w, what] : named) w->setAccessibleName(what + QStringLiteral(", ") + channel);
 
     for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(strip.program),
                        static_cast<QWidget*>(strip.pan), static_cast<QWidget*>(strip.reverb),

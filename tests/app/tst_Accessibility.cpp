@@ -6,6 +6,8 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QSlider>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 #include "AppTestSupport.h"
 #include "app/AudioExportDialog.h"
 #include "app/Main.h"
+#include "app/MixerPanel.h"
 #include "app/PlaylistWin.h"
 #include "display/KaraokePanel.h"
 #include "display/LyricsScreen.h"
@@ -68,6 +71,8 @@ QAccessibleInterface* Accessible(QObject* object) {
 // Widgets a user acts on, as the window shows them now.
 bool IsControl(const QWidget* w) {
   if (!w->isVisible() || !w->isEnabled() || w->focusProxy() != nullptr) return false;
+  // A dock's title buttons belong to its frame, as a window's do; Esc closes the dock.
+  if (w->inherits("QDockWidgetTitleButton")) return false;
   if (!(w->focusPolicy() & Qt::TabFocus)) {
     // A control that Tab cannot reach is still one: it must not slip through the check.
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
@@ -151,6 +156,13 @@ class TestAccessibility : public QObject {
   void EveryControlIsNamedAndReachedByTab() {
     OpenWithSong();
     CheckWindow(form.get(), "main window");
+    form->OpenMixerClick();
+    CheckWindow(form.get(), "main window with the mixer");
+    QSlider* volume = form->Mixer->findChild<QSlider*>();
+    QVERIFY(volume != nullptr);
+    volume->setFocus();
+    QTest::keyClick(volume, Qt::Key_Escape);
+    QVERIFY(!form->MixerDock->isVisible());
 
     form->Playlist.SetEntries({song, song});
     form->OpenPlaylistClick();
