@@ -49,9 +49,11 @@ class ColorSchemeFollower : public QObject {
   }
 
  public slots:
-  void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group == QLatin1String(kAppearance) && key == QLatin1String(kColorSchemeKey))
-      Apply(Unwrapped(value.variant()) == kPrefersDark);
+  void SettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() == 3 && args[0].toString() == QLatin1String(kAppearance) &&
+        args[1].toString() == QLatin1String(kColorSchemeKey))
+      Apply(Unwrapped(args[2]) == kPrefersDark);
   }
 
  private:
@@ -104,8 +106,7 @@ void FollowColorScheme(QApplication& app) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath), QLatin1String(kPortalSettings),
-              QStringLiteral("SettingChanged"), follower,
-              SLOT(SettingChanged(QString, QString, QDBusVariant)));
+              QStringLiteral("SettingChanged"), follower, SLOT(SettingChanged(QDBusMessage)));
   QDBusMessage read =
       QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
                                      QLatin1String(kPortalSettings), QStringLiteral("Read"));

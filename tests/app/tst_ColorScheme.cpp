@@ -1,6 +1,8 @@
 // Light and dark palettes: the windows follow a change of the desktop's palette, and nothing
 // becomes harder to read on a dark one than it is on a light one.
 #include <QAbstractItemView>
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,6 +92,24 @@ std::map<QString, double> Legibility(TMainForm& form) {
   return said;
 }
 
+// The desktop portal's settings, as far as the colour scheme goes; it answers as the portal's
+// first version does, with the value wrapped twice.
+class FakePortal : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+ public:
+  uint scheme = 1;
+
+ public slots:
+  QDBusVariant Read(const QString& group, const QString& key) {
+    const uint value = group == "org.freedesktop.appearance" && key == "color-scheme" ? scheme : 0;
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+  }
+
+ signals:
+  void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+};
+
 }  // namespace
 
 class TestColorScheme : public QObject {
@@ -132,6 +152,32 @@ class TestColorScheme : public QObject {
     FollowColorScheme(*qApp);
     QVERIFY(!IsDarkPalette(QApplication::palette()));
     qunsetenv("ZELBRIN_COLOR_SCHEME");
+  }
+
+  void DesktopPortalIsFollowed() {
+    if (!QDBusConnection::sessionBus().isConnected())
+      QSKIP("no session bus: run under dbus-run-session (ctest does)");
+    // A connection of its own, as the portal is another program on the bus.
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "portal");
+    FakePortal portal;
+    QVERIFY(bus.registerObject("/org/freedesktop/portal/desktop", &portal,
+                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QVERIFY(bus.registerService("org.freedesktop.portal.Desktop"));
+    FollowColorScheme(*qApp);
+    QTRY_VERIFY(IsDarkPalette(QApplication::palette()));
+    // The user turns the desktop light again, and dark once more: the window follows each time.
+    emit portal.SettingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(2u));
+    QTRY_VERIFY(!IsDarkPalette(QApplication::palette()));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), light.color(QPalette::Window));
+    emit portal.SettingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(1u));
+    QTRY_VERIFY(IsDarkPalette(QApplication::palette()));
+    // Another setting changing is not a change of scheme.
+    emit portal.SettingChanged("org.freedesktop.appearance", "accent-color", QDBusVariant(2u));
+    QTest::qWait(100);
+    QVERIFY(IsDarkPalette(QApplication::palette()));
+    bus.unregisterService("org.freedesktop.portal.Desktop");
+    bus.unregisterObject("/org/freedesktop/portal/desktop");
+    QDBusConnection::disconnectFromBus("portal");
   }
 
   // The windows as they are on a light desktop, then after it turns dark: every text reads at
