@@ -106,8 +106,8 @@ class AccessibleLines : public QAccessibleWidget, public QAccessibleTextInterfac
     return All().mid(startOffset, endOffset - startOffset);
   }
   int characterCount() const override { return static_cast<int>(All().size()); }
-  int cursorPosition() const override { return cursor_; }
-  void setCursorPosition(int position) override { cursor_ = position; }
+  int cursorPosition() const override { return CaretOffset(); }
+  void setCursorPosition(int position) override { SetCaretOffset(position); }
 
   QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                        int* end) const override {
@@ -181,14 +181,20 @@ class AccessibleLines : public QAccessibleWidget, public QAccessibleTextInterfac
   QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = offset;
+  // One run without attributes over the whole text: screen readers split what they speak by
+  // runs, and an empty run at each offset cost them the last character of a line.
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
   }
 
  protected:
   /// What is shown now, one entry a line.
   virtual QStringList Lines() const = 0;
+  /// Where the screen reader's caret stands; widgets that move it by keys keep it themselves.
+  virtual int CaretOffset() const { return cursor_; }
+  virtual void SetCaretOffset(int offset) { cursor_ = offset; }
   QString All() const { return Lines().join(u'\n'); }
 
  private:
@@ -197,7 +203,7 @@ class AccessibleLines : public QAccessibleWidget, public QAccessibleTextInterfac
 
 class AccessibleKaraoke : public AccessibleLines {
  public:
-  explicit AccessibleKaraoke(TKaraokePanel* panel) : AccessibleLines(panel, QAccessible::StaticText) {}
+  explicit AccessibleKaraoke(TKaraokePanel* panel) : AccessibleLines(panel, QAccessible::EditableText) {}
 
   using AccessibleLines::text;
   QString text(QAccessible::Text t) const override {
@@ -210,9 +216,13 @@ class AccessibleKaraoke : public AccessibleLines {
 
  protected:
   QStringList Lines() const override { return Panel()->TextLines(); }
+  int CaretOffset() const override { return Panel()->ReadingOffset(); }
+  void SetCaretOffset(int offset) override {
+    Panel()->SetReadingLine(static_cast<int>(All().left(offset).count(u'\n')));
+  }
 
  private:
-  const TKaraokePanel* Panel() const { return static_cast<const TKaraokePanel*>(object()); }
+  TKaraokePanel* Panel() const { return static_cast<TKaraokePanel*>(object()); }
 };
 
 class AccessibleLyricsScreen : public AccessibleLines {

@@ -112,12 +112,42 @@ QStringList TKaraokePanel::TextLines() const {
   return shown;
 }
 
+int TKaraokePanel::ReadingLine() const {
+  return std::clamp(readingLine_, 0, std::max(0, static_cast<int>(TextLines().size()) - 1));
+}
+
+void TKaraokePanel::SetReadingLine(int line) {
+  readingLine_ = line;
+  QAccessibleTextCursorEvent moved(this, ReadingOffset());
+  QAccessible::updateAccessibility(&moved);
+}
+
+int TKaraokePanel::ReadingOffset() const {
+  const QStringList lines = TextLines();
+  int offset = 0;
+  for (int i = 0; i < ReadingLine(); ++i) offset += static_cast<int>(lines[i].size()) + 1;
+  return offset;
+}
+
 void TKaraokePanel::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    emit DoubleClicked();
-    return;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit DoubleClicked();
+      return;
+    // A screen reader reads the line it is moved to.
+    case Qt::Key_Up:
+      SetReadingLine(ReadingLine() - 1);
+      return;
+    case Qt::Key_Down:
+      SetReadingLine(std::min(ReadingLine() + 1, static_cast<int>(TextLines().size()) - 1));
+      return;
+    case Qt::Key_Home:
+      SetReadingLine(0);
+      return;
+    default:
+      TSizeablePanel::keyPressEvent(event);
   }
-  TSizeablePanel::keyPressEvent(event);
 }
 
 void TKaraokePanel::mouseDoubleClickEvent(QMouseEvent* event) {

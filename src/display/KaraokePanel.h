@@ -27,6 +27,11 @@ class TKaraokePanel : public TSizeablePanel {
   /// What the page says, one entry a line, for screen readers: the karaoke lines that are not
   /// empty (the sung part only as the whole line), or the song's information.
   QStringList TextLines() const;
+  /// The line of TextLines a screen reader reads from, 0-based; Up and Down move it.
+  int ReadingLine() const;
+  void SetReadingLine(int line);
+  /// Where that line starts in TextLines joined by line breaks.
+  int ReadingOffset() const;
 
  signals:
   /// A double click: the user asks for the lyrics screen.
@@ -47,6 +52,7 @@ class TKaraokePanel : public TSizeablePanel {
   const TLyricLines& lines_;
   Page page_ = Page::None;
   QStringList toldLines_;  // what screen readers were last told
+  int readingLine_ = 0;
 };
 
 }  // namespace zelbrin

@@ -292,6 +292,23 @@ class TestAccessibility : public QObject {
     QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
              QString::fromStdString(song) + "\n");
     QVERIFY(text->text(0, text->characterCount()).contains(QStringLiteral("Spur 2: Klavier")));
+    // Up and Down move the reader's caret a line; what it reads there is that line, whole: a
+    // screen reader splits a line by the runs of text attributes, so a run must cover it.
+    const QStringList info = text->text(0, text->characterCount()).split('\n');
+    form->KaraokeView->setFocus();
+    QTest::keyClick(form->KaraokeView, Qt::Key_Down);
+    QTest::keyClick(form->KaraokeView, Qt::Key_Down);
+    const int caret = text->cursorPosition();
+    QCOMPARE(text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end).chopped(1), info[2]);
+    QCOMPARE(start, caret);
+    int runStart = -1, runEnd = -1;
+    text->attributes(caret, &runStart, &runEnd);
+    QVERIFY(runStart <= caret && runEnd >= end);
+    QTest::keyClick(form->KaraokeView, Qt::Key_Up);
+    QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).chopped(1),
+             info[1]);
+    QTest::keyClick(form->KaraokeView, Qt::Key_Home);
+    QCOMPARE(text->cursorPosition(), 0);
 
     form->PlayBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(text->text(0, text->characterCount()).contains(QStringLiteral("Dritte")), 6000);
