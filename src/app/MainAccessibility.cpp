@@ -45,7 +45,8 @@ void TMainForm::DescribeControls() {
   TrackScrollBox->setAccessibleName(tr("Spuren"));
   ProgressBar->setAccessibleName(tr("Position im Lied"));
   ProgressBar->setAccessibleDescription(
-      tr("Pfeiltasten springen 5 Sekunden, Bild auf und ab 30 Sekunden, Pos1 an den Anfang."));
+      tr("Sekunden seit dem Anfang des Liedes. Pfeiltasten springen 5 Sekunden, Bild auf und ab 30 "
+         "Sekunden, Pos1 an den Anfang."));
 
   ProgressBar->PositionMs = [this] { return PlayingPositionMs(); };
   ProgressBar->LengthMs = [] {

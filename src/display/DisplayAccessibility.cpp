@@ -13,7 +13,8 @@ namespace {
 
 class AccessibleToggle : public QAccessibleWidget {
  public:
-  explicit AccessibleToggle(TMyPanelAsButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+  // A check box to screen readers: they say whether it is on, and when it changes.
+  explicit AccessibleToggle(TMyPanelAsButton* button) : QAccessibleWidget(button, QAccessible::CheckBox) {}
 
   QString text(QAccessible::Text t) const override {
     const QString own = QAccessibleWidget::text(t);
