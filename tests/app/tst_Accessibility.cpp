@@ -250,6 +250,8 @@ class TestAccessibility : public QObject {
     QAccessibleInterface* mute = Accessible(row->MuteButton);
     QAccessibleInterface* solo = Accessible(row->SoloButton);
     QVERIFY(mute->text(QAccessible::Name).contains(QStringLiteral("2")));
+    // A check box: screen readers say whether it is on, and speak each change.
+    QCOMPARE(mute->role(), QAccessible::CheckBox);
     QVERIFY(mute->state().checkable && !mute->state().checked);
 
     // From the keyboard, and from a screen reader; the track is muted or soloed for real.
