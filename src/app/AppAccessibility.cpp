@@ -45,9 +45,12 @@ class AccessibleSongPosition : public QAccessibleWidget, public QAccessibleValue
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Value) return QAccessibleWidget::text(t);
-    return LoopMarksBar::tr("%1 von %2")
-        .arg(QString::fromStdString(FormatMinSec(PositionMs() / 1000)),
-             QString::fromStdString(FormatMinSec(LengthMs() / 1000)));
+    const auto time = [](int64_t ms) { return QString::fromStdString(FormatMinSec(ms / 1000)); };
+    QString said = LoopMarksBar::tr("%1 von %2").arg(time(PositionMs()), time(LengthMs()));
+    // The marks are drawn on the bar: they are said with it.
+    if (Bar()->MarkA() >= 0) said += LoopMarksBar::tr(", A bei %1").arg(time(Bar()->MarkA()));
+    if (Bar()->MarkB() >= 0) said += LoopMarksBar::tr(", B bei %1").arg(time(Bar()->MarkB()));
+    return said;
   }
 
   // Whole seconds: what the status bar shows, and fine enough to find a place again.

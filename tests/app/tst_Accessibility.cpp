@@ -25,6 +25,7 @@
 #include "song/Messages.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
+#include "song/TickTime.h"
 #include "windows/AboutDialog.h"
 #include "windows/EventWin.h"
 #include "windows/TextWindow.h"
@@ -224,6 +225,13 @@ class TestAccessibility : public QObject {
     QVERIFY2(at >= 4 && at <= 5, qPrintable(QString::number(at)));
     QVERIFY2(bar->text(QAccessible::Value).contains(QStringLiteral("0:20")),
              qPrintable(bar->text(QAccessible::Value)));
+
+    // The A-B marks drawn on the bar are said with it.
+    form->SetLoopA();
+    const QString markA = "A bei " + QString::fromStdString(FormatMinSec(form->LoopA / 1000));
+    QVERIFY2(bar->text(QAccessible::Value).contains(markA), qPrintable(bar->text(QAccessible::Value)));
+    QVERIFY(!bar->text(QAccessible::Value).contains(QStringLiteral("B bei")));
+    form->ClearLoopAB();
 
     // A screen reader sets a place; the keys step from where the song is.
     value->setCurrentValue(12);
