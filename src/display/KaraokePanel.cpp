@@ -168,7 +168,8 @@ void TKaraokePanel::paintEvent(QPaintEvent* event) {
         QPen(page_ == Page::Karaoke ? QColor(Qt::white) : Desktop().color(QPalette::Highlight), 2));
     painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
   }
-  // A screen reader hears each new line as it is shown: the lines are painted when they change.
+  // Screen readers learn of each new line as it is shown (a braille line follows it); the lines are
+  // painted when they change.
   if (QAccessible::isActive()) {
     const QStringList now = TextLines();
     if (now != toldLines_) {

@@ -125,7 +125,7 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
       painter.restore();
     }
   }
-  // A screen reader hears each new line once, not each of the fifty frames a second.
+  // Screen readers learn of each new line once, not at each of the fifty frames a second.
   if (QAccessible::isActive()) {
     QStringList now;
     for (const LaidOutLine& line : frame.lines) now << line.text;
