@@ -150,6 +150,13 @@ void TKaraokePanel::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void TKaraokePanel::resizeEvent(QResizeEvent* event) {
+  TSizeablePanel::resizeEvent(event);
+  // A song without lyrics leaves the panel no room: Tab would stop on nothing to be seen.
+  setFocusPolicy(height() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  if (height() == 0 && hasFocus()) focusNextChild();
+}
+
 void TKaraokePanel::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit DoubleClicked();
   TSizeablePanel::mouseDoubleClickEvent(event);

@@ -41,6 +41,7 @@ class TKaraokePanel : public TSizeablePanel {
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void Paint(QPainter& painter) override;
 
  private:

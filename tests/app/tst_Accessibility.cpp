@@ -142,6 +142,12 @@ class TestAccessibility : public QObject {
     for (QWidget* c : controls)
       if (!reached.contains(c)) missed << Describe(c);
     QVERIFY2(missed.isEmpty(), qPrintable(QString(which) + ": not reached by Tab: " + missed.join("; ")));
+    // Every stop of Tab can be seen.
+    QStringList unseen;
+    for (QWidget* r : reached)
+      if (r->window() == w && (r->width() == 0 || r->height() == 0 || !r->isVisible())) unseen << Describe(r);
+    QVERIFY2(unseen.isEmpty(),
+             qPrintable(QString(which) + ": Tab stops on what cannot be seen: " + unseen.join("; ")));
   }
 
  private slots:
@@ -187,6 +193,15 @@ class TestAccessibility : public QObject {
     TAudioExportDialog exportDialog(*CurrentSong.load(), form.get());
     exportDialog.show();
     CheckWindow(&exportDialog, "audio export");
+  }
+
+  void SongWithoutLyricsHasNoHiddenStop() {
+    QVERIFY(window.Open(dir->filePath("Zelbrin.ini")));
+    song = test::WriteSongFile(dir->filePath("kurz.mid").toStdString(), test::ShortSongBytes());
+    QCOMPARE(form->LoadFile(song), 0);
+    form->PausePlayback();
+    QTRY_COMPARE(form->KaraokeView->height(), 0);
+    CheckWindow(form.get(), "main window, song without lyrics");
   }
 
   void PlaylistEntriesMoveAndGoByKeys() {
