@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "display/DisplayAccessibility.h"
 
@@ -58,6 +59,17 @@ void TMyPanelAsButton::mouseReleaseEvent(QMouseEvent* event) {
       pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (click) Click();
+}
+
+void TMyPanelAsButton::focusInEvent(QFocusEvent* event) {
+  TSizeablePanel::focusInEvent(event);
+  // Tab from a control outside the scrolled track rows does not scroll them: the button does.
+  for (QWidget* p = parentWidget(); p != nullptr; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      area->ensureWidgetVisible(this, 0, 0);
+      break;
+    }
+  }
 }
 
 void TMyPanelAsButton::keyPressEvent(QKeyEvent* event) {

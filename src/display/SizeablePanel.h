@@ -54,6 +54,7 @@ class TMyPanelAsButton : public TSizeablePanel {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void Paint(QPainter& painter) override;
   void paintEvent(QPaintEvent* event) override;
 

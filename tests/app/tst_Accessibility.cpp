@@ -96,19 +96,36 @@ QString Describe(const QWidget* w) {
          QString::number(w->mapTo(w->window(), QPoint()).y());
 }
 
-// The widgets that Tab gives the focus to, once round from the focus widget.
-QSet<QWidget*> TabRound(QWidget* window) {
+// The part of w that is on screen: its rectangle as every widget around it clips it.
+QRect ShownRect(const QWidget* w) {
+  QRect shown(w->mapTo(w->window(), QPoint()), w->size());
+  for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+    shown &= QRect(p->mapTo(p->window(), QPoint()), p->size());
+  return shown;
+}
+
+// The widgets that Tab gives the focus to, once round from the focus widget, and those of them
+// that could not be seen when they had it (no room, or scrolled out of sight).
+struct TabStops {
   QSet<QWidget*> reached;
+  QSet<QWidget*> unseen;
+};
+
+TabStops TabRound(QWidget* window) {
+  TabStops stops;
   window->activateWindow();
   QApplication::setActiveWindow(window);
-  if (!QTest::qWaitForWindowActive(window)) return reached;
+  if (!QTest::qWaitForWindowActive(window)) return stops;
   const int presses = static_cast<int>(window->findChildren<QWidget*>().size()) + 2;
   for (int i = 0; i < presses; ++i) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr ? focus : window, Qt::Key_Tab);
-    if (QApplication::focusWidget() != nullptr) reached.insert(QApplication::focusWidget());
+    QWidget* now = QApplication::focusWidget();
+    if (now == nullptr) continue;
+    stops.reached.insert(now);
+    if (ShownRect(now).isEmpty()) stops.unseen.insert(now);
   }
-  return reached;
+  return stops;
 }
 
 }  // namespace
@@ -137,15 +154,14 @@ class TestAccessibility : public QObject {
       if (Accessible(c) == nullptr || Accessible(c)->text(QAccessible::Name).trimmed().isEmpty())
         nameless << Describe(c);
     QVERIFY2(nameless.isEmpty(), qPrintable(QString(which) + ": without a name: " + nameless.join("; ")));
-    const QSet<QWidget*> reached = TabRound(w);
+    const TabStops stops = TabRound(w);
     QStringList missed;
     for (QWidget* c : controls)
-      if (!reached.contains(c)) missed << Describe(c);
+      if (!stops.reached.contains(c)) missed << Describe(c);
     QVERIFY2(missed.isEmpty(), qPrintable(QString(which) + ": not reached by Tab: " + missed.join("; ")));
-    // Every stop of Tab can be seen.
+    // Every stop of Tab can be seen while it has the focus.
     QStringList unseen;
-    for (QWidget* r : reached)
-      if (r->window() == w && (r->width() == 0 || r->height() == 0 || !r->isVisible())) unseen << Describe(r);
+    for (QWidget* u : stops.unseen) unseen << Describe(u);
     QVERIFY2(unseen.isEmpty(),
              qPrintable(QString(which) + ": Tab stops on what cannot be seen: " + unseen.join("; ")));
   }
@@ -163,6 +179,8 @@ class TestAccessibility : public QObject {
   void EveryControlIsNamedAndReachedByTab() {
     OpenWithSong();
     CheckWindow(form.get(), "main window");
+    // Room for the mixer beside the transport bar, which has a fixed layout.
+    form->resize(1600, form->height());
     form->OpenMixerClick();
     CheckWindow(form.get(), "main window with the mixer");
     QSlider* volume = form->Mixer->findChild<QSlider*>();
