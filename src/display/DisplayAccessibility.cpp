@@ -11,9 +11,9 @@ namespace zelbrin {
 
 namespace {
 
+// A check box to screen readers: they say whether it is on, and speak each change.
 class AccessibleToggle : public QAccessibleWidget {
  public:
-  // A check box to screen readers: they say whether it is on, and when it changes.
   explicit AccessibleToggle(TMyPanelAsButton* button) : QAccessibleWidget(button, QAccessible::CheckBox) {}
 
   QString text(QAccessible::Text t) const override {
