@@ -67,6 +67,9 @@ TAudioExportDialog::TAudioExportDialog(TSMF& song, QWidget* parent, BuiltInSynth
   auto* browse = new QToolButton(this);
   browse->setText(QStringLiteral("…"));
   browse->setToolTip(tr("Zieldatei wählen"));
+  // The picture-less button and the field in a row of its own have no label to name them.
+  browse->setAccessibleName(browse->toolTip());
+  Target->setAccessibleName(tr("Zieldatei"));
   auto* targetRow = new QHBoxLayout;
   targetRow->addWidget(Target);
   targetRow->addWidget(browse);

@@ -1,15 +1,25 @@
 #include "app/ImageButton.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "app/AppAccessibility.h"
 
 namespace zelbrin {
 
 ImageButton::ImageButton(QWidget* parent) : QWidget(parent) {
   setFixedSize(90, 34);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  InstallAppAccessibility();
+}
+
+void ImageButton::Activate() {
+  emit MouseDown();
+  emit Clicked();
 }
 
 void ImageButton::SetPicture(const QPixmap& twoHalves) {
@@ -29,6 +39,13 @@ void ImageButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const int half = picture.width() / 2;
   p.drawPixmap(rect(), picture, QRect(pressed ? half : 0, 0, half, picture.height()));
+  if (hasFocus()) {
+    // The picture fills the button: the focus ring goes inside it, in the highlight colour that
+    // stands out on both halves.
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+  }
 }
 
 void ImageButton::mousePressEvent(QMouseEvent* event) {
@@ -37,6 +54,15 @@ void ImageButton::mousePressEvent(QMouseEvent* event) {
 
 void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Clicked();
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    Activate();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 namespace {

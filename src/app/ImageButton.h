@@ -14,6 +14,8 @@ class ImageButton : public QWidget {
   /// Shows the right (pressed) or the left (released) half.
   void ShowPressed(bool pressed);
   bool ShowsPressed() const { return pressed; }
+  /// What a click does, for the keyboard and screen readers: MouseDown, then Clicked.
+  void Activate();
 
  signals:
   void MouseDown();
@@ -24,6 +26,7 @@ class ImageButton : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QPixmap picture;

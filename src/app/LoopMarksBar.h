@@ -2,6 +2,7 @@
 // The progress bar with the marks of an A-B loop drawn over it.
 #include <QProgressBar>
 #include <cstdint>
+#include <functional>
 
 namespace zelbrin {
 
@@ -16,8 +17,20 @@ class LoopMarksBar : public QProgressBar {
   /// The pixel column of a song time, as a click there would seek to it.
   int XOf(int64_t ms) const;
 
+  /// Where the song stands and how long it is, in ms (0: no song); the window that owns the
+  /// transport answers. The bar only shows a fraction, so screen readers and the seek keys ask here.
+  std::function<int64_t()> PositionMs;
+  std::function<uint32_t()> LengthMs;
+  /// Song time from the position by deltaMs, kept within the song.
+  uint32_t StepTarget(int64_t deltaMs) const;
+
+ signals:
+  /// The keyboard or a screen reader asks to go on from ms.
+  void SeekRequested(uint32_t ms);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int64_t a = -1, b = -1;

@@ -135,6 +135,7 @@ void TMainForm::FormCreate() {
   engine->CurrentOut.store(-1);
   TrackView = new TTrackManagerPanel(PanelForTrackInfo, PanelForClips, transport.get());
   ShowSingerControls();
+  DescribeControls();
 
   std::vector<std::string> saved;
   std::vector<PlaylistEntryInfo> savedInfo;
@@ -308,6 +309,10 @@ void TMainForm::BuildTransportPanel() {
   InfoPanel = new QFrame(TransportPanel);
   InfoPanel->setFrameShape(QFrame::StyledPanel);
   Paint(InfoPanel, QColor(192, 192, 192));
+  // Silver whatever the desktop's palette: its texts stay dark on it.
+  QPalette onSilver = InfoPanel->palette();
+  onSilver.setColor(QPalette::WindowText, Qt::black);
+  InfoPanel->setPalette(onSilver);
   auto* infoLayout = new QHBoxLayout(InfoPanel);
   infoLayout->setContentsMargins(6, 2, 6, 2);
   auto* copyrightSign = new QLabel(QStringLiteral("©"), InfoPanel);
@@ -340,7 +345,9 @@ void TMainForm::BuildTransportPanel() {
 
   StatusBar = new QWidget(TransportPanel);
   StatusBar->setFixedHeight(23);
-  Paint(StatusBar, palette().color(QPalette::Button));
+  // The desktop's button colour, also after the desktop changes between light and dark.
+  StatusBar->setAutoFillBackground(true);
+  StatusBar->setBackgroundRole(QPalette::Button);
   auto* statusLayout = new QHBoxLayout(StatusBar);
   statusLayout->setContentsMargins(2, 0, 2, 0);
   statusLayout->setSpacing(2);

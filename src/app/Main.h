@@ -358,6 +358,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   void BuildMenu();
   void BuildTransportPanel();
   void LayoutTransportPanel();
+  /// Names and descriptions for screen readers, the progress bar's seek keys, the media keys.
+  void DescribeControls();
   void FormShow();
   /// The part of FormShow that needs the open ports; runs once they are.
   void PortsAreOpen();

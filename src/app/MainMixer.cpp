@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -65,11 +66,16 @@ void TMainForm::OpenMixerClick() {
     // Sixteen strips are wider than the window: they scroll.
     auto* scroll = new QScrollArea(MixerDock);
     scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(MixerDock->windowTitle());
     Mixer = new MixerPanel(scroll);
     scroll->setWidget(Mixer);
     MixerDock->setWidget(scroll);
     MixerDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, MixerDock);
+    // The title bar's close button takes no focus: Esc in the mixer closes it from the keyboard.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), MixerDock, nullptr, nullptr,
+                                Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, MixerDock, &QWidget::close);
     connect(Mixer, &MixerPanel::MixerChanged, this, &TMainForm::MixerChangedByUser);
     connect(MixerDock, &QDockWidget::topLevelChanged, this, &TMainForm::MixerPlaced);
     // A dragged slider changes the mix many times a second; the file is written once it rests.

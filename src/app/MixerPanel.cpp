@@ -130,6 +130,15 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     strip.volume = MakeSlider(Qt::Vertical, tr("Lautstärke"), this);
     auto* song = new QPushButton(tr("Song"), this);
     song->setToolTip(tr("Die Einstellungen des Songs"));
+    // Every strip holds the same controls: screen readers tell them apart by the channel.
+    const QString channel = tr("Kanal %1").arg(part.channel + 1);
+    const std::pair<QWidget*, QString> named[] = {
+        {strip.program, tr("Instrument")}, {strip.pan, tr("Panorama")},
+        {strip.reverb, tr("Hall")},        {strip.chorus, tr("Chorus")},
+        {strip.volume, tr("Lautstärke")},  {song, tr("Einstellungen des Songs")},
+        {strip.lock, tr("Halten")},        {strip.mute, tr("Stumm")},
+        {strip.solo, tr("Solo")},          {strip.meter, tr("Was der Kanal spielt")}};
+    for (const auto& [w, what] : named) w->setAccessibleName(what + QStringLiteral(", ") + channel);
 
     for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(strip.program),
                        static_cast<QWidget*>(strip.pan), static_cast<QWidget*>(strip.reverb),

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
@@ -96,6 +97,8 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   // The one column always fills the grid's width, whatever the window's size.
   PlaylistGrid->horizontalHeader()->setStretchLastSection(true);
   PlaylistGrid->setWordWrap(false);
+  // Tab leaves the grid for the button; the arrow keys move between entries.
+  PlaylistGrid->setTabKeyNavigation(false);
   PlaylistGrid->setTextElideMode(Qt::ElideMiddle);
   PlaylistGrid->setToolTip(tr("Rechte Maustaste für löschen + Reihenfolge ändern"));
   PlaylistGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -107,6 +110,19 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
   PMdelete = PopupMenu1->addAction(tr("löschen"), this, &TPlaylistForm::PMdeleteClick);
   PopupMenu1->addSeparator();
   PMplayNext = PopupMenu1->addAction(tr("als Nächstes spielen"), this, &TPlaylistForm::PMplayNextClick);
+  // The menu's entries from the keyboard while the grid has the focus; each checks, as the menu
+  // does, whether it applies to the marked row.
+  const auto key = [this](const QKeySequence& keys, void (TPlaylistForm::*click)()) {
+    auto* shortcut = new QShortcut(keys, PlaylistGrid, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, click);
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_Up), &TPlaylistForm::PMupClick);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Down), &TPlaylistForm::PMdownClick);
+  key(QKeySequence::Delete, &TPlaylistForm::PMdeleteClick);
+  PlaylistGrid->setAccessibleName(tr("Playliste"));
+  PlaylistGrid->setAccessibleDescription(
+      tr("Strg+Pfeil nach oben und unten verschieben den Eintrag, Entf löscht ihn; "
+         "die Menütaste öffnet das Menü."));
   connect(PlaylistGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
@@ -219,6 +235,8 @@ void TPlaylistForm::FillGrid() {
   playlist.Refill();
   QPalette pal = PlaylistGrid->palette();
   pal.setColor(QPalette::Base, QColor(0xF0, 0xF0, 0xFF));
+  // The grid stays light on a dark desktop too: its text stays dark on it.
+  pal.setColor(QPalette::Text, Qt::black);
   PlaylistGrid->setPalette(pal);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/ColorScheme.h"
 #include "app/CommandLine.h"
 #include "app/MprisService.h"
 #include "app/FileNameBytes.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("Zelbrin"));
   // Lets Wayland desktops match the window to its launcher and icon.
   app.setDesktopFileName(QStringLiteral("org.zelbrin.Zelbrin"));
+  FollowColorScheme(app);
 
   // Installed first: a signal that arrives during start-up waits for the event loop.
   TerminationSignals terminationSignals;

@@ -1,9 +1,13 @@
 #include "display/KaraokePanel.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
+#include "display/DisplayAccessibility.h"
 #include "display/DisplayScale.h"
 #include "song/PlaybackState.h"
 #include "song/ReadWriteSMF.h"
@@ -64,7 +68,94 @@ void DrawAt(QPainter& painter, int x, int y, const QString& text) {
 }  // namespace
 
 TKaraokePanel::TKaraokePanel(QWidget* parent, const TLyricLines& lines)
-    : TSizeablePanel(parent), lines_(lines) {}
+    : TSizeablePanel(parent), lines_(lines) {
+  // Reached by Tab, so that a screen reader can read the lines and Enter opens the lyrics screen.
+  setFocusPolicy(Qt::StrongFocus);
+  InstallDisplayAccessibility();
+}
+
+QPalette TKaraokePanel::Desktop() const {
+  return QApplication::palette(this);
+}
+
+TKaraokePanel::Page TKaraokePanel::ShownPage() const {
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  if (song == nullptr) return Page::None;
+  if (Playing.load(std::memory_order_acquire) && song->HasLyrics()) return Page::Karaoke;
+  return Page::Information;
+}
+
+QStringList TKaraokePanel::TextLines() const {
+  QStringList shown;
+  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
+  const Page page = ShownPage();
+  if (page == Page::Karaoke) {
+    // Line 3 is the sung part of line 4: read once, as the whole line.
+    for (const int n : {1, 2, 4, 5})
+      if (!lines_.Line(n).empty()) shown << FromUtf8(lines_.Line(n));
+  } else if (page == Page::Information) {
+    shown << QString::fromStdString(ConvertToUTF8(song->FileName));
+    if (!song->Copyright.empty()) shown << tr("Copyright: %1").arg(FromSong(*song, song->Copyright));
+    shown << tr("Format: %1").arg(song->MIDIfileFormat);
+    shown << tr("Auflösung: %1 Ticks per Quarter").arg(song->Division);
+    const auto orDash = [&](const std::string& text) {
+      return text.empty() ? QStringLiteral("-") : FromSong(*song, text);
+    };
+    for (int i = 1; i <= song->NumTracks; ++i) {
+      const R_ONE_TRACK& track = song->Tracks[i];
+      shown << tr("Spur %1: %2, Instrument %3, %4 Bytes")
+                   .arg(i)
+                   .arg(orDash(track.TrackName), orDash(track.InstrName))
+                   .arg(track.NumBytes);
+    }
+  }
+  return shown;
+}
+
+int TKaraokePanel::ReadingLine() const {
+  return std::clamp(readingLine_, 0, std::max(0, static_cast<int>(TextLines().size()) - 1));
+}
+
+void TKaraokePanel::SetReadingLine(int line) {
+  readingLine_ = line;
+  QAccessibleTextCursorEvent moved(this, ReadingOffset());
+  QAccessible::updateAccessibility(&moved);
+}
+
+int TKaraokePanel::ReadingOffset() const {
+  const QStringList lines = TextLines();
+  int offset = 0;
+  for (int i = 0; i < ReadingLine(); ++i) offset += static_cast<int>(lines[i].size()) + 1;
+  return offset;
+}
+
+void TKaraokePanel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit DoubleClicked();
+      return;
+    // A screen reader reads the line it is moved to.
+    case Qt::Key_Up:
+      SetReadingLine(ReadingLine() - 1);
+      return;
+    case Qt::Key_Down:
+      SetReadingLine(std::min(ReadingLine() + 1, static_cast<int>(TextLines().size()) - 1));
+      return;
+    case Qt::Key_Home:
+      SetReadingLine(0);
+      return;
+    default:
+      TSizeablePanel::keyPressEvent(event);
+  }
+}
+
+void TKaraokePanel::resizeEvent(QResizeEvent* event) {
+  TSizeablePanel::resizeEvent(event);
+  // A song without lyrics leaves the panel no room: Tab would stop on nothing to be seen.
+  setFocusPolicy(height() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  if (height() == 0 && hasFocus()) focusNextChild();
+}
 
 void TKaraokePanel::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit DoubleClicked();
@@ -73,15 +164,27 @@ void TKaraokePanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TKaraokePanel::paintEvent(QPaintEvent* event) {
   // The page decides the background, so it is chosen before the background is filled.
-  const TSMF* song = CurrentSong.load(std::memory_order_acquire);
-  if (song == nullptr)
-    page_ = Page::None;
-  else if (Playing.load(std::memory_order_acquire) && song->HasLyrics())
-    page_ = Page::Karaoke;
-  else
-    page_ = Page::Information;
-  StoreColor(page_ == Page::Karaoke ? QColor(Qt::black) : QColor());
+  page_ = ShownPage();
+  // The panel has a colour of its own rather than its parent's grey: the desktop's window colour.
+  StoreColor(page_ == Page::Karaoke ? QColor(Qt::black) : Desktop().color(QPalette::Window));
   TSizeablePanel::paintEvent(event);
+  if (hasFocus()) {
+    // A solid ring: the style's own focus look is lost on the black karaoke page.
+    QPainter painter(this);
+    painter.setPen(
+        QPen(page_ == Page::Karaoke ? QColor(Qt::white) : Desktop().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+  }
+  // Screen readers learn of each new line as it is shown (a braille line follows it); the lines are
+  // painted when they change.
+  if (QAccessible::isActive()) {
+    const QStringList now = TextLines();
+    if (now != toldLines_) {
+      QAccessibleTextUpdateEvent update(this, 0, toldLines_.join(u'\n'), now.join(u'\n'));
+      toldLines_ = now;
+      QAccessible::updateAccessibility(&update);
+    }
+  }
 }
 
 void TKaraokePanel::Paint(QPainter& painter) {
@@ -120,7 +223,9 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
   font.setPointSize(LH - 9);
   painter.setFont(font);
   painter.setBackgroundMode(Qt::TransparentMode);
-  const QColor black(0, 0, 0);
+  // The page lies on the desktop's window colour: its text is the desktop's text colour (black on
+  // a light palette), so that it stays legible on a dark one.
+  const QColor black = Desktop().color(QPalette::WindowText);
   painter.setPen(black);
 
   TSMF* current = CurrentSong.load(std::memory_order_acquire);
@@ -154,7 +259,7 @@ void TKaraokePanel::PaintInformation(QPainter& painter) {
     if (track.InstrName.empty()) track.InstrName = "-";
     // Rows below the panel are not drawn: a song may have thousands of tracks.
     if (y - LH > height()) continue;
-    painter.setPen(QColor(0, 0, 255));
+    painter.setPen(Desktop().color(QPalette::Link));
     DrawAt(painter, 10, y, QString::number(i));
     painter.setPen(black);
     DrawAt(painter, 58, y, FromSong(song, track.TrackName));

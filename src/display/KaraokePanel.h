@@ -21,6 +21,18 @@ class TKaraokePanel : public TSizeablePanel {
 
   TKaraokePanel(QWidget* parent, const TLyricLines& lines);
 
+  enum class Page { None, Karaoke, Information };
+  /// The page the panel shows: karaoke lines while a song with lyrics plays, else its information.
+  Page ShownPage() const;
+  /// What the page says, one entry a line, for screen readers: the karaoke lines that are not
+  /// empty (the sung part only as the whole line), or the song's information.
+  QStringList TextLines() const;
+  /// The line of TextLines a screen reader reads from, 0-based; Up and Down move it.
+  int ReadingLine() const;
+  void SetReadingLine(int line);
+  /// Where that line starts in TextLines joined by line breaks.
+  int ReadingOffset() const;
+
  signals:
   /// A double click: the user asks for the lyrics screen.
   void DoubleClicked();
@@ -28,15 +40,20 @@ class TKaraokePanel : public TSizeablePanel {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void Paint(QPainter& painter) override;
 
  private:
-  enum class Page { None, Karaoke, Information };
   void PaintKaraoke(QPainter& painter);
   void PaintInformation(QPainter& painter);
+  /// The desktop's palette, not the one the panel inherits from the grey bottom area.
+  QPalette Desktop() const;
 
   const TLyricLines& lines_;
   Page page_ = Page::None;
+  QStringList toldLines_;  // what screen readers were last told
+  int readingLine_ = 0;
 };
 
 }  // namespace zelbrin

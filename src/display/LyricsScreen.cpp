@@ -1,10 +1,13 @@
 #include "display/LyricsScreen.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+
+#include "display/DisplayAccessibility.h"
 
 namespace zelbrin {
 
@@ -44,6 +47,7 @@ TLyricsScreen::TLyricsScreen(Transport& transport, std::function<int64_t()> posi
   connect(&repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   transport_.AddListener(*this);
   if (transport_.State() == PlayState::Playing) repaint_.start();
+  InstallDisplayAccessibility();
 }
 
 TLyricsScreen::~TLyricsScreen() {
@@ -95,6 +99,12 @@ void TLyricsScreen::PaintBackground(QPainter& painter) {
   painter.drawPixmap(0, 0, scaledPicture_);
 }
 
+QStringList TLyricsScreen::TextLines() const {
+  QStringList shown;
+  for (const LaidOutLine& line : CurrentFrame().lines) shown << line.text;
+  return shown;
+}
+
 void TLyricsScreen::PlayStateChanged(PlayState state) {
   if (state == PlayState::Playing)
     repaint_.start();
@@ -130,6 +140,16 @@ void TLyricsScreen::paintEvent(QPaintEvent* /*event*/) {
       painter.setClipRect(QRectF(line.x, line.top, line.sungWidth, frame.lineHeight));
       painter.fillPath(path, look_.sung);
       painter.restore();
+    }
+  }
+  // Screen readers learn of each new line once, not at each of the fifty frames a second.
+  if (QAccessible::isActive()) {
+    QStringList now;
+    for (const LaidOutLine& line : frame.lines) now << line.text;
+    if (now != toldLines_) {
+      QAccessibleTextUpdateEvent told(this, 0, toldLines_.join(u'\n'), now.join(u'\n'));
+      toldLines_ = now;
+      QAccessible::updateAccessibility(&told);
     }
   }
   if (frame.countInDots > 0 && !frame.lines.empty()) {

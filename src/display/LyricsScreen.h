@@ -33,6 +33,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
   const LyricsScreenLook& Look() const { return look_; }
   /// The frame the screen shows now, at its size.
   LyricFrame CurrentFrame() const;
+  /// The lines of that frame from top to bottom, for screen readers.
+  QStringList TextLines() const;
 
   void PlayStateChanged(PlayState state) override;
   void PositionMoved(uint32_t ms) override;
@@ -71,6 +73,7 @@ class TLyricsScreen : public QWidget, public TransportListener {
   QPixmap scaledPicture_;  // at the screen's size
   QString note_;           // what the last key changed, shown briefly
   QElapsedTimer noteShown_;
+  QStringList toldLines_;      // what screen readers were last told
 };
 
 }  // namespace zelbrin

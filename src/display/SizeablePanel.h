@@ -53,6 +53,8 @@ class TMyPanelAsButton : public TSizeablePanel {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void Paint(QPainter& painter) override;
   void paintEvent(QPaintEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "display/DisplayAccessibility.h"
 #include "display/DisplayScale.h"
 #include "display/TrackClipPanel.h"
 #include "display/TrackManagerPanel.h"
@@ -71,6 +72,11 @@ TTrackInfoPanel::TTrackInfoPanel(QWidget* parent) : TSizeablePanel(parent) {
   MuteButton = MakeButton(this, ppi, 21, QStringLiteral("M"), QColor(160, 160, 255));
   SoloButton->OnClick = [this] { SoloClick(); };
   MuteButton->OnClick = [this] { MuteClick(); };
+  SoloButton->setAccessibleName(tr("Solo"));
+  SoloButton->setAccessibleDescription(tr("Nur die Spuren mit Solo hören."));
+  MuteButton->setAccessibleName(tr("Stumm"));
+  MuteButton->setAccessibleDescription(tr("Diese Spur nicht hören."));
+  InstallDisplayAccessibility();
 }
 
 void TTrackInfoPanel::Paint(QPainter& /*painter*/) {

@@ -43,6 +43,11 @@ class TTrackInfoPanel : public TSizeablePanel {
     update();
   }
   uint32_t TrackID() const { return trackID_; }
+  const QString& TrackName() const { return trackName_; }
+  const QString& InstrName() const { return instrName_; }
+  const QString& NumMIDImessages() const { return numMIDImessages_; }
+  const QString& NumBytes() const { return numBytes_; }
+  const QString& ProgChangeValue() const { return progChangeValue_; }
 
   TTrackManagerPanel* Manager = nullptr;
   TTrackClipPanel* ClipPanel = nullptr;

@@ -101,6 +101,7 @@ TAboutForm::TAboutForm(const QString& supportAddress, const QString& donationPag
   BitBtn1->setGeometry(16, 104, 178, 86);
   BitBtn1->setIcon(DonatePicture(QSize(170, 78)));
   BitBtn1->setIconSize(QSize(170, 78));
+  BitBtn1->setAccessibleName(tr("Spenden"));
   StaticText2 =
       CentredText("This software is free so please donate to help support the software and site costs.",
                   QRect(202, 98, 200, 50), panel);

@@ -53,6 +53,7 @@ QLineEdit* AddCountRow(QWidget* panel, const QString& label) {
   auto* edit = new QLineEdit(panel);
   edit->setReadOnly(true);
   edit->setAlignment(Qt::AlignCenter);
+  text->setBuddy(edit);
   // Beside its label also where the font is wider than the design's.
   edit->setGeometry(std::max(160, text->geometry().right() + 8), 13, 80, 23);
   return edit;
@@ -108,6 +109,11 @@ TEventForm::TEventForm(const TSMF& song, QWidget* parent) : QWidget(parent), son
   TaktartGrid = MakeGrid(taktart_, kRowHeight, {32, 90, 90, 100, 210}, tab);
   tab->layout()->addWidget(TaktartGrid);
   PageControl->addTab(tab, tr("Taktart-Liste"));
+
+  LabelTrackNo->setBuddy(UpDown1);
+  // Each grid is named as its tab is labelled.
+  for (QTableView* grid : {EventGrid, TempoGrid, SysExGrid, TaktartGrid})
+    grid->setAccessibleName(PageControl->tabText(PageControl->indexOf(grid->parentWidget())));
 
   // FormCreate
   resize(kFormWidth, kDesignHeight);

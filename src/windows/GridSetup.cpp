@@ -15,6 +15,8 @@ QTableView* MakeGrid(QAbstractItemModel* model, int rowHeight, std::initializer_
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid->setShowGrid(true);
   grid->setWordWrap(false);
+  // Tab leaves the grid for the window's next control; the arrow keys move between cells.
+  grid->setTabKeyNavigation(false);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Fixed row heights let the view place a million rows without measuring any of them.

@@ -73,8 +73,8 @@ TTextFrame1::TTextFrame1(const TextFrameDesign& design, QWidget* parent) : QWidg
   connect(TextGrid, &QTableView::clicked, this, &TTextFrame1::TextGridClick);
 }
 
-void TTextFrame1::InitList(const QString& /*title*/, uint8_t kind, int ppi, const TSMF* song,
-                           R_TEXT_NODE* node) {
+void TTextFrame1::InitList(const QString& title, uint8_t kind, int ppi, const TSMF* song, R_TEXT_NODE* node) {
+  TextGrid->setAccessibleName(title);
   ListKind = kind;
   SourceList = song != nullptr ? &song->MyTextList : nullptr;
   songFileName_ = song != nullptr ? song->FileName : std::string();

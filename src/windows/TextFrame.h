@@ -33,7 +33,7 @@ class TTextFrame1 : public QWidget {
 
   /// Lists the whole chain that node belongs to. kind is the meta-event type of the texts (5
   /// lyrics and 1 texts can be saved). Without a song the save button is disabled. ppi is that of
-  /// the monitor showing the main window. title is not shown.
+  /// the monitor showing the main window. title is not shown; screen readers name the grid with it.
   void InitList(const QString& title, uint8_t kind, int ppi, const TSMF* song, R_TEXT_NODE* node);
   void FillTextGrid(R_TEXT_NODE* node);
   void ButtonSaveAsTextClick();
