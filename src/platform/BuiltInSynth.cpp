@@ -95,7 +95,7 @@ struct BuiltInSynthSystem::Impl {
   // Only while no thread sends or renders: forgets everything queued and the clocks.
   void Reset() {
     handOver.Reset();
-    host.Reset(settings);
+    host.Reset(settings, options.bufferFrames);
     renderer.Reset(options.sampleRate, host.BufferFrames());
   }
 
@@ -145,8 +145,6 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
   impl->settings = new_fluid_settings();
   if (impl->settings != nullptr) {
     fluid_settings_setnum(impl->settings, "synth.sample-rate", impl->options.sampleRate);
-    fluid_settings_setint(impl->settings, "audio.period-size", synth::kPeriodSize);
-    fluid_settings_setint(impl->settings, "audio.periods", synth::kPeriods);
     // Only the thread that renders ever calls the synth's event functions.
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
     if (!impl->options.alsaDevice.empty())

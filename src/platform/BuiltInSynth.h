@@ -30,6 +30,9 @@ struct BuiltInSynthOptions {
   double chorusLevel = -1;
   /// Voices at most, 1 to 65535; 0 keeps FluidSynth's own 256.
   int polyphony = 0;
+  /// The audio device's first buffer in frames, rounded up to whole 64-frame periods, at most
+  /// 8192; 0: 320 (7.3 ms at 44.1 kHz). Underruns double it.
+  int bufferFrames = 0;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
   double sampleRate = 44100.0;
@@ -104,8 +107,8 @@ class BuiltInSynthSystem : public MidiSystem {
   /// Long enough to ride out a timer thread held up by a loaded machine; a drop takes back what
   /// is ahead, so a mute or pause is still heard at once.
   int64_t OutTimedLookAheadNs(MidiHandle handle) override;
-  /// After an underrun, restarts the audio driver with twice the buffer (up to 186 ms at 44.1 kHz,
-  /// as FluidSynth's settings allow) and says so in the library log.
+  /// After an underrun, restarts the audio driver with twice the buffer (up to 8192 frames, 186 ms
+  /// at 44.1 kHz) and says so in the library log.
   void Service() override;
   /// Frames the audio device buffers now.
   int BufferFrames() const;

@@ -168,10 +168,11 @@ namespace {
 // The synth playing to ALSA's null device, which it paces itself: an audio thread without a
 // sound card. Null when this machine's FluidSynth or ALSA cannot open it.
 std::unique_ptr<BuiltInSynthSystem> OpenOnNullDevice(MidiHandle& handle, BuiltInSynthSystem::ApplyProbe probe,
-                                                     void* context) {
+                                                     void* context, int bufferFrames = 0) {
   BuiltInSynthOptions options;
   options.audioDriver = "alsa";
   options.alsaDevice = "null";
+  options.bufferFrames = bufferFrames;
   auto synth = std::make_unique<BuiltInSynthSystem>(options);
   // Before the open: the audio thread reads it from its first callback on.
   synth->SetApplyProbe(probe, context);
@@ -262,7 +263,7 @@ bool WaitFor(Condition condition) {
 TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
   AudioStall stall;
   MidiHandle h = 0;
-  auto synth = OpenOnNullDevice(h, &AudioStall::Probe, &stall);
+  auto synth = OpenOnNullDevice(h, &AudioStall::Probe, &stall, 4096);
   if (!synth) GTEST_SKIP() << "no ALSA null device or no sound font";
   std::vector<std::string> lines;
   SetLibraryLogHook([&](const std::string& line) { lines.push_back(line); });

@@ -124,6 +124,28 @@ TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaAndJack) {
   fs::remove_all(run);
 }
 
+// Only a PCM that ends in ALSA's null device takes sound at once; a server's driver keeps time
+// whatever ALSA has. A PCM that cannot be opened is not guessed at. (Cards and the loopback card:
+// the tests in the virtual machine.)
+TEST(AudioDrivers, OnlyWhatEndsInTheNullDeviceIsTakenForOneThatDoesNotKeepTime) {
+  struct Case {
+    const char* driver;
+    const char* device;
+    DeviceTiming timing;
+  } const cases[] = {
+      {"alsa", "null", DeviceTiming::kTakesAtOnce},
+      {"alsa", "plug:null", DeviceTiming::kTakesAtOnce},
+      {"alsa", "hw:zelbrin-no-such-card", DeviceTiming::kUnknown},
+      {"pipewire", "null", DeviceTiming::kKeepsTime},
+      {"pulseaudio", "", DeviceTiming::kKeepsTime},
+      {"jack", "", DeviceTiming::kKeepsTime},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " " + c.device);
+    EXPECT_EQ(TimingOfDevice(c.driver, c.device), c.timing);
+  }
+}
+
 // The termination signals' handlers as they are now.
 std::vector<void (*)(int)> TerminationHandlers() {
   std::vector<void (*)(int)> handlers;

@@ -28,6 +28,17 @@ struct AudioBuffer {
   int Frames() const { return periodSize * periods; }
 };
 
+// Periods of 64 frames while their count allows, longer ones beyond 4096 frames, so that every
+// period ends on a block edge.
+AudioBuffer FirstBuffer(int frames) {
+  if (frames <= 0) return {};
+  frames = std::min(frames, kMaxBufferFrames);
+  const int periodSize =
+      kPeriodSize * ((frames + kPeriodSize * kMaxPeriods - 1) / (kPeriodSize * kMaxPeriods));
+  const int periods = std::clamp((frames + periodSize - 1) / periodSize, kMinPeriods, kMaxPeriods);
+  return {periodSize, periods};
+}
+
 // What the settings hold, which is what FluidSynth took of what it was asked.
 AudioBuffer BufferOf(fluid_settings_t* settings) {
   AudioBuffer buffer;
@@ -66,10 +77,11 @@ void Silence(int len, int nout, float* out[]) {
 
 }  // namespace
 
-void AudioHost::Reset(fluid_settings_t* settings) {
-  bufferFrames.store(kPeriodSize * kPeriods, std::memory_order_relaxed);
-  fluid_settings_setint(settings, "audio.period-size", kPeriodSize);
-  fluid_settings_setint(settings, "audio.periods", kPeriods);
+void AudioHost::Reset(fluid_settings_t* settings, int frames) {
+  const AudioBuffer first = FirstBuffer(frames);
+  bufferFrames.store(first.Frames(), std::memory_order_relaxed);
+  fluid_settings_setint(settings, "audio.period-size", first.periodSize);
+  fluid_settings_setint(settings, "audio.periods", first.periods);
   largestTold = false;
   underrunsServiced = 0;
   unpacedTold = false;
@@ -86,8 +98,15 @@ bool AudioHost::Start(fluid_settings_t* settings, const std::string& wantedDrive
   const std::vector<std::string> order = AudioDriverOrder(wantedDriver, AvailableDrivers(settings));
   std::vector<std::string> tried;
   const KeepOwnSignals signals;
+  char* alsaDevice = nullptr;
+  fluid_settings_dupstr(settings, "audio.alsa.device", &alsaDevice);
+  const std::string device = alsaDevice != nullptr ? alsaDevice : "";
+  fluid_free(alsaDevice);
   for (const std::string& name : order) {
     LibraryLogCapture capture;
+    // Known before the first callback: the loopback card, for one, was once taken for a device
+    // that does not keep time after a stall, and then paced a buffer late on top of its own.
+    renderer.SetDeviceTiming(TimingOfDevice(name, device));
     fluid_settings_setstr(settings, "audio.driver", name.c_str());
     driver = new_fluid_audio_driver2(settings, Callback, this);
     if (driver != nullptr) {

@@ -79,6 +79,7 @@ void BlockRenderer::Reset(double newRate, int bufferFrames) {
   rate = newRate;
   underrunsBefore = 0;
   clock.Start(rate, bufferFrames);
+  pacer.SetTiming(DeviceTiming::kUnknown);
   pacer.Start(rate, bufferFrames);
   reanchor = false;
   unpaced.store(false, std::memory_order_relaxed);
