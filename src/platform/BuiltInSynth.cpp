@@ -62,6 +62,16 @@ std::string StackName(const std::vector<std::string>& fonts) {
   return name;
 }
 
+// Reverb, chorus and polyphony go into the settings that the next synth is made with.
+void SetSoundSettings(fluid_settings_t* settings, const BuiltInSynthOptions& o) {
+  fluid_settings_setint(settings, "synth.reverb.active", o.reverb ? 1 : 0);
+  fluid_settings_setint(settings, "synth.chorus.active", o.chorus ? 1 : 0);
+  // FluidSynth refuses a value outside its range and keeps its own.
+  if (o.reverbLevel >= 0) fluid_settings_setnum(settings, "synth.reverb.level", o.reverbLevel);
+  if (o.chorusLevel >= 0) fluid_settings_setnum(settings, "synth.chorus.level", o.chorusLevel);
+  if (o.polyphony > 0) fluid_settings_setint(settings, "synth.polyphony", o.polyphony);
+}
+
 }  // namespace
 
 // The port's own state is set up under setupMutex; the parts below own the rest, each of one
@@ -75,6 +85,7 @@ struct BuiltInSynthSystem::Impl {
   mutable std::mutex setupMutex;
   std::string openError;
   std::string fontName;
+  std::vector<std::string> fontFiles;
 
   HandOver handOver;
   BlockRenderer renderer{handOver};
@@ -106,6 +117,7 @@ struct BuiltInSynthSystem::Impl {
       if (left != nullptr) delete_fluid_synth(left);
     renderer.Attach(nullptr);
     fontName.clear();
+    fontFiles.clear();
   }
 
   // The stack, else the first font that loads; on failure openError says where it looked and
@@ -113,8 +125,22 @@ struct BuiltInSynthSystem::Impl {
   bool LoadFont() {
     if (!options.fontStack.empty()) {
       openError = LoadStack(renderer.Synth(), options.fontStack);
-      if (openError.empty()) fontName = StackName(options.fontStack);
-      return openError.empty();
+      if (openError.empty()) {
+        fontName = StackName(options.fontStack);
+        fontFiles = options.fontStack;
+        return true;
+      }
+      if (!options.searchAfterStack) return false;
+      LogLibraryLine("Zelbrin GM Synth: " + openError + "; the sound font is searched for instead");
+      // A font of the failed stack may have loaded: the search starts on a clean synth.
+      fluid_synth_t* failed = renderer.Synth();
+      renderer.Attach(new_fluid_synth(settings));
+      delete_fluid_synth(failed);
+      openError.clear();
+      if (renderer.Synth() == nullptr) {
+        openError = "FluidSynth could not create a synthesizer";
+        return false;
+      }
     }
     const std::vector<std::string> candidates =
         options.soundFonts.empty() ? SoundFontCandidates(options.soundFont) : options.soundFonts;
@@ -123,6 +149,7 @@ struct BuiltInSynthSystem::Impl {
       std::string why = LoadInto(renderer.Synth(), font);
       if (why.empty()) {
         fontName = font;
+        fontFiles = {font};
         return true;
       }
       failed.push_back(std::move(why));
@@ -149,13 +176,7 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
     if (!impl->options.alsaDevice.empty())
       fluid_settings_setstr(impl->settings, "audio.alsa.device", impl->options.alsaDevice.c_str());
-    const BuiltInSynthOptions& o = impl->options;
-    fluid_settings_setint(impl->settings, "synth.reverb.active", o.reverb ? 1 : 0);
-    fluid_settings_setint(impl->settings, "synth.chorus.active", o.chorus ? 1 : 0);
-    // FluidSynth refuses a value outside its range and keeps its own.
-    if (o.reverbLevel >= 0) fluid_settings_setnum(impl->settings, "synth.reverb.level", o.reverbLevel);
-    if (o.chorusLevel >= 0) fluid_settings_setnum(impl->settings, "synth.chorus.level", o.chorusLevel);
-    if (o.polyphony > 0) fluid_settings_setint(impl->settings, "synth.polyphony", o.polyphony);
+    SetSoundSettings(impl->settings, impl->options);
   }
 }
 
@@ -275,6 +296,23 @@ std::string BuiltInSynthSystem::SoundFont() const {
   return impl->fontName;
 }
 
+std::vector<std::string> BuiltInSynthSystem::SoundFontFiles() const {
+  std::lock_guard lock(impl->setupMutex);
+  return impl->fontFiles;
+}
+
+void BuiltInSynthSystem::SetSoundOptions(const BuiltInSynthOptions& options) {
+  std::lock_guard lock(impl->setupMutex);
+  if (impl->settings == nullptr) return;
+  BuiltInSynthOptions& o = impl->options;
+  o.reverb = options.reverb;
+  o.reverbLevel = options.reverbLevel;
+  o.chorus = options.chorus;
+  o.chorusLevel = options.chorusLevel;
+  o.polyphony = options.polyphony;
+  SetSoundSettings(impl->settings, o);
+}
+
 std::string BuiltInSynthSystem::SwitchSoundFonts(const std::vector<std::string>& fonts) {
   std::lock_guard lock(impl->setupMutex);
   if (impl->handle.load(std::memory_order_acquire) == 0) return "the built-in synth is not open";
@@ -303,6 +341,7 @@ std::string BuiltInSynthSystem::SwitchSoundFonts(const std::vector<std::string>&
     if (fluid_synth_t* old = impl->renderer.TakeRetired(); old != nullptr) delete_fluid_synth(old);
   }
   impl->fontName = StackName(fonts);
+  impl->fontFiles = fonts;
   return {};
 }
 

@@ -63,6 +63,10 @@ TEST(SoundFonts, SettingThenEnvironmentThenSystemThenHomeFolders) {
   // The home folder's fonts come last, by name, and only fonts.
   EXPECT_EQ(fonts[fonts.size() - 2], (home / ".local/share/soundfonts/a.SF2").string());
   EXPECT_EQ(fonts.back(), (home / ".local/share/soundfonts/b.sf2").string());
+
+  // A link to a font found before (as Debian's default-GM.sf2 is) is not offered again.
+  fs::create_symlink(chosen, home / ".local/share/soundfonts/c.sf2");
+  EXPECT_EQ(SoundFontCandidates(chosen), fonts);
   fs::remove_all(home);
 }
 
