@@ -88,6 +88,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// The synth that plays switched its fonts: the song goes on at its place with its programs
   /// and controllers sent again (a pause keeps its place, and Play sends them).
   void ChaseAfterSoundSwitch();
+  /// Whether the chosen output is the built-in synth, which alone plays more than 16 channels.
+  bool OutputIsBuiltInSynth();
 
   // ---- file loading ----
   /// File names are bytes, as the system gives them; they are converted only to be shown.

@@ -16,13 +16,16 @@ void TMainForm::OpenSoundFontsClick() {
   dialog.exec();
 }
 
-void TMainForm::ChaseAfterSoundSwitch() {
-  // Another port kept its sounds.
+bool TMainForm::OutputIsBuiltInSynth() {
   const int32_t out = engine->CurrentOut.load();
   MidiOutCaps caps;
-  if (out < 0 || engine->System().OutCaps(static_cast<uint32_t>(out), caps) != MMSYSERR_NOERROR ||
-      caps.szPname != BuiltInSynthSystem::kPortName)
-    return;
+  return out >= 0 && engine->System().OutCaps(static_cast<uint32_t>(out), caps) == MMSYSERR_NOERROR &&
+         caps.szPname == BuiltInSynthSystem::kPortName;
+}
+
+void TMainForm::ChaseAfterSoundSwitch() {
+  // Another port kept its sounds.
+  if (!OutputIsBuiltInSynth()) return;
   const int64_t at = PlayingPositionMs();
   // A jump to where the song is chases it into the new synth while it plays on; a seek while
   // paused has the next Play do so. From the top, the song sends everything itself.

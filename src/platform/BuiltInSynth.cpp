@@ -17,6 +17,7 @@
 #include "platform/synth/DropHandshake_p.h"
 #include "platform/synth/HandOver_p.h"
 #include "platform/synth/OpenError_p.h"
+#include "platform/synth/Ports_p.h"
 #include "platform/synth/SongClock_p.h"
 
 namespace zelbrin {
@@ -172,6 +173,7 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
   impl->settings = new_fluid_settings();
   if (impl->settings != nullptr) {
     fluid_settings_setnum(impl->settings, "synth.sample-rate", impl->options.sampleRate);
+    fluid_settings_setint(impl->settings, "synth.midi-channels", synth::kChannels);
     // Only the thread that renders ever calls the synth's event functions.
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
     if (!impl->options.alsaDevice.empty())

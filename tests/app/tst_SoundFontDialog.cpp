@@ -1,5 +1,6 @@
 // The sound font dialog on a synth without an audio driver: a font that fails says which and why
-// and the old one plays on, a stack is switched to as checked, and the choices are remembered.
+// and the old one plays on, a stack is switched to as checked, and the choices are remembered;
+// and what the window says of a song for more ports than its output has.
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "AppTestSupport.h"
 #include "app/IniFile.h"
 #include "app/Settings.h"
 #include "app/SoundFontDialog.h"
@@ -118,6 +120,29 @@ class TestSoundFontDialog : public QObject {
     QVERIFY(dialog.Apply());
     QCOMPARE(switched.count(), 1);
     QCOMPARE(applied.count(), 2);
+  }
+
+  // On a port with one set of 16 channels, the window says that a song for two ports plays on
+  // the first one's channels; a song for one port says nothing of it.
+  void ASongForMorePortsThanTheOutputHasSaysSoBesideTheFile() {
+    QTemporaryDir dir;
+    test::MainFormFixture window;
+    QVERIFY(window.Open(dir.filePath(QStringLiteral("Zelbrin.ini"))));
+    test::TrackBuilder first;
+    first.NoteOn(0, 0, 60, 90).NoteOn(100, 0, 60, 0).EndOfTrack();
+    test::TrackBuilder second;
+    second.Meta(0, 0x21, test::Bytes{0x01}).NoteOn(0, 0, 64, 90).NoteOn(100, 0, 64, 0).EndOfTrack();
+    const std::string two =
+        test::WriteSongFile(dir.filePath(QStringLiteral("zwei.mid")).toStdString(),
+                            test::SmfBuilder(1, 480).AddTrack(first).AddTrack(second).Build());
+    QCOMPARE(window.form->LoadFile(two), 0);
+    QVERIFY2(window.form->StatusText(3).startsWith(
+                 QStringLiteral("2 MIDI-Ports, hier auf den 16 Kanälen des ersten")),
+             qPrintable(window.form->StatusText(3)));
+    const std::string one =
+        test::WriteSongFile(dir.filePath(QStringLiteral("eins.mid")).toStdString(), test::ShortSongBytes());
+    QCOMPARE(window.form->LoadFile(one), 0);
+    QVERIFY(!window.form->StatusText(3).contains(QStringLiteral("MIDI-Ports")));
   }
 
   void TheChoicesAreRememberedAndWhatIsNoChoiceReadsAsTheDefault() {

@@ -147,5 +147,40 @@ TEST_F(SynthPlaybackTest, AfterAFontSwitchAJumpToThePlaceGivesTheNewSynthTheSong
   transport.Stop();
 }
 
+// A song for two ports (FF 21) plays on 32 channels of the built-in synth: the same channel of
+// each port has its own program and its own notes.
+TEST_F(SynthPlaybackTest, EachPortOfASongHasSixteenChannelsOfItsOwn) {
+  BuiltInSynthOptions options;
+  options.audio = false;
+  auto owned = std::make_unique<BuiltInSynthSystem>(options);
+  BuiltInSynthSystem* synth = owned.get();
+  ManualClockEngine run;
+  if (!run.Start(std::move(owned), synth, nullptr)) GTEST_SKIP() << "no General MIDI sound font installed";
+  TrackBuilder conductor;
+  conductor.Tempo(0, 480000).EndOfTrack(0);
+  TrackBuilder piano;
+  piano.Program(0, 0, 0).NoteOn(100, 0, 60, 100).NoteOn(400, 0, 60, 0).EndOfTrack();
+  TrackBuilder strings;
+  strings.Meta(0, 0x21, Bytes{0x01})
+      .Program(0, 0, 48)
+      .NoteOn(100, 0, 67, 100)
+      .NoteOn(400, 0, 67, 0)
+      .EndOfTrack();
+  const Bytes image = SmfBuilder(1, 480).AddTrack(conductor).AddTrack(piano).AddTrack(strings).Build();
+  TSMF& song = run.engine->Song;
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "ports.mid"), 0);
+  CurrentSong.store(&song);
+  TSMF::Rewind();
+  Transport transport(*run.engine);
+  ASSERT_TRUE(transport.Play());
+  run.Run(300'000'000);
+  BuiltInSynthSystem::ChannelPreset preset;
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  EXPECT_EQ(preset.program, 0);
+  ASSERT_TRUE(synth->PresetOf(16, preset));
+  EXPECT_EQ(preset.program, 48) << "the second port's first channel";
+  transport.Stop();
+}
+
 }  // namespace
 }  // namespace zelbrin::test
