@@ -18,6 +18,9 @@ namespace {
 // The most a callback waits for its time on a device that does not keep time: one block's worth
 // at any rate a driver asks for.
 constexpr int64_t kLongestPaceNs = 100'000'000;
+// Underruns of the first second of sound do not grow the buffer: the audio thread's first renders
+// fault in the library's code and the font's samples, and the program is still starting.
+constexpr int64_t kSettlingNs = 1'000'000'000;
 // A callback that has not come for this long means the audio device has gone.
 constexpr int64_t kLostAfterNs = 500'000'000;
 
@@ -131,6 +134,11 @@ void AudioHost::WarmUp() {
   warmUp.store(false, std::memory_order_relaxed);
 }
 
+void AudioHost::SetReady() {
+  readyNs = MonotonicNanos();
+  ready.store(true, std::memory_order_release);
+}
+
 void AudioHost::Stop() {
   audioRunning.store(false, std::memory_order_release);
   ready.store(false, std::memory_order_release);
@@ -171,6 +179,7 @@ void AudioHost::Service(fluid_settings_t* settings, std::mutex& sendMutex) {
   const uint32_t underruns = renderer.Published().Underruns();
   if (underruns == underrunsServiced) return;
   underrunsServiced = underruns;
+  if (MonotonicNanos() - readyNs < kSettlingNs) return;
   const AudioBuffer now = BufferOf(settings);
   const AudioBuffer wanted = Grown(settings, now, kMaxBufferFrames);
   auto ms = [&](int frames) {

@@ -45,7 +45,7 @@ class AudioHost {
   /// does not call back soon renders its first block warm-up and all.
   void WarmUp();
   /// The sound font is in: the audio thread renders from its next callback on.
-  void SetReady() { ready.store(true, std::memory_order_release); }
+  void SetReady();
   /// Stops the driver; no audio thread runs afterwards.
   void Stop();
   /// The driver that plays ("" while none does).
@@ -97,6 +97,7 @@ class AudioHost {
   bool unpacedTold = false;
   bool largestTold = false;  // an underrun at the largest buffer was logged
   uint32_t underrunsServiced = 0;
+  int64_t readyNs = 0;  // when the sound started
   // The caller of OutLost's own.
   uint64_t lostSeenCallbacks = 0;
   int64_t lostSeenNs = 0;
