@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/IniFile.h"
 #include "app/SongSettings.h"
@@ -139,7 +140,9 @@ double LevelValue(const IniFile& ini, const QString& key, double high) {
 }  // namespace
 
 void SoundFontChoices::ApplyTo(BuiltInSynthOptions& options) const {
-  options.fontStack = stack;
+  // A font named for this start goes before what was remembered, as it goes before the search.
+  const char* named = std::getenv("ZELBRIN_SOUNDFONT");
+  if (named == nullptr || *named == '\0') options.fontStack = stack;
   options.searchAfterStack = true;
   options.reverb = reverb;
   options.reverbLevel = reverbLevel;

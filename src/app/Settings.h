@@ -66,7 +66,8 @@ struct SoundFontChoices {
   int resetDelayMs = kDefaultResetDelayMs;
 
   bool operator==(const SoundFontChoices&) const = default;
-  /// The synth's options with these choices; a remembered stack that fails gives way to the search.
+  /// The synth's options with these choices; a remembered stack that fails gives way to the
+  /// search, and a font named by $ZELBRIN_SOUNDFONT plays instead of it.
   void ApplyTo(BuiltInSynthOptions& options) const;
 };
 

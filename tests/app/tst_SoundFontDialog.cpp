@@ -182,6 +182,18 @@ class TestSoundFontDialog : public QObject {
     QVERIFY(read.reset == defaults.reset);
     QCOMPARE(read.resetDelayMs, defaults.resetDelayMs);
     QCOMPARE(read.stack, choices.stack);
+
+    // The remembered stack plays at the next start, unless a font is named for this one.
+    BuiltInSynthOptions options;
+    qunsetenv("ZELBRIN_SOUNDFONT");
+    read.ApplyTo(options);
+    QCOMPARE(options.fontStack, choices.stack);
+    QVERIFY(options.searchAfterStack);
+    qputenv("ZELBRIN_SOUNDFONT", "/fonts/other.sf2");
+    options = BuiltInSynthOptions{};
+    read.ApplyTo(options);
+    QVERIFY(options.fontStack.empty());
+    qunsetenv("ZELBRIN_SOUNDFONT");
   }
 };
 
