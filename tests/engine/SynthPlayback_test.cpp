@@ -148,7 +148,7 @@ TEST_F(SynthPlaybackTest, AfterAFontSwitchAJumpToThePlaceGivesTheNewSynthTheSong
 }
 
 // A song for two ports (FF 21) plays on 32 channels of the built-in synth: the same channel of
-// each port has its own program and its own notes.
+// each port has its own program, also after a jump.
 TEST_F(SynthPlaybackTest, EachPortOfASongHasSixteenChannelsOfItsOwn) {
   BuiltInSynthOptions options;
   options.audio = false;
@@ -179,6 +179,16 @@ TEST_F(SynthPlaybackTest, EachPortOfASongHasSixteenChannelsOfItsOwn) {
   EXPECT_EQ(preset.program, 0);
   ASSERT_TRUE(synth->PresetOf(16, preset));
   EXPECT_EQ(preset.program, 48) << "the second port's first channel";
+
+  // The chase keeps the ports apart: into a fresh synth, after a jump, each gets its own again.
+  ASSERT_EQ(synth->SwitchSoundFonts(synth->SoundFontFiles()), "");
+  run.Run(20'000'000);
+  transport.PlayFrom(static_cast<uint32_t>(Elapsed.load()));
+  run.Run(50'000'000);
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  EXPECT_EQ(preset.program, 0);
+  ASSERT_TRUE(synth->PresetOf(16, preset));
+  EXPECT_EQ(preset.program, 48);
   transport.Stop();
 }
 
