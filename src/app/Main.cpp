@@ -25,6 +25,7 @@
 #include "display/DisplayScale.h"
 #include "engine/EngineMessages.h"
 #include "engine/PortCaps.h"
+#include "platform/BuiltInSynth.h"
 #include "song/LoadLog.h"
 #include "song/Messages.h"
 #include "song/PlaySpeed.h"
@@ -126,8 +127,15 @@ void TMainForm::FormCreate() {
   StatusPanels[4]->setText(QStringLiteral("Low-Level-MIDI"));
   poster = std::make_unique<WindowPoster>([this](const Notification& n) { HandleNotification(n); });
   std::unique_ptr<MidiSystem> system = std::move(setup.System);
-  if (!system) system = MidiSystem::CreateDefault();
+  const SoundFontChoices sound = LoadSoundFontChoices(settingsPath);
+  if (!system) {
+    BuiltInSynthOptions synthOptions;
+    sound.ApplyTo(synthOptions);
+    system = MidiSystem::CreateDefault(synthOptions);
+  }
   engine = std::make_unique<TMidiEngine>(std::move(system), poster.get());
+  engine->Reset.kind.store(sound.reset);
+  engine->Reset.delayMs.store(sound.resetDelayMs);
   transport = std::make_unique<Transport>(*engine);
   transport->AddListener(*this);
   // Until a port is chosen nothing may sound: time-0 program changes would go to a port the
@@ -212,6 +220,7 @@ void TMainForm::BuildMenu() {
       play->addAction(tr("A–B-Schleife aufheben"), QKeySequence(Qt::Key_X), this, &TMainForm::ClearLoopAB);
   MenuLoopClear->setEnabled(false);
   play->addAction(tr("Kanäle"), this, &TMainForm::OpenMixerClick);
+  play->addAction(tr("Soundfonts und Klang…"), this, &TMainForm::OpenSoundFontsClick);
   MenuMelody = play->addAction(tr("Melodie aus"), QKeySequence(Qt::Key_M), this, &TMainForm::MelodyClick);
   MenuMelody->setCheckable(true);
   BtnMelody->setDefaultAction(MenuMelody);

@@ -83,6 +83,15 @@ class TMainForm : public QMainWindow, private TransportListener {
   /// Work waiting for the window to become idle.
   size_t PendingWork() const { return pending.size(); }
 
+  // ---- the built-in synth's sound (MainSoundFonts.cpp) ----
+  /// The sound font dialog; the choices are remembered and the reset choice taken at once.
+  void OpenSoundFontsClick();
+  /// The synth that plays switched its fonts: the song goes on at its place with its programs
+  /// and controllers sent again (a pause keeps its place, and Play sends them).
+  void ChaseAfterSoundSwitch();
+  /// Whether the chosen output is the built-in synth, which alone plays more than 16 channels.
+  bool OutputIsBuiltInSynth();
+
   // ---- file loading ----
   /// File names are bytes, as the system gives them; they are converted only to be shown.
   int32_t LoadFile(const std::string& name);

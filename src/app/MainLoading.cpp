@@ -117,6 +117,10 @@ void TMainForm::ShowLoadedSong() {
   StatusPanels[1]->setText(QString::fromStdString(FormatMinSec(song.TotalTime / 1000)));
   QString fileText = ShownFileName(song.FileName) +
                      QString::fromStdString("  (" + std::to_string(song.FileLength) + " Bytes)");
+  // Said once per song: a port with one set of 16 channels plays every port's parts on them.
+  if (song.PortCount > 1 && !OutputIsBuiltInSynth())
+    fileText = tr("%1 MIDI-Ports, hier auf den 16 Kanälen des ersten").arg(song.PortCount) +
+               QStringLiteral("  –  ") + fileText;
   // Why nothing sounds stays in sight beside the song.
   if (!NoSoundReason.empty())
     fileText = QString::fromStdString(NoSoundReason) + QStringLiteral("  –  ") + fileText;

@@ -82,3 +82,35 @@ QString LoadSongEncoding(const QString& settingsPath, const std::string& songPat
 bool SaveSongEncoding(const QString& settingsPath, const std::string& songPath, const QString& encoding);
 
 }  // namespace zelbrin
+
+#include "engine/ResetChoice.h"
+
+namespace zelbrin {
+
+struct BuiltInSynthOptions;
+
+/// What the user chose for the built-in synth (section "Synth").
+struct SoundFontChoices {
+  /// The fonts to play, the bottom of the stack first; empty: the usual search.
+  std::vector<std::string> stack;
+  /// Fonts the user added to those found, in the order added.
+  std::vector<std::string> added;
+  bool reverb = true;
+  double reverbLevel = -1;  // below 0: FluidSynth's own
+  bool chorus = true;
+  double chorusLevel = -1;
+  int polyphony = 0;  // 0: FluidSynth's own
+  ResetKind reset = ResetKind::Gm;
+  int resetDelayMs = kDefaultResetDelayMs;
+
+  bool operator==(const SoundFontChoices&) const = default;
+  /// The synth's options with these choices; a remembered stack that fails gives way to the
+  /// search, and a font named by $ZELBRIN_SOUNDFONT plays instead of it.
+  void ApplyTo(BuiltInSynthOptions& options) const;
+};
+
+/// The choices as remembered; the defaults where nothing (or nothing valid) is.
+SoundFontChoices LoadSoundFontChoices(const QString& settingsPath);
+bool SaveSoundFontChoices(const QString& settingsPath, const SoundFontChoices& choices);
+
+}  // namespace zelbrin

@@ -159,6 +159,9 @@ int RunPlay(PlayOptions options) {
   if (result > 0) std::fprintf(stderr, "Read with recoverable problems (result %d)\n", result);
 
   TSMF& song = engine.Song;
+  if (song.PortCount > 1 && names[port] != BuiltInSynthSystem::kPortName)
+    std::fprintf(stderr, "The song addresses %u MIDI ports; this port plays them all on its 16 channels\n",
+                 static_cast<unsigned>(song.PortCount));
   if (!ApplyTrackChoices(song, options.tracks)) return 2;
   if (options.fromMs >= 0 && static_cast<uint32_t>(options.fromMs) >= song.TotalTime) {
     std::fprintf(stderr, "zelbrin-cli: --from %d: the song is only %u ms long\n", options.fromMs,

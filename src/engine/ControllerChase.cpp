@@ -51,8 +51,16 @@ struct Selection {
   }
 };
 
-uint32_t Packed(uint32_t status, uint32_t d1, uint32_t d2 = 0) {
-  return status | (d1 & 0x7F) << 8 | (d2 & 0x7F) << 16;
+// Channels 0..63: 16 for each of the four MIDI ports a song may name (FF 21), whose number its
+// events carry in their top byte; the built-in synth plays them apart, other ports fold them.
+constexpr uint32_t kChannels = 64;
+uint32_t ChannelOf(uint32_t m) {
+  const uint32_t port = m >> 24;
+  return (m & 0x0F) | (port < kChannels / 16 ? port << 4 : 0);
+}
+
+uint32_t Packed(uint32_t status, uint32_t channel, uint32_t d1, uint32_t d2 = 0) {
+  return status | (channel & 0x0F) | (d1 & 0x7F) << 8 | (d2 & 0x7F) << 16 | (channel >> 4) << 24;
 }
 
 // General MIDI power-on values.
@@ -127,7 +135,7 @@ class Chaser {
   explicit Chaser(bool withSysEx) : withSysEx_(withSysEx) {}
 
   void Channel(uint32_t m) {
-    const uint32_t status = m & 0xF0, channel = m & 0x0F;
+    const uint32_t status = m & 0xF0, channel = ChannelOf(m);
     const auto d1 = static_cast<int32_t>((m >> 8) & 0x7F), d2 = static_cast<int32_t>((m >> 16) & 0x7F);
     Selection& sel = selections_[channel];
     if (status == 0xC0) {
@@ -186,7 +194,7 @@ class Chaser {
 
   /// What the song sets somewhere, before the position or after it.
   void Anywhere(uint32_t m) {
-    const uint32_t status = m & 0xF0, channel = m & 0x0F, d1 = (m >> 8) & 0x7F;
+    const uint32_t status = m & 0xF0, channel = ChannelOf(m), d1 = (m >> 8) & 0x7F;
     if (status < 0x80 || status == 0xF0) return;
     used_[channel] = true;
     if (status == 0xC0) set_.insert(ChannelKey(channel, kProgram));
@@ -202,33 +210,33 @@ class Chaser {
   ChaseState Result() const {
     ChaseState state;
     auto add = [&](uint32_t message) { state.steps.push_back({message, nullptr}); };
-    std::array<bool, 16> paramsSent{};
+    std::array<bool, kChannels> paramsSent{};
     // First the defaults, for what the song sets but not before the position.
-    for (uint32_t c = 0; c < 16; ++c) {
+    for (uint32_t c = 0; c < kChannels; ++c) {
       if (!used_[c]) continue;
       std::set<uint32_t> keys = {0, 32, 7, 10, 11, 64, kProgram, kBend};
       for (uint32_t key : set_)
-        if (((key >> (IsParamKey(key) ? 16 : 8)) & 0x0F) == c)
+        if (((key >> (IsParamKey(key) ? 16 : 8)) & 0x3F) == c)
           keys.insert(IsParamKey(key) ? key : key & 0xFF);
       for (uint32_t key : keys) {
         if (IsParamKey(key)) {
           uint32_t msb = 0, lsb = 0;
           if (kept_.count(key) != 0 || !DefaultParam(key & 0x3FFF, msb, lsb)) continue;
-          for (uint32_t m : {Packed(0xB0 | c, 101, 0), Packed(0xB0 | c, 100, key & 0x7F),
-                             Packed(0xB0 | c, 6, msb), Packed(0xB0 | c, 38, lsb)})
+          for (uint32_t m : {Packed(0xB0, c, 101, 0), Packed(0xB0, c, 100, key & 0x7F),
+                             Packed(0xB0, c, 6, msb), Packed(0xB0, c, 38, lsb)})
             add(m);
           paramsSent[c] = true;
           continue;
         }
         if (kept_.count(ChannelKey(c, key)) != 0) continue;
         if (key == kProgram) {
-          add(Packed(0xC0 | c, 0));
+          add(Packed(0xC0, c, 0));
         } else if (key == kPressure) {
-          add(Packed(0xD0 | c, 0));
+          add(Packed(0xD0, c, 0));
         } else if (key == kBend) {
-          add(Packed(0xE0 | c, 0, 64));
+          add(Packed(0xE0, c, 0, 64));
         } else {
-          add(Packed(0xB0 | c, key, DefaultController(key)));
+          add(Packed(0xB0, c, key, DefaultController(key)));
         }
       }
     }
@@ -247,12 +255,12 @@ class Chaser {
       for (; s < sysEx.size() && sysEx[s].first < seq; ++s) state.steps.push_back({0, sysEx[s].second});
       const Kept& value = kept_.at(key);
       if (IsParamKey(key)) {
-        const uint32_t c = (key >> 16) & 0x0F, param = key & 0x3FFF;
+        const uint32_t c = (key >> 16) & 0x3F, param = key & 0x3FFF;
         const bool nrpn = ((key >> 23) & 1) != 0;
-        add(Packed(0xB0 | c, nrpn ? 99 : 101, param >> 7));
-        add(Packed(0xB0 | c, nrpn ? 98 : 100, param & 0x7F));
-        if (value.a >= 0) add(Packed(0xB0 | c, 6, static_cast<uint32_t>(value.a)));
-        if (value.b >= 0) add(Packed(0xB0 | c, 38, static_cast<uint32_t>(value.b)));
+        add(Packed(0xB0, c, nrpn ? 99 : 101, param >> 7));
+        add(Packed(0xB0, c, nrpn ? 98 : 100, param & 0x7F));
+        if (value.a >= 0) add(Packed(0xB0, c, 6, static_cast<uint32_t>(value.a)));
+        if (value.b >= 0) add(Packed(0xB0, c, 38, static_cast<uint32_t>(value.b)));
         paramsSent[c] = true;
         continue;
       }
@@ -261,29 +269,29 @@ class Chaser {
       if (what == kProgram) {
         // A bank takes effect at the next program change: the one this program was chosen from.
         const auto bank = static_cast<uint32_t>(value.b);
-        add(Packed(0xB0 | c, 0, bank >> 8));
-        add(Packed(0xB0 | c, 32, bank & 0xFF));
-        add(Packed(0xC0 | c, a));
+        add(Packed(0xB0, c, 0, bank >> 8));
+        add(Packed(0xB0, c, 32, bank & 0xFF));
+        add(Packed(0xC0, c, a));
       } else if (what == kPressure) {
-        add(Packed(0xD0 | c, a));
+        add(Packed(0xD0, c, a));
       } else if (what == kBend) {
-        add(Packed(0xE0 | c, a & 0x7F, a >> 7));
+        add(Packed(0xE0, c, a & 0x7F, a >> 7));
       } else {
-        add(Packed(0xB0 | c, what, a));
+        add(Packed(0xB0, c, what, a));
       }
     }
     for (; s < sysEx.size(); ++s) state.steps.push_back({0, sysEx[s].second});
     // Last, the parameter each channel had selected, so that the song's next data entry goes
     // where it went; none where the song had selected none.
-    for (uint32_t c = 0; c < 16; ++c) {
+    for (uint32_t c = 0; c < kChannels; ++c) {
       const Selection& sel = selections_[c];
       if (sel.seen) {
         const int32_t msb = sel.nrpn ? sel.nrpnMsb : sel.rpnMsb, lsb = sel.nrpn ? sel.nrpnLsb : sel.rpnLsb;
-        if (msb >= 0) add(Packed(0xB0 | c, sel.nrpn ? 99 : 101, static_cast<uint32_t>(msb)));
-        if (lsb >= 0) add(Packed(0xB0 | c, sel.nrpn ? 98 : 100, static_cast<uint32_t>(lsb)));
+        if (msb >= 0) add(Packed(0xB0, c, sel.nrpn ? 99 : 101, static_cast<uint32_t>(msb)));
+        if (lsb >= 0) add(Packed(0xB0, c, sel.nrpn ? 98 : 100, static_cast<uint32_t>(lsb)));
       } else if (paramsSent[c]) {
-        add(Packed(0xB0 | c, 101, 127));
-        add(Packed(0xB0 | c, 100, 127));
+        add(Packed(0xB0, c, 101, 127));
+        add(Packed(0xB0, c, 100, 127));
       }
     }
     return state;
@@ -336,14 +344,14 @@ class Chaser {
   std::map<std::string, std::pair<uint64_t, const R_SYSEX_NODE*>> sysEx_;
   const R_SYSEX_NODE* reset_ = nullptr;
   uint64_t resetSeq_ = 0;
-  std::array<Selection, 16> selections_{};
-  std::array<int32_t, 16> bankMsb_ = [] {
-    std::array<int32_t, 16> a{};
+  std::array<Selection, kChannels> selections_{};
+  std::array<int32_t, kChannels> bankMsb_ = [] {
+    std::array<int32_t, kChannels> a{};
     a.fill(-1);
     return a;
   }();
-  std::array<int32_t, 16> bankLsb_ = bankMsb_;
-  std::array<bool, 16> used_{};
+  std::array<int32_t, kChannels> bankLsb_ = bankMsb_;
+  std::array<bool, kChannels> used_{};
   std::set<uint32_t> set_;
 };
 
@@ -394,7 +402,7 @@ void SendChase(TMidiEngine& engine, int32_t port, const ChaseState& state) {
 }
 
 void ReleaseSustain(TMidiEngine& engine, int32_t port) {
-  for (uint32_t c = 0; c < 16; ++c) engine.SendShortMsg(port, Packed(0xB0 | c, 64, 0));
+  for (uint32_t c = 0; c < 16; ++c) engine.SendShortMsg(port, Packed(0xB0, c, 64, 0));
 }
 
 }  // namespace zelbrin

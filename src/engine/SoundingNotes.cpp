@@ -199,6 +199,7 @@ class SoundingNotesSystem final : public MidiSystem {
     inner_->SetPortsChangedCallback(callback, context);
   }
   bool Rescan() override { return inner_->Rescan(); }
+  BuiltInSynthSystem* BuiltInSynth() override { return inner_->BuiltInSynth(); }
   int32_t OutGroup(uint32_t device) override { return inner_->OutGroup(device); }
   int32_t InGroup(uint32_t device) override { return inner_->InGroup(device); }
 

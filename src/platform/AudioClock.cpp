@@ -15,6 +15,10 @@ constexpr double kSlewPerSecond = 20e-3;
 // Cheap USB devices are up to 1 % off, some more; a device further off than this keeps no time
 // worth following. The rate estimate stays inside it.
 constexpr double kMaxRateError = 0.05;
+// The loop's own phase error while it learns a card's rate (one 2 % off builds tens of ms) is no
+// underrun, however small the buffer: only a callback this much later than the loop expects, or
+// later after the one before than the whole buffer lasts, is one.
+constexpr double kPhaseSlackNs = 93e6;
 }  // namespace
 
 void AudioClock::Start(double framesPerSecond, int64_t bufferFrames) {
@@ -31,14 +35,17 @@ bool AudioClock::Update(int64_t frame, int64_t nowNs) {
   if (!valid_) {
     t0_ = now;
     f0_ = f;
+    lastNs_ = now;
     valid_ = true;
     return false;
   }
   const double predicted = TimeOf(f);
   const double error = now - predicted;
+  const double sinceLast = now - lastNs_;
+  lastNs_ = now;
   // Later than the whole buffer lasts: the card played silence in between, and the frames
   // from here on are heard that much later. The phase moves at once.
-  if (error > bufferNs_) {
+  if (error > std::max(bufferNs_, kPhaseSlackNs) || sinceLast > bufferNs_ * (1 + kMaxRateError)) {
     ++underruns_;
     t0_ = now;
     f0_ = f;

@@ -9,7 +9,7 @@ namespace zelbrin {
 class AudioClock {
  public:
   /// Starts afresh: nominal frames per second, and frames queued in the device (a callback
-  /// arriving later than they last means the card ran dry).
+  /// arriving later after the one before than they last means the card ran dry).
   void Start(double framesPerSecond, int64_t bufferFrames);
   /// One callback that is about to render from frame on, called at nowNs. Returns true when it
   /// found an underrun, after which the loop has been moved to the new phase at once.
@@ -28,6 +28,7 @@ class AudioClock {
   double bufferNs_ = 0;
   double t0_ = 0;  // the loop's time of frame f0_
   double f0_ = 0;
+  double lastNs_ = 0;  // the callback before
   double nsPerFrame_ = 1e9 / 44100.0;
   bool valid_ = false;
   uint32_t underruns_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/AudioDrivers.h"
 
+#include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -62,6 +63,28 @@ std::vector<std::string> AudioDriverOrder(const std::string& forced,
     if (offered(name) && SoundServerRuns(name)) order.push_back(name);
   }
   return order;
+}
+
+DeviceTiming TimingOfDevice(const std::string& driver, const std::string& alsaDevice) {
+  if (driver != "alsa") return DeviceTiming::kKeepsTime;
+  snd_pcm_t* pcm = nullptr;
+  // Not blocking: a card another program holds is not waited for; the driver's own open says why.
+  const std::string name = alsaDevice.empty() ? "default" : alsaDevice;
+  if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    return DeviceTiming::kUnknown;
+  // The chain is only told as text, the slaves' names included ("Plug PCM: Null PCM").
+  std::string chain;
+  snd_output_t* out = nullptr;
+  if (snd_output_buffer_open(&out) == 0) {
+    snd_pcm_dump(pcm, out);
+    char* text = nullptr;
+    const size_t length = snd_output_buffer_string(out, &text);
+    if (text != nullptr) chain.assign(text, length);
+    snd_output_close(out);
+  }
+  snd_pcm_close(pcm);
+  if (chain.empty()) return DeviceTiming::kUnknown;
+  return chain.find("Null PCM") != std::string::npos ? DeviceTiming::kTakesAtOnce : DeviceTiming::kKeepsTime;
 }
 
 KeepOwnSignals::KeepOwnSignals() {

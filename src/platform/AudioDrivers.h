@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DevicePacer.h"
+
 namespace zelbrin {
 
 /// Whether a sound server of the kind runs for this user: "pipewire", "pulseaudio" or "jack".
@@ -18,6 +20,12 @@ bool SoundServerRuns(const std::string& driver);
 /// Only drivers in available (those FluidSynth was built with) are kept.
 std::vector<std::string> AudioDriverOrder(const std::string& forced,
                                           const std::vector<std::string>& available);
+
+/// Whether the device a driver is about to play to keeps time. The sound servers' drivers always
+/// do. For ALSA, the PCM alsaDevice ("" for "default") is opened and its chain of plugins read:
+/// only one that ends in ALSA's null device takes sound at once; a card, the loopback card and
+/// PipeWire's or PulseAudio's ALSA plugins keep time. kUnknown when the PCM cannot be opened now.
+DeviceTiming TimingOfDevice(const std::string& driver, const std::string& alsaDevice);
 
 /// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stay the program's while
 /// an audio library starts: threads the calling thread starts meanwhile (the library's audio

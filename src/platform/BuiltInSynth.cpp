@@ -18,6 +18,7 @@
 #include "platform/synth/DropHandshake_p.h"
 #include "platform/synth/HandOver_p.h"
 #include "platform/synth/OpenError_p.h"
+#include "platform/synth/Ports_p.h"
 #include "platform/synth/SongClock_p.h"
 
 namespace zelbrin {
@@ -63,6 +64,16 @@ std::string StackName(const std::vector<std::string>& fonts) {
   return name;
 }
 
+// Reverb, chorus and polyphony go into the settings that the next synth is made with.
+void SetSoundSettings(fluid_settings_t* settings, const BuiltInSynthOptions& o) {
+  fluid_settings_setint(settings, "synth.reverb.active", o.reverb ? 1 : 0);
+  fluid_settings_setint(settings, "synth.chorus.active", o.chorus ? 1 : 0);
+  // FluidSynth refuses a value outside its range and keeps its own.
+  if (o.reverbLevel >= 0) fluid_settings_setnum(settings, "synth.reverb.level", o.reverbLevel);
+  if (o.chorusLevel >= 0) fluid_settings_setnum(settings, "synth.chorus.level", o.chorusLevel);
+  if (o.polyphony > 0) fluid_settings_setint(settings, "synth.polyphony", o.polyphony);
+}
+
 }  // namespace
 
 // The port's own state is set up under setupMutex; the parts below own the rest, each of one
@@ -76,6 +87,7 @@ struct BuiltInSynthSystem::Impl {
   mutable std::mutex setupMutex;
   std::string openError;
   std::string fontName;
+  std::vector<std::string> fontFiles;
 
   HandOver handOver;
   BlockRenderer renderer{handOver};
@@ -96,7 +108,7 @@ struct BuiltInSynthSystem::Impl {
   // Only while no thread sends or renders: forgets everything queued and the clocks.
   void Reset() {
     handOver.Reset();
-    host.Reset(settings);
+    host.Reset(settings, options.bufferFrames);
     renderer.Reset(options.sampleRate, host.BufferFrames());
   }
 
@@ -107,6 +119,7 @@ struct BuiltInSynthSystem::Impl {
       if (left != nullptr) delete_fluid_synth(left);
     renderer.Attach(nullptr);
     fontName.clear();
+    fontFiles.clear();
   }
 
   // The stack, else the first font that loads; on failure openError says where it looked and
@@ -114,8 +127,22 @@ struct BuiltInSynthSystem::Impl {
   bool LoadFont() {
     if (!options.fontStack.empty()) {
       openError = LoadStack(renderer.Synth(), options.fontStack);
-      if (openError.empty()) fontName = StackName(options.fontStack);
-      return openError.empty();
+      if (openError.empty()) {
+        fontName = StackName(options.fontStack);
+        fontFiles = options.fontStack;
+        return true;
+      }
+      if (!options.searchAfterStack) return false;
+      LogLibraryLine("Zelbrin GM Synth: " + openError + "; the sound font is searched for instead");
+      // A font of the failed stack may have loaded: the search starts on a clean synth.
+      fluid_synth_t* failed = renderer.Synth();
+      renderer.Attach(new_fluid_synth(settings));
+      delete_fluid_synth(failed);
+      openError.clear();
+      if (renderer.Synth() == nullptr) {
+        openError = "FluidSynth could not create a synthesizer";
+        return false;
+      }
     }
     const std::vector<std::string> candidates =
         options.soundFonts.empty() ? SoundFontCandidates(options.soundFont) : options.soundFonts;
@@ -124,6 +151,7 @@ struct BuiltInSynthSystem::Impl {
       std::string why = LoadInto(renderer.Synth(), font);
       if (why.empty()) {
         fontName = font;
+        fontFiles = {font};
         return true;
       }
       failed.push_back(std::move(why));
@@ -146,19 +174,12 @@ BuiltInSynthSystem::BuiltInSynthSystem(BuiltInSynthOptions options) : impl(std::
   impl->settings = new_fluid_settings();
   if (impl->settings != nullptr) {
     fluid_settings_setnum(impl->settings, "synth.sample-rate", impl->options.sampleRate);
-    fluid_settings_setint(impl->settings, "audio.period-size", synth::kPeriodSize);
-    fluid_settings_setint(impl->settings, "audio.periods", synth::kPeriods);
+    fluid_settings_setint(impl->settings, "synth.midi-channels", synth::kChannels);
     // Only the thread that renders ever calls the synth's event functions.
     fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
     if (!impl->options.alsaDevice.empty())
       fluid_settings_setstr(impl->settings, "audio.alsa.device", impl->options.alsaDevice.c_str());
-    const BuiltInSynthOptions& o = impl->options;
-    fluid_settings_setint(impl->settings, "synth.reverb.active", o.reverb ? 1 : 0);
-    fluid_settings_setint(impl->settings, "synth.chorus.active", o.chorus ? 1 : 0);
-    // FluidSynth refuses a value outside its range and keeps its own.
-    if (o.reverbLevel >= 0) fluid_settings_setnum(impl->settings, "synth.reverb.level", o.reverbLevel);
-    if (o.chorusLevel >= 0) fluid_settings_setnum(impl->settings, "synth.chorus.level", o.chorusLevel);
-    if (o.polyphony > 0) fluid_settings_setint(impl->settings, "synth.polyphony", o.polyphony);
+    SetSoundSettings(impl->settings, impl->options);
   }
 }
 
@@ -278,6 +299,23 @@ std::string BuiltInSynthSystem::SoundFont() const {
   return impl->fontName;
 }
 
+std::vector<std::string> BuiltInSynthSystem::SoundFontFiles() const {
+  std::lock_guard lock(impl->setupMutex);
+  return impl->fontFiles;
+}
+
+void BuiltInSynthSystem::SetSoundOptions(const BuiltInSynthOptions& options) {
+  std::lock_guard lock(impl->setupMutex);
+  if (impl->settings == nullptr) return;
+  BuiltInSynthOptions& o = impl->options;
+  o.reverb = options.reverb;
+  o.reverbLevel = options.reverbLevel;
+  o.chorus = options.chorus;
+  o.chorusLevel = options.chorusLevel;
+  o.polyphony = options.polyphony;
+  SetSoundSettings(impl->settings, o);
+}
+
 std::string BuiltInSynthSystem::SwitchSoundFonts(const std::vector<std::string>& fonts) {
   std::lock_guard lock(impl->setupMutex);
   if (impl->handle.load(std::memory_order_acquire) == 0) return "the built-in synth is not open";
@@ -306,6 +344,7 @@ std::string BuiltInSynthSystem::SwitchSoundFonts(const std::vector<std::string>&
     if (fluid_synth_t* old = impl->renderer.TakeRetired(); old != nullptr) delete_fluid_synth(old);
   }
   impl->fontName = StackName(fonts);
+  impl->fontFiles = fonts;
   return {};
 }
 

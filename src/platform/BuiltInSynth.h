@@ -11,6 +11,10 @@
 namespace zelbrin {
 
 struct BuiltInSynthOptions {
+  /// FluidSynth's own reverb and chorus levels and polyphony, which the synth has by default.
+  static constexpr double kOwnReverbLevel = 0.9;
+  static constexpr double kOwnChorusLevel = 2.0;
+  static constexpr int kOwnPolyphony = 256;
   /// A font named by a setting, tried before the usual places (SoundFontCandidates).
   std::string soundFont;
   /// When not empty, exactly these fonts are tried, in order, instead of the search.
@@ -18,6 +22,9 @@ struct BuiltInSynthOptions {
   /// When not empty, all of these fonts are loaded in order, each over those before (its presets
   /// take precedence, as a drum font over a GM font), instead of soundFonts or the search.
   std::vector<std::string> fontStack;
+  /// A stack that fails to load gives way to the search (a remembered font that was deleted)
+  /// instead of failing the open; the library log says why.
+  bool searchAfterStack = false;
   /// A FluidSynth audio driver to use alone; empty: $ZELBRIN_AUDIO_DRIVER, else AudioDriverOrder.
   std::string audioDriver;
   /// The device the ALSA driver plays to, a PCM name such as "null"; empty: ALSA's default.
@@ -30,6 +37,9 @@ struct BuiltInSynthOptions {
   double chorusLevel = -1;
   /// Voices at most, 1 to 65535; 0 keeps FluidSynth's own 256.
   int polyphony = 0;
+  /// The audio device's first buffer in frames, rounded up to whole 64-frame periods, at most
+  /// 8192; 0: 320 (7.3 ms at 44.1 kHz). Underruns double it.
+  int bufferFrames = 0;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
   double sampleRate = 44100.0;
@@ -38,6 +48,8 @@ struct BuiltInSynthOptions {
 class BuiltInSynthSystem : public MidiSystem {
  public:
   static constexpr const char* kPortName = "Zelbrin GM Synth";
+
+  BuiltInSynthSystem* BuiltInSynth() override { return this; }
 
   /// Sets up nothing heavy: the sound font and the audio device are taken at open.
   explicit BuiltInSynthSystem(BuiltInSynthOptions options = {});
@@ -82,6 +94,11 @@ class BuiltInSynthSystem : public MidiSystem {
   /// The audio driver and sound font of the open port ("" while closed or offline).
   std::string AudioDriver() const;
   std::string SoundFont() const;
+  /// The font files the open port plays, the bottom of the stack first; empty while closed.
+  std::vector<std::string> SoundFontFiles() const;
+  /// Reverb, chorus and polyphony as in options (the other fields are not looked at), for the
+  /// synth of the next SwitchSoundFonts or open; the one that plays keeps its own.
+  void SetSoundOptions(const BuiltInSynthOptions& options);
   /// Plays the stack fonts (as BuiltInSynthOptions::fontStack) from now on, loaded while the old
   /// one plays; empty, or why not, with the old font still playing. The new font starts at its
   /// defaults: the player chases the song's controllers and programs after it. Without an audio
@@ -108,8 +125,8 @@ class BuiltInSynthSystem : public MidiSystem {
   bool OutMasterGain(MidiHandle handle, double level) override;
   /// The presets of the fonts loaded, a preset of an upper font hiding the one below it.
   std::vector<PortPreset> OutPresets(MidiHandle handle) override;
-  /// After an underrun, restarts the audio driver with twice the buffer (up to 186 ms at 44.1 kHz,
-  /// as FluidSynth's settings allow) and says so in the library log.
+  /// After an underrun, restarts the audio driver with twice the buffer (up to 8192 frames, 186 ms
+  /// at 44.1 kHz) and says so in the library log.
   void Service() override;
   /// Frames the audio device buffers now.
   int BufferFrames() const;

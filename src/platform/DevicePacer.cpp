@@ -22,10 +22,15 @@ void DevicePacer::Start(double framesPerSecond, int64_t bufferFrames) {
 }
 
 int64_t DevicePacer::RenderAt(int64_t frame, int64_t nowNs) {
+  if (timing_ == DeviceTiming::kKeepsTime) return nowNs;
   if (!started_) {
     started_ = true;
     refFrame_ = frame;
     refNs_ = nowNs;
+    if (timing_ == DeviceTiming::kTakesAtOnce) {
+      unpaced_ = true;
+      noticed_ = true;
+    }
     return nowNs;
   }
   const double framesNs = static_cast<double>(frame - refFrame_) * nsPerFrame_;

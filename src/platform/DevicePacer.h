@@ -3,13 +3,24 @@
 // (ALSA's null device, a file sink). Their frames say nothing about time: the audio thread would
 // spin and the song clock, which follows the frames, would stand still or race. Such a device
 // shows itself by taking frames far ahead of the system clock; from then on the audio thread
-// waits for each block's own time, as a card would make it wait.
+// waits for each block's own time, as a card would make it wait. Where the device is known, the
+// pacer does not guess: a card or a sound server is never held back, however its callbacks come.
 #include <cstdint>
 
 namespace zelbrin {
 
+/// What is known of a device before it plays.
+enum class DeviceTiming {
+  kUnknown,      // found out from how it takes frames
+  kKeepsTime,    // a card, a loopback card, a sound server: never paced
+  kTakesAtOnce,  // ALSA's null device and what writes only to it: paced from the first block
+};
+
 class DevicePacer {
  public:
+  /// What the device is known to do; kept over every Start.
+  void SetTiming(DeviceTiming timing) { timing_ = timing; }
+  DeviceTiming Timing() const { return timing_; }
   /// Starts afresh for a new stream: nominal frames per second and the frames a card may hold.
   void Start(double framesPerSecond, int64_t bufferFrames);
   /// The callback that came at nowNs and is about to render from frame on. Returns the clock time
@@ -26,6 +37,7 @@ class DevicePacer {
   }
 
  private:
+  DeviceTiming timing_ = DeviceTiming::kUnknown;
   double nsPerFrame_ = 1e9 / 44100.0;
   double bufferNs_ = 0;
   bool started_ = false;

@@ -84,9 +84,15 @@ struct PortPreset {
 using MidiInCallback = void (*)(MidiHandle handle, uint32_t kind, uintptr_t instance, uint32_t param1,
                                 uint32_t param2);
 
+class BuiltInSynthSystem;
+
 class MidiSystem {
  public:
   virtual ~MidiSystem() = default;
+
+  /// The built-in synth among the backends, for what only it has (its sound fonts); nullptr
+  /// when there is none.
+  virtual BuiltInSynthSystem* BuiltInSynth() { return nullptr; }
 
   /// Hardware ALSA ports, then the built-in synth, then the other ALSA ports. Never throws:
   /// where the sequencer or the synth is missing, the system offers what remains. soundFont and

@@ -45,6 +45,12 @@ class CompositeMidiSystem : public MidiSystem {
 
   uint32_t OutCount() override { return static_cast<uint32_t>(outputs.size()); }
 
+  BuiltInSynthSystem* BuiltInSynth() override {
+    for (auto& backend : backends)
+      if (BuiltInSynthSystem* synth = backend ? backend->BuiltInSynth() : nullptr) return synth;
+    return nullptr;
+  }
+
   uint32_t OutCaps(uint32_t device, MidiOutCaps& caps) override {
     if (device >= outputs.size()) return MMSYSERR_BADDEVICEID;
     return backends[outputs[device].backend]->OutCaps(outputs[device].device, caps);

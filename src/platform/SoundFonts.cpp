@@ -49,9 +49,17 @@ std::vector<std::string> SoundFontPlaces(const std::string& chosen) {
 
 std::vector<std::string> SoundFontCandidates(const std::string& chosen) {
   std::vector<std::string> fonts;
+  // Debian's default-GM.sf2 is a link to one of the others: each file is offered once, under the
+  // name it was first found by.
+  std::vector<fs::path> files;
   auto add = [&](const std::string& file) {
-    if (access(file.c_str(), R_OK) == 0 && std::find(fonts.begin(), fonts.end(), file) == fonts.end())
-      fonts.push_back(file);
+    if (access(file.c_str(), R_OK) != 0) return;
+    std::error_code error;
+    fs::path canonical = fs::canonical(file, error);
+    if (error) canonical = file;
+    if (std::find(files.begin(), files.end(), canonical) != files.end()) return;
+    files.push_back(std::move(canonical));
+    fonts.push_back(file);
   };
   for (const std::string& place : SoundFontPlaces(chosen)) {
     if (!place.empty() && place.back() == '/') {

@@ -57,6 +57,9 @@ class TSMF {
   uint32_t FileLength = 0;
   uint32_t TotalTime = 0;
   uint32_t TotalTicks = 0;
+  /// MIDI ports the song addresses by port meta events (FF 21), at least 1. A channel event
+  /// sent to port p (0-based) carries p in the top byte of its Message.
+  uint16_t PortCount = 1;
   std::string Copyright;
   std::atomic<int8_t> Transpose{0};
   R_ONE_TRACK TempoList;

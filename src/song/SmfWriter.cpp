@@ -225,6 +225,7 @@ void WriteMerged(const R_ONE_TRACK& track, const std::vector<TimedItem>& items, 
   const uint32_t eventCount = WritableEventCount(track);
   uint32_t eventIndex = 0;
   size_t itemIndex = 0;
+  uint32_t port = 0;  // as the reader starts every track
   while (eventIndex < eventCount || itemIndex < items.size()) {
     const bool item =
         itemIndex < items.size() &&
@@ -244,8 +245,19 @@ void WriteMerged(const R_ONE_TRACK& track, const std::vector<TimedItem>& items, 
       out.insert(out.end(), body.begin(), body.end());
       running = 0;
       lastTick = tick;
-    } else if (writeMIDIevent(out, track.FirstEvent[eventIndex++].Message, running, delta) > 0) {
-      lastTick = tick;
+    } else {
+      const uint32_t message = track.FirstEvent[eventIndex++].Message;
+      uint32_t eventDelta = delta;
+      if (message >> 24 != port) {
+        // The port the event goes to (FF 21) before it, at its tick.
+        port = message >> 24;
+        writeVarLength(out, delta);
+        out.insert(out.end(), {0xFF, 0x21, 0x01, static_cast<uint8_t>(port)});
+        running = 0;
+        lastTick = tick;
+        eventDelta = 0;
+      }
+      if (writeMIDIevent(out, message, running, eventDelta) > 0) lastTick = tick;
     }
   }
 }

@@ -30,6 +30,7 @@ void TSMF::Clear() {
   TempoStarts.clear();
   iFreeTrack(TimeSigList);
   KeySignatures.clear();
+  PortCount = 1;
   // The single track of a format-0 song ends up in Format0Copy's block; the next such song
   // reads its track into track 1, so the larger block goes there.
   if (Format0Copy.BlockBytes > Tracks[1].BlockBytes) {

@@ -185,6 +185,9 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
 
   StoreAppender events(track);
   uint32_t tick = sequenceStart_;
+  // The port the track's channel events go to (FF 21), in their top byte; every track starts on
+  // the first port.
+  uint32_t portBits = 0;
   uint8_t runningStatus = 0;
   int runningLength = 0;
   uint8_t lastKind = 0;
@@ -251,7 +254,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
           ++p;
         }
         lastKind = kKindChannel;
-        events.Append(tick, message);
+        events.Append(tick, message | portBits);
         continue;
       }
       if (lastKind == kKindMeta && lastMeta != nullptr) {
@@ -287,7 +290,7 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
       if (runningLength == 3) message |= dataByte(p[1], p + 1) << 16;
       p += runningLength - 1;
       lastKind = kKindChannel;
-      events.Append(tick, message);
+      events.Append(tick, message | portBits);
       continue;
     }
 
@@ -359,6 +362,17 @@ int TSMF::iDecodeTrack(const uint8_t*& aPByte, int N) {
           break;
         }
         const uint8_t type = *p++;
+        if (type == 0x21) {
+          // One byte, the port; a longer event keeps its first byte, an empty one changes nothing.
+          const uint8_t* const lengthAt = p;
+          uint32_t len = 0;
+          if (readVarLength(p, last, len) && len >= 1 && len <= BytesLeft(p, last)) {
+            const uint32_t port = p[0] & 0x7F;
+            portBits = port << 24;
+            PortCount = static_cast<uint16_t>(std::max<uint32_t>(PortCount, port + 1));
+          }
+          p = lengthAt;
+        }
         const int r = iCheckMetaEvent(p, tick, N, type);
         if (r == kSmfUnexpectedEof) return endOfFile();
         if (r < 0 || r == kSmfIllegalMeta) {

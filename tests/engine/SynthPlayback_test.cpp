@@ -101,5 +101,96 @@ TEST_F(SynthPlaybackTest, NothingHandedOverSoundsAfterPauseAndASeekReanchors) {
   run.engine->PlayStop();
 }
 
+// A font switch while the song plays: the new synth starts at its defaults, and a jump to where
+// the song is (what the window does after a switch) gives it the song's programs again while the
+// song goes on from its place.
+TEST_F(SynthPlaybackTest, AfterAFontSwitchAJumpToThePlaceGivesTheNewSynthTheSongsPrograms) {
+  BuiltInSynthOptions options;
+  options.audio = false;
+  auto owned = std::make_unique<BuiltInSynthSystem>(options);
+  BuiltInSynthSystem* synth = owned.get();
+  ManualClockEngine run;
+  if (!run.Start(std::move(owned), synth, nullptr)) GTEST_SKIP() << "no General MIDI sound font installed";
+  // One tick is one ms: a violin (program 41) playing a note every 200 ms for 4 s.
+  TrackBuilder conductor;
+  conductor.Tempo(0, 480000).EndOfTrack(0);
+  TrackBuilder notes;
+  notes.Program(0, 0, 40);
+  for (int i = 0; i < 20; ++i) notes.NoteOn(100, 0, 0x3C, 0x64).NoteOn(100, 0, 0x3C, 0);
+  const Bytes image = SmfBuilder(1, 480).AddTrack(conductor).AddTrack(notes.EndOfTrack()).Build();
+  TSMF& song = run.engine->Song;
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "switch.mid"), 0);
+  CurrentSong.store(&song);
+  TSMF::Rewind();
+  Transport transport(*run.engine);
+  ASSERT_TRUE(transport.Play());
+  run.Run(1'000'000'000);
+  BuiltInSynthSystem::ChannelPreset preset;
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  ASSERT_EQ(preset.program, 40);
+
+  const std::string font = synth->SoundFontFiles().front();
+  ASSERT_EQ(synth->SwitchSoundFonts({font}), "");
+  run.Run(20'000'000);
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  EXPECT_EQ(preset.program, 0) << "the new synth starts at its defaults";
+
+  const int64_t at = Elapsed.load();
+  ASSERT_GT(at, 900);
+  transport.PlayFrom(static_cast<uint32_t>(at));
+  run.Run(100'000'000);
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  EXPECT_EQ(preset.program, 40);
+  // 100 ms on, less the synth's lead and buffer before the jump is heard.
+  EXPECT_GE(Elapsed.load(), at + 70) << "the song goes on from its place";
+  EXPECT_LE(Elapsed.load(), at + 110);
+  transport.Stop();
+}
+
+// A song for two ports (FF 21) plays on 32 channels of the built-in synth: the same channel of
+// each port has its own program, also after a jump.
+TEST_F(SynthPlaybackTest, EachPortOfASongHasSixteenChannelsOfItsOwn) {
+  BuiltInSynthOptions options;
+  options.audio = false;
+  auto owned = std::make_unique<BuiltInSynthSystem>(options);
+  BuiltInSynthSystem* synth = owned.get();
+  ManualClockEngine run;
+  if (!run.Start(std::move(owned), synth, nullptr)) GTEST_SKIP() << "no General MIDI sound font installed";
+  TrackBuilder conductor;
+  conductor.Tempo(0, 480000).EndOfTrack(0);
+  TrackBuilder piano;
+  piano.Program(0, 0, 0).NoteOn(100, 0, 60, 100).NoteOn(400, 0, 60, 0).EndOfTrack();
+  TrackBuilder strings;
+  strings.Meta(0, 0x21, Bytes{0x01})
+      .Program(0, 0, 48)
+      .NoteOn(100, 0, 67, 100)
+      .NoteOn(400, 0, 67, 0)
+      .EndOfTrack();
+  const Bytes image = SmfBuilder(1, 480).AddTrack(conductor).AddTrack(piano).AddTrack(strings).Build();
+  TSMF& song = run.engine->Song;
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "ports.mid"), 0);
+  CurrentSong.store(&song);
+  TSMF::Rewind();
+  Transport transport(*run.engine);
+  ASSERT_TRUE(transport.Play());
+  run.Run(300'000'000);
+  BuiltInSynthSystem::ChannelPreset preset;
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  EXPECT_EQ(preset.program, 0);
+  ASSERT_TRUE(synth->PresetOf(16, preset));
+  EXPECT_EQ(preset.program, 48) << "the second port's first channel";
+
+  // The chase keeps the ports apart: into a fresh synth, after a jump, each gets its own again.
+  ASSERT_EQ(synth->SwitchSoundFonts(synth->SoundFontFiles()), "");
+  run.Run(20'000'000);
+  transport.PlayFrom(static_cast<uint32_t>(Elapsed.load()));
+  run.Run(50'000'000);
+  ASSERT_TRUE(synth->PresetOf(0, preset));
+  EXPECT_EQ(preset.program, 0);
+  ASSERT_TRUE(synth->PresetOf(16, preset));
+  EXPECT_EQ(preset.program, 48);
+  transport.Stop();
+}
+
 }  // namespace
 }  // namespace zelbrin::test

@@ -60,6 +60,11 @@ TEST(AlsaCodec, EventFieldsCarryChannelAndData) {
   EXPECT_EQ(event.data.control.value, 127);
   ASSERT_TRUE(PackedToSeqEvent(0x0000E0, event));
   EXPECT_EQ(event.data.control.value, -8192);
+  // A song's second port (the top byte) plays on the port's own channels: one port, 16 channels.
+  ASSERT_TRUE(PackedToSeqEvent(0x01643C99, event));
+  EXPECT_EQ(event.type, SND_SEQ_EVENT_NOTEON);
+  EXPECT_EQ(event.data.note.channel, 9);
+  EXPECT_EQ(event.data.note.velocity, 0x64);
 }
 
 TEST(AlsaCodec, RefusesWhatIsNoCompleteShortMessage) {

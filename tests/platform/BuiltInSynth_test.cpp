@@ -168,10 +168,11 @@ namespace {
 // The synth playing to ALSA's null device, which it paces itself: an audio thread without a
 // sound card. Null when this machine's FluidSynth or ALSA cannot open it.
 std::unique_ptr<BuiltInSynthSystem> OpenOnNullDevice(MidiHandle& handle, BuiltInSynthSystem::ApplyProbe probe,
-                                                     void* context) {
+                                                     void* context, int bufferFrames = 0) {
   BuiltInSynthOptions options;
   options.audioDriver = "alsa";
   options.alsaDevice = "null";
+  options.bufferFrames = bufferFrames;
   auto synth = std::make_unique<BuiltInSynthSystem>(options);
   // Before the open: the audio thread reads it from its first callback on.
   synth->SetApplyProbe(probe, context);
@@ -257,12 +258,13 @@ bool WaitFor(Condition condition) {
   return condition();
 }
 
-// The first underrun doubles the buffer within what FluidSynth takes, and the port says what it
-// took; at the largest buffer a further underrun restarts nothing.
+// An underrun while the sound starts leaves the buffer; after that the first one doubles it within
+// what FluidSynth takes, and the port says what it took; at the largest buffer a further underrun
+// restarts nothing.
 TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
   AudioStall stall;
   MidiHandle h = 0;
-  auto synth = OpenOnNullDevice(h, &AudioStall::Probe, &stall);
+  auto synth = OpenOnNullDevice(h, &AudioStall::Probe, &stall, 4096);
   if (!synth) GTEST_SKIP() << "no ALSA null device or no sound font";
   std::vector<std::string> lines;
   SetLibraryLogHook([&](const std::string& line) { lines.push_back(line); });
@@ -270,11 +272,15 @@ TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
   const double msPerFrame = 1000.0 / synth->SampleRate();
 
   struct Round {
-    const char* said;
+    int afterMs;       // since the sound started
+    const char* said;  // nullptr: nothing
     int frames;
-  } const rounds[] = {{"the buffer is now 186 ms", 2 * before}, {"the buffer stays at 186 ms", 2 * before}};
-  for (int round = 0; round < 2; ++round) {
+  } const rounds[] = {{0, nullptr, before},
+                      {1100, "the buffer is now 186 ms", 2 * before},
+                      {1100, "the buffer stays at 186 ms", 2 * before}};
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
+    std::this_thread::sleep_for(std::chrono::milliseconds(rounds[round].afterMs));
     ASSERT_EQ(synth->OutShortMsg(h, AudioStall::kMarker), MMSYSERR_NOERROR);
     ASSERT_TRUE(WaitFor([&] { return stall.stalls == round + 1; }));
     ASSERT_TRUE(WaitFor([&] { return synth->Underruns() > static_cast<uint32_t>(round); }));
@@ -285,10 +291,12 @@ TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
       EXPECT_EQ(line.find("out of range"), std::string::npos) << line;
       if (line.find("underrun") != std::string::npos) underruns.push_back(line);
     }
-    ASSERT_EQ(underruns.size(), 1u);
-    EXPECT_NE(underruns[0].find(rounds[round].said), std::string::npos) << underruns[0];
+    ASSERT_EQ(underruns.size(), rounds[round].said != nullptr ? 1u : 0u);
+    if (rounds[round].said != nullptr) {
+      EXPECT_NE(underruns[0].find(rounds[round].said), std::string::npos) << underruns[0];
+      EXPECT_NEAR(synth->BufferFrames() * msPerFrame, 186, 1);
+    }
     EXPECT_EQ(synth->BufferFrames(), rounds[round].frames);
-    EXPECT_NEAR(synth->BufferFrames() * msPerFrame, 186, 1);
     // The device plays on.
     const int64_t rendered = synth->FramesRendered();
     EXPECT_TRUE(WaitFor([&] { return synth->FramesRendered() > rendered + 4096; }));

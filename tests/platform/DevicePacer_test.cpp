@@ -88,5 +88,38 @@ TEST(DevicePacer, ADeviceThatTakesEverythingAtOnceIsHeldToRealTime) {
   }
 }
 
+// Where the device is known, how its callbacks come changes nothing: a sound server's plugin that
+// takes a second of sound at once and then sits still is not held back, and the null device is
+// held to real time from its first block instead of racing until it is found out.
+TEST(DevicePacer, AKnownDeviceIsTakenForWhatItIs) {
+  struct Case {
+    DeviceTiming timing;
+    bool held;
+  } const cases[] = {{DeviceTiming::kKeepsTime, false}, {DeviceTiming::kTakesAtOnce, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.timing));
+    DevicePacer pacer;
+    pacer.SetTiming(c.timing);
+    pacer.Start(kRate, kBuffer);
+    const int64_t start = 5'000'000'000;
+    int64_t now = start;
+    int64_t frame = 0;
+    bool anyHeld = false;
+    // A second of sound taken 20 us a block, far ahead of any card, twice over.
+    for (int i = 0; i < 2 * static_cast<int>(kRate / kBlock); ++i) {
+      const int64_t at = pacer.RenderAt(frame, now);
+      if (frame > 0 && at != now) anyHeld = true;
+      now = at + 20'000;
+      frame += kBlock;
+    }
+    EXPECT_EQ(anyHeld, c.held);
+    EXPECT_EQ(pacer.Unpaced(), c.held);
+    if (c.held) {
+      EXPECT_NEAR(static_cast<double>(now - start) / 1e9, static_cast<double>(frame) / kRate, 0.01)
+          << "held to real time from the first block";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelbrin

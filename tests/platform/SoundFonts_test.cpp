@@ -63,6 +63,10 @@ TEST(SoundFonts, SettingThenEnvironmentThenSystemThenHomeFolders) {
   // The home folder's fonts come last, by name, and only fonts.
   EXPECT_EQ(fonts[fonts.size() - 2], (home / ".local/share/soundfonts/a.SF2").string());
   EXPECT_EQ(fonts.back(), (home / ".local/share/soundfonts/b.sf2").string());
+
+  // A link to a font found before (as Debian's default-GM.sf2 is) is not offered again.
+  fs::create_symlink(chosen, home / ".local/share/soundfonts/c.sf2");
+  EXPECT_EQ(SoundFontCandidates(chosen), fonts);
   fs::remove_all(home);
 }
 
@@ -122,6 +126,28 @@ TEST(AudioDrivers, ServersFirstWhereTheyRunThenAlsaAndJack) {
     EXPECT_EQ(AudioDriverOrder("", all), (std::vector<std::string>{"oss"}));
   }
   fs::remove_all(run);
+}
+
+// Only a PCM that ends in ALSA's null device takes sound at once; a server's driver keeps time
+// whatever ALSA has. A PCM that cannot be opened is not guessed at. (Cards and the loopback card:
+// the tests in the virtual machine.)
+TEST(AudioDrivers, OnlyWhatEndsInTheNullDeviceIsTakenForOneThatDoesNotKeepTime) {
+  struct Case {
+    const char* driver;
+    const char* device;
+    DeviceTiming timing;
+  } const cases[] = {
+      {"alsa", "null", DeviceTiming::kTakesAtOnce},
+      {"alsa", "plug:null", DeviceTiming::kTakesAtOnce},
+      {"alsa", "hw:zelbrin-no-such-card", DeviceTiming::kUnknown},
+      {"pipewire", "null", DeviceTiming::kKeepsTime},
+      {"pulseaudio", "", DeviceTiming::kKeepsTime},
+      {"jack", "", DeviceTiming::kKeepsTime},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " " + c.device);
+    EXPECT_EQ(TimingOfDevice(c.driver, c.device), c.timing);
+  }
 }
 
 // The termination signals' handlers as they are now.

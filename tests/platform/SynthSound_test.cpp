@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/BuiltInSynth.h"
+#include "platform/LibraryLog.h"
 #include "support/PinnedFont.h"
 #include "support/SmfBuilder.h"
 
@@ -67,6 +68,29 @@ TEST(SoundFontStack, TheTopFontPlaysAndAnSf3FontSounds) {
   ASSERT_EQ(synth->OutOpen(port, 0), MMSYSERR_NOERROR) << synth->OutOpenError(0);
   EXPECT_GT(NotePeak(*synth, port, 0), 0.01f);
   EXPECT_EQ(FontOf(*synth, 0), kSf2);
+}
+
+// A remembered stack whose font is gone gives way to the usual search, and says why.
+TEST(SoundFontStack, ARememberedStackThatFailsGivesWayToTheSearch) {
+  REQUIRE_FONTS();
+  const std::string missing = "/nonexistent/remembered.sf2";
+  BuiltInSynthOptions options;
+  options.audio = false;
+  options.fontStack = {missing};
+  options.searchAfterStack = true;
+  BuiltInSynthSystem synth(options);
+  std::vector<std::string> lines;
+  SetLibraryLogHook([&](const std::string& line) { lines.push_back(line); });
+  MidiHandle port = 0;
+  ASSERT_EQ(synth.OutOpen(port, 0), MMSYSERR_NOERROR) << synth.OutOpenError(0);
+  SetLibraryLogHook(nullptr);
+  ASSERT_EQ(synth.SoundFontFiles().size(), 1u);
+  EXPECT_NE(synth.SoundFontFiles().front(), missing);
+  EXPECT_GT(NotePeak(synth, port, 0), 0.01f);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(missing) != std::string::npos && line.find("searched for instead") != std::string::npos;
+  }));
+  EXPECT_EQ(synth.OutClose(port), MMSYSERR_NOERROR);
 }
 
 TEST(SoundFontStack, AFontOfTheStackThatFailsFailsTheOpenAndSaysWhich) {

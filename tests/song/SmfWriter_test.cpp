@@ -515,3 +515,45 @@ TEST(SmfWriterRoundTrip, GapsBeyondOneDeltaAreBridgedWithoutMovingEvents) {
 
 }  // namespace
 }  // namespace zelbrin
+
+namespace zelbrin {
+namespace {
+
+// Each channel event keeps the port its track last named (FF 21) in the top byte of its message,
+// from the start of every track on port 0; the copy names the ports again where they change.
+TEST(SmfWriterRoundTrip, EachEventKeepsItsPort) {
+  InTempDir dir;
+  MessageRecorder recorder;
+  test::TrackBuilder first;
+  first.Meta(0, 0x21, Bytes{0x01})
+      .Program(0, 0, 40)
+      .NoteOn(10, 0, 60, 90)
+      .Meta(10, 0x21, Bytes{0x00})
+      .NoteOn(0, 0, 60, 0)
+      .EndOfTrack();
+  test::TrackBuilder second;  // no port event: the first port, whatever the track before named
+  second.NoteOn(5, 0, 64, 90).NoteOn(20, 0, 64, 0).EndOfTrack();
+  test::TrackBuilder third;
+  third.Meta(0, 0x21, Bytes{0x03})
+      .NoteOn(0, 9, 36, 100)
+      .Meta(10, 0x21, Bytes{})
+      .NoteOn(0, 9, 36, 0)
+      .EndOfTrack();
+  const Bytes image = test::SmfBuilder(1, 480).AddTrack(first).AddTrack(second).AddTrack(third).Build();
+
+  TSMF song;
+  ASSERT_EQ(song.ReadImage(image.data(), static_cast<uint32_t>(image.size()), "ports.mid"), 0);
+  EXPECT_EQ(song.PortCount, 4);
+  using Events = std::vector<std::pair<uint32_t, uint32_t>>;
+  const std::vector<Events> expected = {
+      {{0, 0x010028C0}, {10, 0x015A3C90}, {20, 0x00003C90}},
+      {{5, 0x5A4090}, {25, 0x004090}},
+      {{0, 0x03642499}, {10, 0x03002499}},  // an empty port event changes nothing
+  };
+  const auto [original, copy] = RoundTrip(image);
+  EXPECT_EQ(original.events, expected);
+  EXPECT_EQ(copy.events, expected);
+}
+
+}  // namespace
+}  // namespace zelbrin

@@ -24,6 +24,7 @@
 #include "engine/EngineMessages.h"
 #include "engine/MidiEngine.h"
 #include "platform/AlsaSequencer_p.h"
+#include "platform/AudioDrivers.h"
 #include "platform/MsClock.h"
 #include "platform/PostQueue.h"
 #include "song/PlaybackState.h"
@@ -241,6 +242,15 @@ class RealSequencer : public ::testing::Test {
   std::vector<pid_t> children;
   int activity = 0;
 };
+
+// The loopback card plays at its own rate like any card, however it moves its sound (in timer
+// ticks) and whatever sits between (ALSA's default here is a plug in front of it).
+TEST(AudioDevices, TheLoopbackCardKeepsTime) {
+  for (const char* device : {"hw:Loopback,0,0", "default"}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(TimingOfDevice("alsa", device), DeviceTiming::kKeepsTime);
+  }
+}
 
 TEST_F(RealSequencer, PortsAreListedWithNamesAndKinds) {
   const int32_t through = Output("Midi Through");

@@ -18,6 +18,9 @@ namespace {
 // The most a callback waits for its time on a device that does not keep time: one block's worth
 // at any rate a driver asks for.
 constexpr int64_t kLongestPaceNs = 100'000'000;
+// Underruns of the first second of sound do not grow the buffer: the audio thread's first renders
+// fault in the library's code and the font's samples, and the program is still starting.
+constexpr int64_t kSettlingNs = 1'000'000'000;
 // A callback that has not come for this long means the audio device has gone.
 constexpr int64_t kLostAfterNs = 500'000'000;
 
@@ -27,6 +30,17 @@ struct AudioBuffer {
   int periods = kPeriods;
   int Frames() const { return periodSize * periods; }
 };
+
+// Periods of 64 frames while their count allows, longer ones beyond 4096 frames, so that every
+// period ends on a block edge.
+AudioBuffer FirstBuffer(int frames) {
+  if (frames <= 0) return {};
+  frames = std::min(frames, kMaxBufferFrames);
+  const int periodSize =
+      kPeriodSize * ((frames + kPeriodSize * kMaxPeriods - 1) / (kPeriodSize * kMaxPeriods));
+  const int periods = std::clamp((frames + periodSize - 1) / periodSize, kMinPeriods, kMaxPeriods);
+  return {periodSize, periods};
+}
 
 // What the settings hold, which is what FluidSynth took of what it was asked.
 AudioBuffer BufferOf(fluid_settings_t* settings) {
@@ -66,10 +80,11 @@ void Silence(int len, int nout, float* out[]) {
 
 }  // namespace
 
-void AudioHost::Reset(fluid_settings_t* settings) {
-  bufferFrames.store(kPeriodSize * kPeriods, std::memory_order_relaxed);
-  fluid_settings_setint(settings, "audio.period-size", kPeriodSize);
-  fluid_settings_setint(settings, "audio.periods", kPeriods);
+void AudioHost::Reset(fluid_settings_t* settings, int frames) {
+  const AudioBuffer first = FirstBuffer(frames);
+  bufferFrames.store(first.Frames(), std::memory_order_relaxed);
+  fluid_settings_setint(settings, "audio.period-size", first.periodSize);
+  fluid_settings_setint(settings, "audio.periods", first.periods);
   largestTold = false;
   underrunsServiced = 0;
   unpacedTold = false;
@@ -86,8 +101,15 @@ bool AudioHost::Start(fluid_settings_t* settings, const std::string& wantedDrive
   const std::vector<std::string> order = AudioDriverOrder(wantedDriver, AvailableDrivers(settings));
   std::vector<std::string> tried;
   const KeepOwnSignals signals;
+  char* alsaDevice = nullptr;
+  fluid_settings_dupstr(settings, "audio.alsa.device", &alsaDevice);
+  const std::string device = alsaDevice != nullptr ? alsaDevice : "";
+  fluid_free(alsaDevice);
   for (const std::string& name : order) {
     LibraryLogCapture capture;
+    // Known before the first callback: the loopback card, for one, was once taken for a device
+    // that does not keep time after a stall, and then paced a buffer late on top of its own.
+    renderer.SetDeviceTiming(TimingOfDevice(name, device));
     fluid_settings_setstr(settings, "audio.driver", name.c_str());
     driver = new_fluid_audio_driver2(settings, Callback, this);
     if (driver != nullptr) {
@@ -110,6 +132,11 @@ void AudioHost::WarmUp() {
   while (!warm.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   warmUp.store(false, std::memory_order_relaxed);
+}
+
+void AudioHost::SetReady() {
+  readyNs = MonotonicNanos();
+  ready.store(true, std::memory_order_release);
 }
 
 void AudioHost::Stop() {
@@ -152,6 +179,7 @@ void AudioHost::Service(fluid_settings_t* settings, std::mutex& sendMutex) {
   const uint32_t underruns = renderer.Published().Underruns();
   if (underruns == underrunsServiced) return;
   underrunsServiced = underruns;
+  if (MonotonicNanos() - readyNs < kSettlingNs) return;
   const AudioBuffer now = BufferOf(settings);
   const AudioBuffer wanted = Grown(settings, now, kMaxBufferFrames);
   auto ms = [&](int frames) {

@@ -15,14 +15,18 @@ namespace zelbrin::synth {
 class BlockRenderer;
 
 // Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
-// 64 periods (93 ms at 44.1 kHz) outlast the stalls of a loaded desktop or a virtual machine,
-// where even a real-time thread is now and then held up for tens of ms; the latency only delays
-// what is heard, not the timing within the song.
+// Five of them (7.3 ms at 44.1 kHz) let a key played on a MIDI input be heard within 10 ms; a
+// machine whose audio thread is held up for longer shows it by underruns, and each one doubles
+// the buffer. The song's own timing does not depend on it: only what is heard comes later.
 constexpr int kPeriodSize = 64;
-constexpr int kPeriods = 64;
+constexpr int kPeriods = 5;
+constexpr int kDefaultBufferFrames = kPeriodSize * kPeriods;
 // Each underrun doubles the buffer up to this: 186 ms, still short enough for a mute to be heard
 // without a pause.
-constexpr int kMaxBufferFrames = kPeriodSize * kPeriods * 2;
+constexpr int kMaxBufferFrames = 8192;
+// FluidSynth takes 2 to 64 periods.
+constexpr int kMinPeriods = 2;
+constexpr int kMaxPeriods = 64;
 // How long the port waits for the audio thread (to take a drop, to warm up) before it goes on
 // without it.
 constexpr auto kAudioThreadWait = std::chrono::milliseconds(250);
@@ -32,15 +36,16 @@ class AudioHost {
   explicit AudioHost(BlockRenderer& renderer) : renderer(renderer) {}
 
   // --- Setup, under the port's setup lock.
-  /// Only while no audio thread runs: the first buffer again, nothing found, nothing told.
-  void Reset(fluid_settings_t* settings);
+  /// Only while no audio thread runs: a first buffer of at least frames (0: the default, else
+  /// rounded up to whole 64-frame periods, at most kMaxBufferFrames), nothing found, nothing told.
+  void Reset(fluid_settings_t* settings, int frames = 0);
   /// Starts the first driver that opens; on failure error says what each one said.
   bool Start(fluid_settings_t* settings, const std::string& wantedDriver, std::string& error);
   /// Has the audio thread of a driver just started warm up before the sound starts; a driver that
   /// does not call back soon renders its first block warm-up and all.
   void WarmUp();
   /// The sound font is in: the audio thread renders from its next callback on.
-  void SetReady() { ready.store(true, std::memory_order_release); }
+  void SetReady();
   /// Stops the driver; no audio thread runs afterwards.
   void Stop();
   /// The driver that plays ("" while none does).
@@ -87,11 +92,12 @@ class AudioHost {
   std::atomic<bool> consuming{false};
   std::atomic<bool> lost{false};
   std::atomic<uint64_t> callbacks{0};
-  std::atomic<int> bufferFrames{kPeriodSize * kPeriods};
+  std::atomic<int> bufferFrames{kDefaultBufferFrames};
   // The servicing thread's own.
   bool unpacedTold = false;
   bool largestTold = false;  // an underrun at the largest buffer was logged
   uint32_t underrunsServiced = 0;
+  int64_t readyNs = 0;  // when the sound started
   // The caller of OutLost's own.
   uint64_t lostSeenCallbacks = 0;
   int64_t lostSeenNs = 0;

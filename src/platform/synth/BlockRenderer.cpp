@@ -3,6 +3,7 @@
 
 #include "platform/LibraryLog.h"
 #include "platform/synth/BlockRenderer_p.h"
+#include "platform/synth/Ports_p.h"
 
 namespace zelbrin::synth {
 namespace {
@@ -25,7 +26,7 @@ bool PedalAt(fluid_synth_t* synth, int channel, int value) {
 // Plays a checked channel message or System Reset.
 void PlayShort(fluid_synth_t* synth, uint32_t packed) {
   const int status = static_cast<int>(packed & 0xFF);
-  const int channel = status & 0x0F;
+  const int channel = ChannelOf(packed);
   const int data1 = static_cast<int>((packed >> 8) & 0x7F);
   const int data2 = static_cast<int>((packed >> 16) & 0x7F);
   // FluidSynth's own results are not passed on: a note-off for a note that no longer sounds is
@@ -79,6 +80,7 @@ void BlockRenderer::Reset(double newRate, int bufferFrames) {
   rate = newRate;
   underrunsBefore = 0;
   clock.Start(rate, bufferFrames);
+  pacer.SetTiming(DeviceTiming::kUnknown);
   pacer.Start(rate, bufferFrames);
   reanchor = false;
   unpaced.store(false, std::memory_order_relaxed);
@@ -104,7 +106,7 @@ void BlockRenderer::Apply(const SynthItem& item) {
       break;
     case SynthItem::kReset:
       // The pedal first: notes turned off under a held pedal would keep sounding.
-      for (int channel = 0; channel < 16; ++channel) {
+      for (int channel = 0; channel < kChannels; ++channel) {
         if (!PedalAt(synth, channel, 0)) fluid_synth_cc(synth, channel, 64, 0);
         if (Sounding(synth)) fluid_synth_all_notes_off(synth, channel);
       }

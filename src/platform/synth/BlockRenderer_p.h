@@ -38,6 +38,8 @@ class BlockRenderer {
   /// Forgets what was queued and the clocks, for a new synth at rate with an audio buffer of
   /// bufferFrames.
   void Reset(double rate, int bufferFrames);
+  /// What the device about to play is known to do of time (unknown after Reset).
+  void SetDeviceTiming(DeviceTiming timing) { pacer.SetTiming(timing); }
   /// A new audio thread takes over with a buffer of bufferFrames: its clock starts afresh, which
   /// the song clock sees as a jump of the sound.
   void RestartClock(int bufferFrames);

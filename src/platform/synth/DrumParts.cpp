@@ -1,4 +1,5 @@
 #include "platform/synth/DrumParts_p.h"
+#include "platform/synth/Ports_p.h"
 
 namespace zelbrin::synth {
 namespace {
@@ -33,11 +34,13 @@ void DrumParts::AfterSysEx(fluid_synth_t* synth, const uint8_t* d, uint32_t n) {
     xg = false;
   } else if (IsGsReset(d, n)) {
     xg = false;
-    for (int channel = 0; channel < 16; ++channel) SetDrums(synth, channel, channel == kRhythmChannel);
+    for (int channel = 0; channel < kChannels; ++channel)
+      SetDrums(synth, channel, channel % 16 == kRhythmChannel);
   } else if (n >= 9 && d[1] == 0x43 && (d[2] & 0xF0) == 0x10 && d[3] == 0x4C && d[4] == 0x00 &&
              d[5] == 0x00 && (d[6] == 0x7E || d[6] == 0x7F)) {  // XG System On, All Parameter Reset
     xg = true;
-    for (int channel = 0; channel < 16; ++channel) SetDrums(synth, channel, channel == kRhythmChannel);
+    for (int channel = 0; channel < kChannels; ++channel)
+      SetDrums(synth, channel, channel % 16 == kRhythmChannel);
   } else if (n == 11 && d[1] == 0x41 && d[3] == 0x42 && d[4] == 0x12 && d[5] == 0x40 &&
              (d[6] & 0xF0) == 0x10 && d[7] == 0x15) {
     // Use for rhythm part: 0 is a normal part, 1 and 2 the two drum maps.
@@ -47,7 +50,7 @@ void DrumParts::AfterSysEx(fluid_synth_t* synth, const uint8_t* d, uint32_t n) {
 
 void DrumParts::BeforeShort(fluid_synth_t* synth, uint32_t packed) {
   if (!xg || (packed & 0xF0) != 0xB0 || ((packed >> 8) & 0x7F) != 0) return;
-  const int channel = static_cast<int>(packed & 0x0F);
+  const int channel = ChannelOf(packed);
   const int msb = static_cast<int>((packed >> 16) & 0x7F);
   // The kit or voice follows at the program change that comes after the bank select.
   fluid_synth_set_channel_type(synth, channel,

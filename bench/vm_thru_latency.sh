@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# How long a key played on a MIDI input takes to be heard through the built-in synth, in the
+# virtual machine (scripts/vm-run.sh): zelbrin-cli plays a song without notes on the built-in
+# synth into the loopback card, raw note-ons go into the first virtual raw MIDI port, and
+# thru_latency finds each one's onset on the card's capture side.
+#   bench/vm_thru_latency.sh [BUILD_DIR] [NOTES] [PROCESSORS] [-- ZELBRIN-CLI OPTIONS]
+# Prints every note and p50/p99 twice: on a card that plays at a steady rate, and at the kernel
+# timer tick at which the loopback card moved the sound to its capture side (up to 4 ms later).
+# Keep the machine otherwise quiet while it runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = --in-vm ]; then
+  shift
+  BUILD=$1 NOTES=$2
+  shift 2
+  W=$(mktemp -d)
+  "$BUILD/bench/thru_latency" song "$W/quiet.mid" $((NOTES + 30))
+  echo "      thru latency: $(nproc) processor(s), clock $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
+  ZELBRIN_AUDIO_DRIVER=alsa "$BUILD/src/cli/zelbrin-cli" play "$W/quiet.mid" --port "Zelbrin GM Synth" \
+    --reverb off --chorus off "$@" >"$W/play.out" 2>"$W/play.err" &
+  PLAYER=$!
+  # The synth is open once the player says where it plays; a font loads slowly under emulation.
+  for _ in $(seq 100); do
+    grep -q . "$W/play.err" "$W/play.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 2
+  rc=0
+  [ -n "${THRU_DEBUG:-}" ] && aconnect -l
+  "$BUILD/bench/thru_latency" measure hw:Loopback,1,0 /dev/snd/midiC1D0 "$NOTES" || rc=$?
+  kill -INT $PLAYER 2>/dev/null || true
+  wait $PLAYER || true
+  echo "      player said:"
+  cat "$W/play.out" "$W/play.err" | tr '\r' '\n' | grep -v '^  [0-9]*:[0-9]* / ' | sed 's/^/        /' | head -20
+  rm -rf "$W"
+  exit $rc
+fi
+BUILD=${1:-build}
+NOTES=${2:-20}
+CPUS=${3:-1}
+shift $(($# < 3 ? $# : 3))
+[ "${1:-}" = -- ] && shift
+[[ "$NOTES" =~ ^[1-9][0-9]{0,2}$ ]] || { echo "vm_thru_latency: NOTES is 1 to 999" >&2; exit 2; }
+if [ "$(id -u)" != 0 ]; then exec sudo -E "$0" "$BUILD" "$NOTES" "$CPUS" -- "$@"; fi
+scripts/vm-run.sh -t $((180 + NOTES)) -c "$CPUS" bash bench/vm_thru_latency.sh --in-vm "$BUILD" "$NOTES" "$@"

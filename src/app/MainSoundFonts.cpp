@@ -1,0 +1,39 @@
+#include "app/Main.h"
+#include "app/Settings.h"
+#include "app/SoundFontDialog.h"
+#include "platform/BuiltInSynth.h"
+
+namespace zelbrin {
+
+void TMainForm::OpenSoundFontsClick() {
+  TSoundFontDialog dialog(engine->System().BuiltInSynth(), LoadSoundFontChoices(settingsPath), this);
+  connect(&dialog, &TSoundFontDialog::SoundSwitched, this, &TMainForm::ChaseAfterSoundSwitch);
+  connect(&dialog, &TSoundFontDialog::ChoicesApplied, this, [this](const SoundFontChoices& choices) {
+    engine->Reset.kind.store(choices.reset);
+    engine->Reset.delayMs.store(choices.resetDelayMs);
+    SaveSoundFontChoices(settingsPath, choices);
+  });
+  dialog.exec();
+}
+
+bool TMainForm::OutputIsBuiltInSynth() {
+  const int32_t out = engine->CurrentOut.load();
+  MidiOutCaps caps;
+  return out >= 0 && engine->System().OutCaps(static_cast<uint32_t>(out), caps) == MMSYSERR_NOERROR &&
+         caps.szPname == BuiltInSynthSystem::kPortName;
+}
+
+void TMainForm::ChaseAfterSoundSwitch() {
+  // Another port kept its sounds.
+  if (!OutputIsBuiltInSynth()) return;
+  const int64_t at = PlayingPositionMs();
+  // A jump to where the song is chases it into the new synth while it plays on; a seek while
+  // paused has the next Play do so. From the top, the song sends everything itself.
+  if (transport->State() == PlayState::Playing) {
+    transport->PlayFrom(static_cast<uint32_t>(at));
+  } else if (transport->State() == PlayState::Paused) {
+    transport->Seek(static_cast<uint32_t>(at));
+  }
+}
+
+}  // namespace zelbrin
