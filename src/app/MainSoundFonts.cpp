@@ -26,6 +26,8 @@ bool TMainForm::OutputIsBuiltInSynth() {
 void TMainForm::ChaseAfterSoundSwitch() {
   // Another port kept its sounds.
   if (!OutputIsBuiltInSynth()) return;
+  // The mixer's instrument lists offer the banks of the fonts that play now.
+  ShowMixerParts();
   const int64_t at = PlayingPositionMs();
   // A jump to where the song is chases it into the new synth while it plays on; a seek while
   // paused has the next Play do so. From the top, the song sends everything itself.
