@@ -263,6 +263,21 @@
     </message>
 </context>
 <context>
+    <name>zelbrin::LoopMarksBar</name>
+    <message>
+        <source>%1 von %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>, A bei %1</source>
+        <translation>, A at %1</translation>
+    </message>
+    <message>
+        <source>, B bei %1</source>
+        <translation>, B at %1</translation>
+    </message>
+</context>
+<context>
     <name>zelbrin::MixerPanel</name>
     <message>
         <source>Kanäle</source>
@@ -344,12 +359,27 @@
         <source>Was der Kanal spielt</source>
         <translation>What the channel plays</translation>
     </message>
+    <message>
+        <source>Kanal %1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>Einstellungen des Songs</source>
+        <translation>The song&apos;s settings</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::PlaylistModel</name>
     <message>
         <source>Dateipfad</source>
         <translation>File path</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TAboutForm</name>
+    <message>
+        <source>Spenden</source>
+        <translation>Donate</translation>
     </message>
 </context>
 <context>
@@ -425,6 +455,10 @@
     <message>
         <source>Export fehlgeschlagen: %1</source>
         <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>Zieldatei</source>
+        <translation>Target file</translation>
     </message>
 </context>
 <context>
@@ -503,6 +537,34 @@
         <source>Track-Länge in Bytes</source>
         <translation>Track length in bytes</translation>
     </message>
+    <message>
+        <source>Lied-Information</source>
+        <translation>Song information</translation>
+    </message>
+    <message>
+        <source>Liedtext</source>
+        <translation>Lyrics</translation>
+    </message>
+    <message>
+        <source>Eingabetaste öffnet das Karaoke-Vollbild.</source>
+        <translation>Enter opens the karaoke full screen.</translation>
+    </message>
+    <message>
+        <source>Copyright: %1</source>
+        <translation>Copyright: %1</translation>
+    </message>
+    <message>
+        <source>Format: %1</source>
+        <translation>Format: %1</translation>
+    </message>
+    <message>
+        <source>Auflösung: %1 Ticks per Quarter</source>
+        <translation>Resolution: %1 ticks per quarter</translation>
+    </message>
+    <message>
+        <source>Spur %1: %2, Instrument %3, %4 Bytes</source>
+        <translation>Track %1: %2, instrument %3, %4 bytes</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TLyricsScreen</name>
@@ -525,6 +587,10 @@
     <message>
         <source>Keine Melodiestimme gefunden</source>
         <translation>No melody part found</translation>
+    </message>
+    <message>
+        <source>Leertaste spielt und hält an, Pfeiltasten springen 5 Sekunden, Bild auf und ab transponieren, Plus und Minus verschieben den Liedtext, Esc schließt.</source>
+        <translation>Space plays and pauses, the arrow keys jump 5 seconds, Page Up and Page Down transpose, plus and minus shift the lyrics, Esc closes.</translation>
     </message>
 </context>
 <context>
@@ -926,6 +992,78 @@ Please close this application.</translation>
 
 Changes are saved in %3 from now on.</translation>
     </message>
+    <message>
+        <source>Soundfonts und Klang…</source>
+        <translation>Sound fonts and sound…</translation>
+    </message>
+    <message>
+        <source>Abspielen</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Spielt das Lied ab oder setzt es fort.</source>
+        <translation>Plays the song or resumes it.</translation>
+    </message>
+    <message>
+        <source>Stopp</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Hält das Lied an; ein zweites Mal gedrückt geht es an den Anfang zurück.</source>
+        <translation>Pauses the song; pressed a second time, it goes back to the start.</translation>
+    </message>
+    <message>
+        <source>Wiederholen</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Spielt die Playliste der Reihe nach ab.</source>
+        <translation>Plays the playlist in order.</translation>
+    </message>
+    <message>
+        <source>Halbtöne, um die das Lied höher oder tiefer klingt.</source>
+        <translation>Semitones by which the song sounds higher or lower.</translation>
+    </message>
+    <message>
+        <source>MIDI-Kanal, auf dem die Noten des MIDI-Eingangs zum Ausgang weitergehen.</source>
+        <translation>MIDI channel on which the notes of the MIDI input go on to the output.</translation>
+    </message>
+    <message>
+        <source>MIDI-Ausgang</source>
+        <translation>MIDI output</translation>
+    </message>
+    <message>
+        <source>Das Gerät, auf dem das Lied erklingt.</source>
+        <translation>The device the song plays on.</translation>
+    </message>
+    <message>
+        <source>Anzeige des MIDI-Eingangs</source>
+        <translation>MIDI input indicator</translation>
+    </message>
+    <message>
+        <source>Spuren</source>
+        <translation>Tracks</translation>
+    </message>
+    <message>
+        <source>Position im Lied</source>
+        <translation>Position in the song</translation>
+    </message>
+    <message>
+        <source>Sekunden seit dem Anfang des Liedes. Pfeiltasten springen 5 Sekunden, Bild auf und ab 30 Sekunden, Pos1 an den Anfang.</source>
+        <translation>Seconds since the start of the song. The arrow keys jump 5 seconds, Page Up and Page Down 30 seconds, Home to the start.</translation>
+    </message>
+    <message>
+        <source>Wiederholung an: das Lied oder die Playliste beginnt von vorn.</source>
+        <translation>Repeat on: the song or the playlist starts again.</translation>
+    </message>
+    <message>
+        <source>Wiederholung aus.</source>
+        <translation>Repeat off.</translation>
+    </message>
+    <message>
+        <source>%1 MIDI-Ports, hier auf den 16 Kanälen des ersten</source>
+        <translation>%1 MIDI ports, played here on the 16 channels of the first</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TPlaylistForm</name>
@@ -1118,6 +1256,101 @@ Changes are saved in %3 from now on.</translation>
             <numerusform>%n entries with a line break in their names are missing from the list.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Playliste</source>
+        <translation>Playlist</translation>
+    </message>
+    <message>
+        <source>Strg+Pfeil nach oben und unten verschieben den Eintrag, Entf löscht ihn; die Menütaste öffnet das Menü.</source>
+        <translation>Ctrl+Up and Ctrl+Down move the entry, Delete deletes it; the menu key opens the menu.</translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TSoundFontDialog</name>
+    <message>
+        <source>Soundfonts und Klang</source>
+        <translation>Sound fonts and sound</translation>
+    </message>
+    <message>
+        <source>Soundfonts</source>
+        <translation>Sound fonts</translation>
+    </message>
+    <message>
+        <source>Angehakte Soundfonts spielen, der obere vor den unteren (ein Schlagzeug-Soundfont über einem GM-Soundfont):</source>
+        <translation>Checked sound fonts play, the upper one over those below (a drum sound font over a GM sound font):</translation>
+    </message>
+    <message>
+        <source>Hinzufügen…</source>
+        <translation>Add…</translation>
+    </message>
+    <message>
+        <source>Nach oben</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Nach unten</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>Klang</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>Hall</source>
+        <translation>Reverb</translation>
+    </message>
+    <message>
+        <source>Chorus</source>
+        <translation>Chorus</translation>
+    </message>
+    <message>
+        <source>Stimmen höchstens:</source>
+        <translation>Voices at most:</translation>
+    </message>
+    <message>
+        <source>Reset vor dem Lied</source>
+        <translation>Reset before the song</translation>
+    </message>
+    <message>
+        <source>keiner</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>aus der Datei</source>
+        <translation>from the file</translation>
+    </message>
+    <message>
+        <source>Reset:</source>
+        <translation>Reset:</translation>
+    </message>
+    <message>
+        <source>Pause danach:</source>
+        <translation>Pause after it:</translation>
+    </message>
+    <message>
+        <source>Soundfont hinzufügen</source>
+        <translation>Add sound font</translation>
+    </message>
+    <message>
+        <source>Soundfonts (*.sf2 *.sf3 *.SF2 *.SF3)</source>
+        <translation>Sound fonts (*.sf2 *.sf3 *.SF2 *.SF3)</translation>
+    </message>
+    <message>
+        <source>Der eingebaute Synthesizer spielt nicht; die Wahl gilt ab dem nächsten Start.</source>
+        <translation>The built-in synthesizer is not playing; the choice takes effect from the next start.</translation>
+    </message>
+    <message>
+        <source>Es spielt kein Soundfont.</source>
+        <translation>No sound font is playing.</translation>
+    </message>
+    <message>
+        <source>Es spielt: %1</source>
+        <translation>Playing: %1</translation>
+    </message>
+    <message>
+        <source>Die Soundfonts konnten nicht geladen werden: %1. Es spielt weiter, was vorher spielte.</source>
+        <translation>The sound fonts could not be loaded: %1. What played before plays on.</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TStresstestForm</name>
@@ -1171,6 +1404,54 @@ Changes are saved in %3 from now on.</translation>
     <message>
         <source> Mio.</source>
         <translation> M</translation>
+    </message>
+    <message>
+        <source>%1, Spur %2</source>
+        <translation>%1, track %2</translation>
+    </message>
+    <message>
+        <source>Spur %1: %2</source>
+        <translation>Track %1: %2</translation>
+    </message>
+    <message>
+        <source>Instrument %1</source>
+        <translation>Instrument %1</translation>
+    </message>
+    <message>
+        <source>Programm %1</source>
+        <translation>Program %1</translation>
+    </message>
+    <message>
+        <source>%1 Events</source>
+        <translation>%1 events</translation>
+    </message>
+    <message>
+        <source>%1 Bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>solo</source>
+        <translation>solo</translation>
+    </message>
+    <message>
+        <source>stumm</source>
+        <translation>muted</translation>
+    </message>
+    <message>
+        <source>Solo</source>
+        <translation>Solo</translation>
+    </message>
+    <message>
+        <source>Nur die Spuren mit Solo hören.</source>
+        <translation>Hear only the tracks set to solo.</translation>
+    </message>
+    <message>
+        <source>Stumm</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>Diese Spur nicht hören.</source>
+        <translation>Do not hear this track.</translation>
     </message>
 </context>
 </TS>
