@@ -191,8 +191,10 @@ void TMainForm::UniqueInstance1OtherInstance(const std::vector<std::string>& par
   if (parameters.size() != 1 || !IsMidiFileName(parameters[0])) return;
   const std::string name = parameters[0];
   WhenIdle([this, name] {
-    raise();
-    activateWindow();
+    // The lyrics screen shows the new song; the window coming up would cover it.
+    QWidget* front = LyricsScreen ? static_cast<QWidget*>(LyricsScreen) : this;
+    front->raise();
+    front->activateWindow();
     LoadAndPlay(name);
   });
 }

@@ -227,6 +227,23 @@ class TestLyricsScreen : public QObject {
     QVERIFY(Texts(card).contains("Kein Text"));
   }
 
+  // A file handed over by a second start (a file manager at a party) plays on the screen the
+  // singers read: the main window does not come up over it.
+  void ASecondStartKeepsTheScreenInFront() {
+    Open();
+    QCOMPARE(form->LoadFile(SongWithoutLyrics(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    QPointer<TLyricsScreen> screen = form->LyricsScreen;
+    QVERIFY(screen);
+    QTRY_COMPARE(QApplication::activeWindow(), screen.data());
+    const std::string next = LyricSong(dir->path());
+    form->UniqueInstance1OtherInstance({next});
+    QTRY_COMPARE(form->MidiEngine().Song.FileName, next);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->LyricsScreen.data(), screen.data());
+    QCOMPARE(QApplication::activeWindow(), screen.data());
+  }
+
   void KeysActThroughTheTransport() {
     Open();
     QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
