@@ -131,6 +131,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   void ClearLoopAB();
   /// Song ms that playing has reached (heard), also while paused; 0 when stopped.
   int64_t PlayingPositionMs() const;
+  /// Song ms at which A or B pressed now sets its mark.
+  int64_t MarkPositionMs() const;
   void MIDIoutComboBoxSelect(int index);
   void TimerFunction();
   /// A notification from the engine, on the user-interface thread.
