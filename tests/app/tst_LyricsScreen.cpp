@@ -144,6 +144,22 @@ class TestLyricsScreen : public QObject {
     QVERIFY(ScreenGone());
   }
 
+  // A screen closed just before the window goes (no event loop between) still goes before the
+  // transport it listens to.
+  void AClosedScreenGoesBeforeTheTransport() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QStringList gone;
+    connect(form->LyricsScreen, &QObject::destroyed, [&gone] { gone << "screen"; });
+    // The track rows read the song; they go in the same step as the transport.
+    connect(form->TrackView, &QObject::destroyed, [&gone] { gone << "tracks"; });
+    QTest::keyClick(form->LyricsScreen, Qt::Key_Escape);
+    form.reset();
+    QCOMPARE(gone, QStringList({"screen", "tracks"}));
+  }
+
   void CommandLineOpensTheSongOnTheScreen() {
     const std::string song = LyricSong(dir->path());
     QVERIFY(window.Open(dir->filePath("Zelbrin.ini"), {"--karaoke-screen", song}));
