@@ -230,7 +230,8 @@ class TestSingerControls : public QObject {
     QVERIFY2(form->LoopA >= 1000 && form->LoopA <= sentAfterA - 300, QByteArray::number(form->LoopA));
     QTRY_VERIFY(Elapsed.load() > 2400);
     form->SetLoopB();
-    QVERIFY2(form->LoopB > form->LoopA && form->LoopB <= Elapsed.load() - 300, QByteArray::number(form->LoopB));
+    QVERIFY2(form->LoopB > form->LoopA && form->LoopB <= Elapsed.load() - 300,
+             QByteArray::number(form->LoopB));
     form->PausePlayback();
     form->ClearLoopAB();
 
