@@ -224,6 +224,7 @@ class TestSingerControls : public QObject {
     // A and B mark what is heard when they are pressed, not what was just sent.
     form->PlayTransport().Seek(1000);
     form->PlayBtnClick();
+    QTRY_VERIFY(Elapsed.load() < 1600);  // the clock has left where the pause was
     QTRY_VERIFY(Elapsed.load() > 1600);
     form->SetLoopA();
     const int64_t sentAfterA = Elapsed.load();
