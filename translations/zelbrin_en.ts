@@ -510,6 +510,10 @@
         <source>Keine Melodiestimme gefunden</source>
         <translation>No melody part found</translation>
     </message>
+    <message>
+        <source>Transponiert: %1</source>
+        <translation>Transposed: %1</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TLyricsScreenDialog</name>

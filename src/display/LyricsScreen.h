@@ -33,6 +33,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
   const LyricsScreenLook& Look() const { return look_; }
   /// The frame the screen shows now, at its size.
   LyricFrame CurrentFrame() const;
+  /// What the last key changed, as the corner shows it for a moment.
+  const QString& Note() const { return note_; }
 
   void PlayStateChanged(PlayState state) override;
   void PositionMoved(uint32_t ms) override;

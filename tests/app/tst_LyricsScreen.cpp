@@ -277,6 +277,12 @@ class TestLyricsScreen : public QObject {
     QTest::keyClick(screen, Qt::Key_PageDown);
     QCOMPARE(form->SpinEditTranspose->value(), 1);
     QCOMPARE(form->MidiEngine().Song.Transpose.load(), 1);
+    QCOMPARE(screen->Note(), QString("Transponiert: +1"));
+    // At the end of the range the key changes nothing, and the screen says where it stays.
+    form->SpinEditTranspose->setValue(-12);
+    QTest::keyClick(screen, Qt::Key_PageDown);
+    QCOMPARE(screen->Note(), QString("Transponiert: -12"));
+    form->SpinEditTranspose->setValue(1);
 
     form->PlayTransport().Seek(6000);
     QTest::keyClick(screen, Qt::Key_Right);
