@@ -170,6 +170,26 @@ class TestLyricsScreen : public QObject {
     QVERIFY(Texts(form->LyricsScreen->CurrentFrame()).contains("schwimmen auf dem See"));
   }
 
+  // A later start with --karaoke-screen hands its song to the running window, which shows it on
+  // the lyrics screen; "-f" with a name is still not taken from a later start.
+  void ALaterStartOpensTheScreenWithItsSong() {
+    Open();
+    const std::string song = LyricSong(dir->path());
+    form->UniqueInstance1OtherInstance({"-f", song});
+    QTest::qWait(100);
+    QVERIFY(form->MidiEngine().Song.FileName.empty());
+    form->UniqueInstance1OtherInstance({"--karaoke-screen", song});
+    QTRY_COMPARE(form->MidiEngine().Song.FileName, song);
+    QVERIFY(form->LyricsScreen);
+    QTRY_COMPARE(QApplication::activeWindow(), form->LyricsScreen.data());
+    // Already open, it stays the one screen.
+    const QPointer<TLyricsScreen> screen = form->LyricsScreen;
+    const std::string other = SongWithoutLyrics(dir->path());
+    form->UniqueInstance1OtherInstance({"--karaoke-screen", other});
+    QTRY_COMPARE(form->MidiEngine().Song.FileName, other);
+    QCOMPARE(form->LyricsScreen.data(), screen.data());
+  }
+
   // Saves pictures of the screen at 1920x1080 into the build folder, for a person to look at;
   // each is checked only for showing what it is named after.
   void Screenshots() {
