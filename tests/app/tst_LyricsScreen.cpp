@@ -314,6 +314,22 @@ class TestLyricsScreen : public QObject {
     QCOMPARE(form->PlayingPositionMs(), 0);
   }
 
+  // A seek back from the screen while the song's last note rings out plays on from there: the
+  // end of the tail neither stops the song nor moves the playlist on.
+  void ASeekDuringTheTailPlaysOn() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    form->SeekTo(11500);
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    QTest::keyClick(screen, Qt::Key_Left);
+    QTest::qWait(2300);
+    QCOMPARE(State(), PlayState::Playing);
+    QVERIFY2(form->PlayingPositionMs() < 11500, QByteArray::number(form->PlayingPositionMs()));
+  }
+
   // The dialog's colours and picture show on the open screen at once; cancelled, the screen
   // looks as before and nothing is kept; confirmed, the next opening looks the same.
   void LookIsShownAtOnceAndRememberedWhenConfirmed() {
