@@ -592,6 +592,10 @@
         <source>Leertaste spielt und hält an, Pfeiltasten springen 5 Sekunden, Bild auf und ab transponieren, Plus und Minus verschieben den Liedtext, Esc schließt.</source>
         <translation>Space plays and pauses, the arrow keys jump 5 seconds, Page Up and Page Down transpose, plus and minus shift the lyrics, Esc closes.</translation>
     </message>
+    <message>
+        <source>Transponiert: %1</source>
+        <translation>Transposed: %1</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TLyricsScreenDialog</name>

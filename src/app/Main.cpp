@@ -186,10 +186,7 @@ TMainForm::~TMainForm() {
   pending.clear();
   // The sub-windows and the track rows read the song, which goes with the engine: they go now.
   DestroySubWindows();
-  // The lyrics screen listens to the transport; one closed just now may still wait for its
-  // deleteLater, and would otherwise go with the window's children, after the transport.
-  qDeleteAll(findChildren<TLyricsScreen*>());
-  LyricsScreen = nullptr;
+  delete LyricsScreen;  // it listens to the transport
   delete TrackView;
   TrackView = nullptr;
   transport.reset();

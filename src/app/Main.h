@@ -142,6 +142,8 @@ class TMainForm : public QMainWindow, private TransportListener {
   void ClearLoopAB();
   /// Song ms that playing has reached (heard), also while paused; 0 when stopped.
   int64_t PlayingPositionMs() const;
+  /// Song ms at which A or B pressed now sets its mark.
+  int64_t MarkPositionMs() const;
   void MIDIoutComboBoxSelect(int index);
   void TimerFunction();
   /// A notification from the engine, on the user-interface thread.
@@ -221,8 +223,6 @@ class TMainForm : public QMainWindow, private TransportListener {
   TMidiEngine& MidiEngine() { return *engine; }
   /// Where every front plays, pauses and moves the song.
   Transport& PlayTransport() { return *transport; }
-  /// False only while the window is being destroyed, after the transport went.
-  bool HasTransport() const { return transport != nullptr; }
   WindowPoster& Notifications() { return *poster; }
 
  signals:

@@ -192,11 +192,17 @@ void TMainForm::FormDropFiles(const std::vector<std::string>& fileNames) {
 }
 
 void TMainForm::UniqueInstance1OtherInstance(const std::vector<std::string>& parameters) {
-  if (parameters.size() != 1 || !IsMidiFileName(parameters[0])) return;
-  const std::string name = parameters[0];
-  WhenIdle([this, name] {
-    raise();
-    activateWindow();
+  // A party machine's launcher starts the program again for each song: the song goes to the
+  // lyrics screen as at a first start.
+  const bool onScreen = parameters.size() == 2 && parameters[0] == "--karaoke-screen";
+  if ((parameters.size() != 1 && !onScreen) || !IsMidiFileName(parameters.back())) return;
+  const std::string name = parameters.back();
+  WhenIdle([this, name, onScreen] {
+    if (onScreen && !LyricsScreen) ToggleLyricsScreen();
+    // The lyrics screen shows the new song; the window coming up would cover it.
+    QWidget* front = LyricsScreen ? static_cast<QWidget*>(LyricsScreen) : this;
+    front->raise();
+    front->activateWindow();
     LoadAndPlay(name);
   });
 }

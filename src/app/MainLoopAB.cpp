@@ -55,10 +55,16 @@ int64_t TMainForm::PlayingPositionMs() const {
   return std::max<int64_t>(0, Elapsed.load(std::memory_order_acquire));
 }
 
+int64_t TMainForm::MarkPositionMs() const {
+  // A key pressed at what is heard means that place: the output's latency behind what was sent.
+  // Paused, nothing is on its way, and the place is the pause.
+  return transport->State() == PlayState::Playing ? HeardPositionMs() : PlayingPositionMs();
+}
+
 void TMainForm::SetLoopA() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  LoopA = std::min<int64_t>(PlayingPositionMs(), song->TotalTime);
+  LoopA = std::min<int64_t>(MarkPositionMs(), song->TotalTime);
   // A new start after the end begins a new stretch.
   if (LoopB >= 0 && LoopB <= LoopA) LoopB = -1;
   ShowLoopMarks();
@@ -67,7 +73,7 @@ void TMainForm::SetLoopA() {
 void TMainForm::SetLoopB() {
   const TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  const int64_t at = std::min<int64_t>(PlayingPositionMs(), song->TotalTime);
+  const int64_t at = std::min<int64_t>(MarkPositionMs(), song->TotalTime);
   // Without A the stretch starts at the beginning.
   if (LoopA < 0) LoopA = 0;
   if (at <= LoopA) {

@@ -80,9 +80,9 @@ void TMainForm::ChooseLyricsScreen(const QString& screenName) {
 
 void TMainForm::CloseLyricsScreen() {
   if (!LyricsScreen) return;
-  LyricsScreen->hide();
-  // Deleted later: the close may come from inside the screen's own key handler.
-  LyricsScreen->deleteLater();
+  // Deleted later: the close may come from inside the screen's own key handler. Among the
+  // closing windows, so that a window ending before then still deletes it ahead of the transport.
+  CloseLater(LyricsScreen.data());
   LyricsScreen = nullptr;
   activateWindow();
 }

@@ -105,8 +105,12 @@ void TMainForm::OpenMixerClick() {
     });
     ShowMixerParts();
     if (LoadMixerInWindow(settingsPath)) {
-      MixerDock->setFloating(true);
       const QByteArray geometry = LoadMixerGeometry(settingsPath);
+      {
+        // Not placed by the user: what it would save now is the unshown window's size.
+        const QSignalBlocker quiet(MixerDock);
+        MixerDock->setFloating(true);
+      }
       if (geometry.isEmpty() || !MixerDock->restoreGeometry(geometry)) {
         MixerDock->resize(std::min(Mixer->sizeHint().width() + 24, 900), Mixer->sizeHint().height() + 40);
         MixerDock->move(frameGeometry().topRight() + QPoint(8, 0));

@@ -109,6 +109,9 @@ void TMainForm::PlayStateChanged(PlayState state) {
 void TMainForm::PositionMoved(uint32_t ms) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
+  // A jump during the tail (from the lyrics screen) plays on from there: the stop or the next
+  // entry that was to follow the tail no longer does.
+  if (RingingOut()) CancelRingOut();
   const int64_t heard = std::max<int64_t>(0, int64_t{ms} - OutputLatencyMs);
   if (song->HasLyrics()) LyricLines.SeekLyrics(*song, heard, KaraokeView);
   PlaceDisplayCursors(ms);

@@ -144,6 +144,8 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
                        static_cast<QWidget*>(strip.pan), static_cast<QWidget*>(strip.reverb),
                        static_cast<QWidget*>(strip.chorus), static_cast<QWidget*>(song)})
       w->setFixedWidth(kStripWidth);
+    // A grid row does not ask a wrapping label how tall it is at its width: a third line was cut.
+    name->setMinimumHeight(name->heightForWidth(kStripWidth));
     grid->addWidget(name, 0, column);
     grid->addWidget(strip.program, 1, column);
     grid->addWidget(strip.pan, 2, column);

@@ -117,9 +117,11 @@ LyricFrame LayOutLyrics(const LyricScript& script, int64_t ms, QSize screen, con
   // The title card gives way to the next line's preview or count-in, whichever comes first.
   const int64_t cardEnd =
       next < n ? start(next) - std::max<int64_t>(options.previewMs, std::llround(kCountInDots * beat)) : 0;
+  // Before the first line the title shows however soon the singing starts.
   const bool titleTime =
-      n == 0 || (inGap && (current < 0 || gap >= static_cast<int64_t>(options.titleGapMs)) && !showCurrent &&
-                 next < n && ms < cardEnd);
+      n == 0 ||
+      ((current < 0 || (inGap && gap >= static_cast<int64_t>(options.titleGapMs) && !showCurrent)) &&
+       next < n && ms < cardEnd);
   if (titleTime) {
     frame.titleCard = true;
     frame.pixelSize =

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "display/DisplayAccessibility.h"
+#include "song/PlaybackState.h"
+#include "song/ReadWriteSMF.h"
 
 namespace zelbrin {
 
@@ -203,6 +205,13 @@ void TLyricsScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
       emit TransposeRequested(event->key() == Qt::Key_PageUp ? 1 : -1);
+      // The singer looks at the screen, not at the transpose control: it says where the song is now.
+      if (const TSMF* song = CurrentSong.load(std::memory_order_acquire)) {
+        const int semitones = song->Transpose.load(std::memory_order_relaxed);
+        note_ = tr("Transponiert: %1")
+                    .arg(semitones > 0 ? QStringLiteral("+%1").arg(semitones) : QString::number(semitones));
+        ShowNote();
+      }
       return;
     case Qt::Key_E:
       emit LookRequested();

@@ -35,6 +35,8 @@ class TLyricsScreen : public QWidget, public TransportListener {
   LyricFrame CurrentFrame() const;
   /// The lines of that frame from top to bottom, for screen readers.
   QStringList TextLines() const;
+  /// What the last key changed, as the corner shows it for a moment.
+  const QString& Note() const { return note_; }
 
   void PlayStateChanged(PlayState state) override;
   void PositionMoved(uint32_t ms) override;

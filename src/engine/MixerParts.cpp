@@ -29,7 +29,8 @@ std::vector<MixerPart> MixerParts(const TSMF& song) {
   for (uint8_t c = 0; c < 16; ++c) {
     if (!plays[c]) continue;
     std::string name = trackName[c];
-    if (name.empty())
+    // "-" is how the track view marks a track without a name.
+    if (name.empty() || name == "-")
       name = c == 9 ? DrumKitName(program[c].value_or(0)) : GMProgramName(program[c].value_or(0));
     parts.push_back({c, std::move(name)});
   }

@@ -61,7 +61,12 @@ void Transport::TracksChanged() {
 void Transport::SetTranspose(int semitones) {
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   if (song == nullptr) return;
-  song->Transpose.store(static_cast<int8_t>(std::clamp(semitones, -12, 12)), std::memory_order_relaxed);
+  const auto kept = static_cast<int8_t>(std::clamp(semitones, -12, 12));
+  const bool moved = song->Transpose.exchange(kept, std::memory_order_relaxed) != kept;
+  // A key sounding now would get its note-off at the new pitch and sound on: the reset ends it,
+  // and what the port held ahead is handed over again at the new pitch.
+  if (moved && State() == PlayState::Playing)
+    engine_.ResetPort(engine_.CurrentOut.load(std::memory_order_acquire));
   TracksChanged();
 }
 

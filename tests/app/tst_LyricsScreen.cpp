@@ -144,6 +144,22 @@ class TestLyricsScreen : public QObject {
     QVERIFY(ScreenGone());
   }
 
+  // A screen closed just before the window goes (no event loop between) still goes before the
+  // transport it listens to.
+  void AClosedScreenGoesBeforeTheTransport() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    QVERIFY(form->LyricsScreen);
+    QStringList gone;
+    connect(form->LyricsScreen, &QObject::destroyed, [&gone] { gone << "screen"; });
+    // The track rows read the song; they go in the same step as the transport.
+    connect(form->TrackView, &QObject::destroyed, [&gone] { gone << "tracks"; });
+    QTest::keyClick(form->LyricsScreen, Qt::Key_Escape);
+    form.reset();
+    QCOMPARE(gone, QStringList({"screen", "tracks"}));
+  }
+
   void CommandLineOpensTheSongOnTheScreen() {
     const std::string song = LyricSong(dir->path());
     QVERIFY(window.Open(dir->filePath("Zelbrin.ini"), {"--karaoke-screen", song}));
@@ -152,6 +168,26 @@ class TestLyricsScreen : public QObject {
     form->LyricsScreen->resize(1920, 1080);
     form->PlayTransport().Seek(3200);
     QVERIFY(Texts(form->LyricsScreen->CurrentFrame()).contains("schwimmen auf dem See"));
+  }
+
+  // A later start with --karaoke-screen hands its song to the running window, which shows it on
+  // the lyrics screen; "-f" with a name is still not taken from a later start.
+  void ALaterStartOpensTheScreenWithItsSong() {
+    Open();
+    const std::string song = LyricSong(dir->path());
+    form->UniqueInstance1OtherInstance({"-f", song});
+    QTest::qWait(100);
+    QVERIFY(form->MidiEngine().Song.FileName.empty());
+    form->UniqueInstance1OtherInstance({"--karaoke-screen", song});
+    QTRY_COMPARE(form->MidiEngine().Song.FileName, song);
+    QVERIFY(form->LyricsScreen);
+    QTRY_COMPARE(QApplication::activeWindow(), form->LyricsScreen.data());
+    // Already open, it stays the one screen.
+    const QPointer<TLyricsScreen> screen = form->LyricsScreen;
+    const std::string other = SongWithoutLyrics(dir->path());
+    form->UniqueInstance1OtherInstance({"--karaoke-screen", other});
+    QTRY_COMPARE(form->MidiEngine().Song.FileName, other);
+    QCOMPARE(form->LyricsScreen.data(), screen.data());
   }
 
   // Saves pictures of the screen at 1920x1080 into the build folder, for a person to look at;
@@ -227,20 +263,21 @@ class TestLyricsScreen : public QObject {
     QVERIFY(Texts(card).contains("Kein Text"));
   }
 
-  // A screen closed just before the window goes still waits for its deleteLater; it must go
-  // while the transport it listens to is there (it crashed in half the runs at exit).
-  void AScreenClosedJustBeforeTheWindowGoesLeavesFirst() {
+  // A file handed over by a second start (a file manager at a party) plays on the screen the
+  // singers read: the main window does not come up over it.
+  void ASecondStartKeepsTheScreenInFront() {
     Open();
+    QCOMPARE(form->LoadFile(SongWithoutLyrics(dir->path())), 0);
     form->MenuLyricsScreen->trigger();
-    QPointer<TLyricsScreen> closed = form->LyricsScreen;
-    QVERIFY(closed);
-    form->CloseLyricsScreen();
-    QVERIFY(closed);  // no event loop has run: the deleteLater is pending
-    TMainForm* raw = form.get();
-    bool transportThere = false;
-    connect(closed, &QObject::destroyed, this, [&] { transportThere = raw->HasTransport(); });
-    form.reset();
-    QVERIFY(transportThere);
+    QPointer<TLyricsScreen> screen = form->LyricsScreen;
+    QVERIFY(screen);
+    QTRY_COMPARE(QApplication::activeWindow(), screen.data());
+    const std::string next = LyricSong(dir->path());
+    form->UniqueInstance1OtherInstance({next});
+    QTRY_COMPARE(form->MidiEngine().Song.FileName, next);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->LyricsScreen.data(), screen.data());
+    QCOMPARE(QApplication::activeWindow(), screen.data());
   }
 
   void KeysActThroughTheTransport() {
@@ -260,6 +297,12 @@ class TestLyricsScreen : public QObject {
     QTest::keyClick(screen, Qt::Key_PageDown);
     QCOMPARE(form->SpinEditTranspose->value(), 1);
     QCOMPARE(form->MidiEngine().Song.Transpose.load(), 1);
+    QCOMPARE(screen->Note(), QString("Transponiert: +1"));
+    // At the end of the range the key changes nothing, and the screen says where it stays.
+    form->SpinEditTranspose->setValue(-12);
+    QTest::keyClick(screen, Qt::Key_PageDown);
+    QCOMPARE(screen->Note(), QString("Transponiert: -12"));
+    form->SpinEditTranspose->setValue(1);
 
     form->PlayTransport().Seek(6000);
     QTest::keyClick(screen, Qt::Key_Right);
@@ -269,6 +312,22 @@ class TestLyricsScreen : public QObject {
     QCOMPARE(form->PlayingPositionMs(), 1000);
     QTest::keyClick(screen, Qt::Key_Left);  // not before the start
     QCOMPARE(form->PlayingPositionMs(), 0);
+  }
+
+  // A seek back from the screen while the song's last note rings out plays on from there: the
+  // end of the tail neither stops the song nor moves the playlist on.
+  void ASeekDuringTheTailPlaysOn() {
+    Open();
+    QCOMPARE(form->LoadFile(LyricSong(dir->path())), 0);
+    form->MenuLyricsScreen->trigger();
+    TLyricsScreen* screen = form->LyricsScreen;
+    QVERIFY(screen);
+    form->SeekTo(11500);
+    QTRY_VERIFY_WITH_TIMEOUT(form->RingingOut(), 3000);
+    QTest::keyClick(screen, Qt::Key_Left);
+    QTest::qWait(2300);
+    QCOMPARE(State(), PlayState::Playing);
+    QVERIFY2(form->PlayingPositionMs() < 11500, QByteArray::number(form->PlayingPositionMs()));
   }
 
   // The dialog's colours and picture show on the open screen at once; cancelled, the screen

@@ -1,7 +1,9 @@
 // The mixer panel: a strip per part shows the remembered mix, a touched control sets only its
 // own field, and "Song" gives only its own channel back.
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -119,6 +121,35 @@ class TestMixer : public QObject {
     const QList<QProgressBar*> meters = panel.findChildren<QProgressBar*>();
     QCOMPARE(meters.size(), 2);
     QCOMPARE(meters[0]->value() + meters[1]->value(), 90);
+  }
+
+  // A long part name wraps within its strip and is shown whole, also as the only strip of the
+  // next song in a window of its own.
+  void ALongNameIsShownWhole() {
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* panel = new MixerPanel;
+    scroll.setWidget(panel);
+    panel->SetParts({{0, "Melodie"}, {1, "Bass"}, {9, "Schlagzeug"}}, {});
+    scroll.resize(510, 391);
+    scroll.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+    for (const std::vector<MixerPart>& parts : std::vector<std::vector<MixerPart>>{
+             {{0, "MIDI File Format 0"}}, {{0, "MIDI File Format 0"}, {1, "Acoustic Grand Piano"}}}) {
+      panel->SetParts(parts, {});
+      QCoreApplication::processEvents();
+      int named = 0;
+      for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->text().contains('\n')) continue;
+        ++named;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QString("%1: %2 < %3")
+                                .arg(label->text())
+                                .arg(label->height())
+                                .arg(label->heightForWidth(label->width()))));
+      }
+      QCOMPARE(named, static_cast<int>(parts.size()));
+    }
   }
 
   // The port's other banks join the GM list on melodic channels; a bank remembered that the

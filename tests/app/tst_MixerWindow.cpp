@@ -120,12 +120,13 @@ class TestMixerWindow : public QObject {
     }());
   }
 
-  // A mixer last seen in a window of its own opens as one at the next start, where it was.
+  // A mixer last seen in a window of its own opens as one at the next start, where it was and as
+  // large as it was.
   void TheWindowOrDockIsRemembered() {
     Open();
     form->OpenMixerClick();
     form->MixerDock->setFloating(true);
-    form->MixerDock->move(40, 50);
+    form->MixerDock->setGeometry(40, 50, 520, 380);
     form.reset();  // saves as the program ends
     IniFile ini;
     QVERIFY(ini.Load(dir->filePath("Zelbrin.ini")));
@@ -134,6 +135,7 @@ class TestMixerWindow : public QObject {
     Open();
     form->OpenMixerClick();
     QVERIFY(form->MixerDock->isFloating());
+    QCOMPARE(form->MixerDock->geometry(), QRect(40, 50, 520, 380));
     QCOMPARE(form->MixerDock->findChildren<QComboBox*>().size(), 4);
     form->MixerDock->setFloating(false);
     form.reset();

@@ -221,6 +221,21 @@ class TestSingerControls : public QObject {
     form->PausePlayback();
     QVERIFY(form->SetOutputLatency(300));
 
+    // A and B mark what is heard when they are pressed, not what was just sent.
+    form->PlayTransport().Seek(1000);
+    form->PlayBtnClick();
+    QTRY_VERIFY(Elapsed.load() < 1600);  // the clock has left where the pause was
+    QTRY_VERIFY(Elapsed.load() > 1600);
+    form->SetLoopA();
+    const int64_t sentAfterA = Elapsed.load();
+    QVERIFY2(form->LoopA >= 1000 && form->LoopA <= sentAfterA - 300, QByteArray::number(form->LoopA));
+    QTRY_VERIFY(Elapsed.load() > 2400);
+    form->SetLoopB();
+    QVERIFY2(form->LoopB > form->LoopA && form->LoopB <= Elapsed.load() - 300,
+             QByteArray::number(form->LoopB));
+    form->PausePlayback();
+    form->ClearLoopAB();
+
     form->MIDIoutComboBoxSelect(1);
     QCOMPARE(form->OutputLatencyMs, 0);
     // The menu asks for the chosen port's latency.

@@ -178,6 +178,12 @@ class LyricLayoutTest : public QObject {
       QCOMPARE(frame.countInDots, c.dots);
       QCOMPARE(Texts(frame), c.texts);
     }
+    // A song that sings soon after its start still opens with its title, until the first line's
+    // preview: a screen opened on the stopped song is not blank.
+    const LyricScript soon = Script({Line({{2400, "Al"}})});
+    QVERIFY(LayOutLyrics(soon, 0, {1920, 1080}, kWidth).titleCard);
+    QVERIFY(LayOutLyrics(soon, 399, {1920, 1080}, kWidth).titleCard);
+    QCOMPARE(Texts(LayOutLyrics(soon, 400, {1920, 1080}, kWidth)), QStringList{"~Al"});
     // The beat follows the song's tempo: at 1000 ms a beat the dots start 3 s before.
     const LyricScript slow = Script({Line({{8000, "eins"}})}, 1000);
     QVERIFY(LayOutLyrics(slow, 4999, {1920, 1080}, kWidth).titleCard);

@@ -45,7 +45,8 @@ TEST(MixerSettingsTest, TheCommandLinesMessagesBecomeAMix) {
 
 class MixerPartsTest : public EngineFixture {};
 
-// A strip per channel that sounds, named by its first track, else by its first instrument.
+// A strip per channel that sounds, named by its first track, else (also for "-") by its first
+// instrument.
 TEST_F(MixerPartsTest, AStripPerChannelThatPlaysANote) {
   StartEngine();
   // Track 1 unnamed: a silent note-on on channel 1, a note on channel 2, only a controller on 4.
@@ -56,6 +57,8 @@ TEST_F(MixerPartsTest, AStripPerChannelThatPlaysANote) {
       {{7, 0x0010C9}, {7, 0x642499}},
   });
   engine->Song.Tracks[2].TrackName = "Strings";
+  // The track view writes "-" for a track without a name.
+  engine->Song.Tracks[3].TrackName = "-";
   std::vector<std::pair<int, std::string>> parts;
   for (const MixerPart& part : MixerParts(engine->Song)) parts.emplace_back(part.channel, part.name);
   EXPECT_EQ(parts, (std::vector<std::pair<int, std::string>>{

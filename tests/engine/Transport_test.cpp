@@ -3,6 +3,7 @@
 #include "engine/Transport.h"
 
 #include <algorithm>
+#include <map>
 
 #include "EngineFixture.h"
 #include "song/PlaySpeed.h"
@@ -307,6 +308,49 @@ TEST_F(TransportTest, TheTranspositionStaysWithinAnOctave) {
   for (const auto& [asked, kept] : {std::pair{5, 5}, {-12, -12}, {13, 12}, {-40, -12}, {0, 0}}) {
     transport->SetTranspose(asked);
     EXPECT_EQ(engine->Song.Transpose.load(), kept) << asked;
+  }
+}
+
+// A key played before a transposition while it sounds is ended by its own note-off, not by one
+// at the new pitch: the lyrics screen transposes while the song plays. On a timed and an at-once
+// port alike.
+TEST_F(TransportTest, ATranspositionWhilePlayingLeavesNoKeySounding) {
+  for (const bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "timed port" : "at-once port");
+    auto system = std::make_unique<CountingSystem>();
+    system->AddOutput("Out");
+    if (timed) system->SetTimed(0);
+    midi = system.get();
+    transport.reset();
+    engine = std::make_unique<TMidiEngine>(std::move(system), &posts);
+    timerRuns = false;
+    ASSERT_TRUE(WaitUntil([&] { return engine->PortsReady() && timerRuns; }));
+    transport = std::make_unique<Transport>(*engine);
+    // Long notes with short gaps, so that every change falls on a sounding key.
+    std::vector<TimedEvent> track;
+    for (uint32_t ms = 0; ms < 3000; ms += 300) {
+      const uint32_t key = 60 + ms / 300;
+      track.push_back({ms, 0x640090 | key << 8});
+      track.push_back({ms + 290, 0x000080 | key << 8});
+    }
+    MakeSong({track});
+    ASSERT_TRUE(transport->Play());
+    for (const int semitones : {3, -2, 5}) {
+      LetTicksPass(170);
+      transport->SetTranspose(semitones);
+    }
+    ASSERT_TRUE(WaitUntil([] { return Elapsed.load() > 1600; }));
+    std::map<uint32_t, int> sounding;  // channel and key: note-ons not yet ended
+    for (const RecordedMessage& m : midi->Recorded(0)) {
+      if (m.kind != RecordedKind::Short || (m.packed & 0xE0) != 0x80) continue;
+      int& count = sounding[m.packed & 0x7F0F];
+      count = IsNoteOn(m) ? count + 1 : 0;
+    }
+    const int keys = static_cast<int>(
+        std::count_if(sounding.begin(), sounding.end(), [](const auto& key) { return key.second > 0; }));
+    // The song's own note of the moment, at most.
+    EXPECT_LE(keys, 1);
+    transport->Stop();
   }
 }
 
