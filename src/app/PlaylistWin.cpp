@@ -183,6 +183,8 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   SearchEdit->setPlaceholderText(tr("Suchen"));
   SearchEdit->setClearButtonEnabled(true);
   SearchEdit->setToolTip(tr("Titel, Interpret oder Dateiname"));
+  // A screen reader says no placeholder once text is typed.
+  SearchEdit->setAccessibleName(SearchEdit->placeholderText());
   connect(SearchEdit, &QLineEdit::textChanged, this, &TPlaylistForm::SetSearchText);
   fill->addWidget(ButtonAddFiles);
   fill->addWidget(ButtonAddFolder);
@@ -202,6 +204,7 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   GapSpin->setPrefix(tr("Pause "));
   GapSpin->setSuffix(tr(" s"));
   GapSpin->setToolTip(tr("Stille zwischen zwei Liedern"));
+  GapSpin->setAccessibleName(GapSpin->toolTip());
   ButtonPlayNext = StripButton(tr("als Nächstes"), strip);
   ButtonPlayNext->setToolTip(tr("Die markierten Einträge nach dem laufenden Lied spielen"));
   connect(ButtonPlayNext, &QToolButton::clicked, this, &TPlaylistForm::PMplayNextClick);
