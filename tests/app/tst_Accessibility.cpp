@@ -248,7 +248,7 @@ class TestAccessibility : public QObject {
     list->PlaylistGrid->setFocus();
     // Each key acts on the row shown marked, as the menu does.
     const auto press = [&](int row, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-      list->PlaylistGrid->setCurrentIndex(form->Playlist.index(row, 0));
+      list->PlaylistGrid->setCurrentIndex(list->PlaylistGrid->model()->index(row, 0));
       QTest::keyClick(list->PlaylistGrid, key, modifiers);
       return form->Playlist.Entries();
     };
@@ -258,6 +258,12 @@ class TestAccessibility : public QObject {
     QCOMPARE(press(2, Qt::Key_Up, Qt::ControlModifier), (Entries{"/b.mid", "/c.mid", "/a.mid"}));
     QCOMPARE(press(0, Qt::Key_Up, Qt::ControlModifier), (Entries{"/b.mid", "/c.mid", "/a.mid"}));
     QCOMPARE(press(0, Qt::Key_Delete, Qt::NoModifier), (Entries{"/c.mid", "/a.mid"}));
+    // The next row takes the mark, and the next Delete takes that row.
+    const QModelIndexList marked = list->PlaylistGrid->selectionModel()->selectedRows();
+    QCOMPARE(marked.size(), 1);
+    QCOMPARE(marked.front().row(), 0);
+    QTest::keyClick(list->PlaylistGrid, Qt::Key_Delete);
+    QCOMPARE(form->Playlist.Entries(), Entries{"/a.mid"});
   }
 
   void ProgressBarTellsAndMovesThePosition() {
