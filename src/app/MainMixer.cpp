@@ -120,6 +120,8 @@ void TMainForm::OpenMixerClick() {
   MixerDock->show();
   MixerDock->raise();
   if (!MixerDock->isFloating()) MakeRoomForMixer(centralWidth);
+  // A window of its own is reached from the keyboard, and closed by Esc, only once it has the focus.
+  if (MixerDock->isFloating()) MixerDock->activateWindow();
 }
 
 void TMainForm::ShowMixerParts() {

@@ -81,6 +81,7 @@ void MixerPanel::SetParts(const std::vector<MixerPart>& parts, const MixerSettin
     masterName->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     grid->addWidget(masterName, 0, column);
     master_ = MakeSlider(Qt::Vertical, tr("Gesamtlautstärke"), this);
+    master_->setAccessibleName(master_->toolTip());
     master_->setValue(mixer_.Master());
     grid->addWidget(master_, 5, column++, Qt::AlignHCenter);
     connect(master_, &QSlider::valueChanged, this, [this](int v) {

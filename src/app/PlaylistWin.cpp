@@ -128,11 +128,22 @@ TPlaylistForm::TPlaylistForm(PlaylistModel& playlist_, std::string& lastFolder_)
             const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
             if (entry >= 0) PlaylistGridSelectCell(entry + 1);
           });
-  // Dragged rows take their marks along; the menu then acts on the row the user sees marked.
-  connect(&playlist, &QAbstractItemModel::layoutChanged, this, [this] {
+  const auto followCurrent = [this] {
     const QModelIndex current = PlaylistGrid->selectionModel()->currentIndex();
     const int entry = current.isValid() ? EntryOfGridRow(current.row()) : -1;
     if (entry >= 0) PlaylistGridSelectCell(entry + 1);
+    return current;
+  };
+  // Dragged rows take their marks along; the menu then acts on the row the user sees marked.
+  connect(&playlist, &QAbstractItemModel::layoutChanged, this, followCurrent);
+  // The grid moves its current row off removed ones while they are still counted; once they
+  // are gone, that row is marked and is the one the menu acts on. Told by the list, after the
+  // search has renumbered its rows.
+  connect(&playlist, &QAbstractItemModel::rowsRemoved, this, [this, followCurrent] {
+    const QModelIndex current = followCurrent();
+    if (current.isValid() && !PlaylistGrid->selectionModel()->hasSelection())
+      PlaylistGrid->selectionModel()->select(current,
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
   });
   connect(PlaylistGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
@@ -183,6 +194,8 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   SearchEdit->setPlaceholderText(tr("Suchen"));
   SearchEdit->setClearButtonEnabled(true);
   SearchEdit->setToolTip(tr("Titel, Interpret oder Dateiname"));
+  // A screen reader says no placeholder once text is typed.
+  SearchEdit->setAccessibleName(SearchEdit->placeholderText());
   connect(SearchEdit, &QLineEdit::textChanged, this, &TPlaylistForm::SetSearchText);
   fill->addWidget(ButtonAddFiles);
   fill->addWidget(ButtonAddFolder);
@@ -202,6 +215,7 @@ void TPlaylistForm::BuildControls(QWidget* strip) {
   GapSpin->setPrefix(tr("Pause "));
   GapSpin->setSuffix(tr(" s"));
   GapSpin->setToolTip(tr("Stille zwischen zwei Liedern"));
+  GapSpin->setAccessibleName(GapSpin->toolTip());
   ButtonPlayNext = StripButton(tr("als Nächstes"), strip);
   ButtonPlayNext->setToolTip(tr("Die markierten Einträge nach dem laufenden Lied spielen"));
   connect(ButtonPlayNext, &QToolButton::clicked, this, &TPlaylistForm::PMplayNextClick);

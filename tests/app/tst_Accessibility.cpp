@@ -179,15 +179,30 @@ class TestAccessibility : public QObject {
   void EveryControlIsNamedAndReachedByTab() {
     OpenWithSong();
     CheckWindow(form.get(), "main window");
-    // Room for the mixer beside the transport bar, which has a fixed layout.
-    form->resize(1600, form->height());
+    const auto escCloses = [&] {
+      QSlider* volume = form->Mixer->findChild<QSlider*>();
+      volume->setFocus();
+      QTest::keyClick(volume, Qt::Key_Escape);
+      return !form->MixerDock->isVisible();
+    };
+    // Maximized, the window keeps the mixer docked even on the narrow test screen.
+    form->showMaximized();
     form->OpenMixerClick();
+    QVERIFY(!form->MixerDock->isFloating());
     CheckWindow(form.get(), "main window with the mixer");
-    QSlider* volume = form->Mixer->findChild<QSlider*>();
-    QVERIFY(volume != nullptr);
-    volume->setFocus();
-    QTest::keyClick(volume, Qt::Key_Escape);
-    QVERIFY(!form->MixerDock->isVisible());
+    QVERIFY(escCloses());
+    // No room beside the transport bar: the mixer is a window of its own.
+    form->showNormal();
+    form->OpenMixerClick();
+    QVERIFY(form->MixerDock->isFloating());
+    CheckWindow(form->MixerDock, "mixer window");
+    // Asked for from the main window while it is open behind it, it takes the focus: the
+    // keyboard has no other way there.
+    form->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), form.get());
+    form->OpenMixerClick();
+    QTRY_COMPARE(QApplication::activeWindow(), form->MixerDock);
+    QVERIFY(escCloses());
 
     form->Playlist.SetEntries({song, song});
     form->OpenPlaylistClick();
@@ -233,7 +248,7 @@ class TestAccessibility : public QObject {
     list->PlaylistGrid->setFocus();
     // Each key acts on the row shown marked, as the menu does.
     const auto press = [&](int row, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-      list->PlaylistGrid->setCurrentIndex(form->Playlist.index(row, 0));
+      list->PlaylistGrid->setCurrentIndex(list->PlaylistGrid->model()->index(row, 0));
       QTest::keyClick(list->PlaylistGrid, key, modifiers);
       return form->Playlist.Entries();
     };
@@ -243,6 +258,12 @@ class TestAccessibility : public QObject {
     QCOMPARE(press(2, Qt::Key_Up, Qt::ControlModifier), (Entries{"/b.mid", "/c.mid", "/a.mid"}));
     QCOMPARE(press(0, Qt::Key_Up, Qt::ControlModifier), (Entries{"/b.mid", "/c.mid", "/a.mid"}));
     QCOMPARE(press(0, Qt::Key_Delete, Qt::NoModifier), (Entries{"/c.mid", "/a.mid"}));
+    // The next row takes the mark, and the next Delete takes that row.
+    const QModelIndexList marked = list->PlaylistGrid->selectionModel()->selectedRows();
+    QCOMPARE(marked.size(), 1);
+    QCOMPARE(marked.front().row(), 0);
+    QTest::keyClick(list->PlaylistGrid, Qt::Key_Delete);
+    QCOMPARE(form->Playlist.Entries(), Entries{"/a.mid"});
   }
 
   void ProgressBarTellsAndMovesThePosition() {
