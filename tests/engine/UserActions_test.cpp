@@ -449,16 +449,23 @@ std::unique_ptr<ManualClockEngine> TimedPortRun() {
   return run;
 }
 
-// nullptr when no sound font can be loaded.
-std::unique_ptr<ManualClockEngine> SynthRun() {
+// nullptr when no sound font can be loaded. bufferFrames 0 is the default buffer;
+// ZELBRIN_ACTION_BUFFER_FRAMES sets another for a sweep.
+std::unique_ptr<ManualClockEngine> SynthRunWithBuffer(int bufferFrames) {
   BuiltInSynthOptions options;
   options.audio = false;
   options.sampleRate = 22050;
+  const char* wanted = std::getenv("ZELBRIN_ACTION_BUFFER_FRAMES");
+  options.bufferFrames = bufferFrames != 0 || wanted == nullptr ? bufferFrames : std::atoi(wanted);
   auto system = std::make_unique<BuiltInSynthSystem>(options);
   BuiltInSynthSystem* synth = system.get();
   auto run = std::make_unique<ManualClockEngine>();
   if (run->Start(std::move(system), synth, nullptr)) return run;
   return nullptr;
+}
+
+std::unique_ptr<ManualClockEngine> SynthRun() {
+  return SynthRunWithBuffer(0);
 }
 
 TEST_F(UserActionsTest, RandomActionsOnATimedPortLoseNoNoteDoubleNoneAndLeaveNoneSounding) {
