@@ -518,5 +518,13 @@ TEST_F(UserActionsTest, APassEndsWhereTheSoundStoppedAndItsChangesFollowTheSong)
     PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
 }
 
+// Seeds that doubled the note just at a pause on the synth with a buffer of 4 periods (5.8 ms),
+// where the render blocks fell so that the note at the pause's last ms sounded before it: the
+// pass must reach one play ms past the pause's clock. They fail only in a row on one engine.
+TEST_F(UserActionsTest, APauseOnASmallBufferEndsThePassWhereTheSoundStopped) {
+  if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
+  PlaySeeds([] { return SynthRunWithBuffer(256); }, SeedsFrom(228, 233), 6);
+}
+
 }  // namespace
 }  // namespace zelbrin::test
