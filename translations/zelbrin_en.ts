@@ -926,6 +926,10 @@ Please close this application.</translation>
 
 Changes are saved in %3 from now on.</translation>
     </message>
+    <message>
+        <source>Aussetzer im Klang: der eingebaute Synthesizer puffert jetzt %1 ms (Soundfonts und Klang: Latenz).</source>
+        <translation>Dropouts in the sound: the built-in synthesizer now buffers %1 ms (Sound fonts and sound: Latency).</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TPlaylistForm</name>
@@ -1117,6 +1121,25 @@ Changes are saved in %3 from now on.</translation>
             <numerusform>%n entry with a line break in its name is missing from the list.</numerusform>
             <numerusform>%n entries with a line break in their names are missing from the list.</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>zelbrin::TSoundFontDialog</name>
+    <message>
+        <source>Wie lange eine gespielte Taste bis zum Lautsprecher braucht. Ein größerer Puffer hilft gegen Aussetzer, eine kleinere Zahl spielt direkter.</source>
+        <translation>How long a key played takes to reach the speaker. A larger buffer helps against dropouts, a smaller figure plays more directly.</translation>
+    </message>
+    <message>
+        <source>Latenz:</source>
+        <translation>Latency:</translation>
+    </message>
+    <message>
+        <source>%1 ms (Standard)</source>
+        <translation>%1 ms (default)</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
     </message>
 </context>
 <context>
