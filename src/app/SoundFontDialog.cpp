@@ -28,7 +28,9 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 // The buffers offered, in frames: 2.9 to 93 ms at 44.1 kHz. Below 128 FluidSynth's block and the
 // device's wake-ups leave no room; beyond 4096 a mute is heard late.
-constexpr int kBufferChoices[] = {128, 256, BuiltInSynthOptions::kDefaultBufferFrames, 512, 1024, 2048, 4096};
+constexpr int kBufferChoices[] = {128, 256, 320, 512, 1024, 2048, 4096};
+static_assert(std::find(std::begin(kBufferChoices), std::end(kBufferChoices),
+                        BuiltInSynthOptions::kDefaultBufferFrames) != std::end(kBufferChoices));
 
 QString Path(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));

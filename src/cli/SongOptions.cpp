@@ -194,10 +194,11 @@ void AddSoundChoiceOptions(CLI::App& command, SoundChoices& choices) {
       ->check(EffectValidator(10));
   // In ms, as the window offers it; the synth rounds it up to whole blocks of 64 frames.
   command
-      .add_option("--buffer", choices.bufferMs,
-                  "audio buffer of the built-in synth in ms, 1 to 186 (default 7.3 at 44.1 kHz, rounded up "
-                  "to blocks of 64 frames, at least two); underruns double it. A rendered file is the same "
-                  "whatever it is")
+      .add_option(
+          "--buffer", choices.bufferMs,
+          "audio buffer of the built-in synth in ms, 1 to 186 (default 5.8 at 44.1 kHz, to the "
+          "nearest block of 64 frames, at least two); underruns double it. A rendered file is the same "
+          "whatever it is")
       ->type_name("MS")
       ->check(CLI::Range(1.0, 186.0));
   AddChannelSetting(command, "--volume", "CH=V", "channel volume (controller 7, 0..127) sent after the reset",
@@ -215,8 +216,11 @@ void ApplySoundChoices(const SoundChoices& choices, BuiltInSynthOptions& options
   if (choices.soundFonts.size() > 1) options.fontStack = choices.soundFonts;
   if (!choices.reverb.empty()) ParseEffect(choices.reverb, 1, options.reverb, options.reverbLevel);
   if (!choices.chorus.empty()) ParseEffect(choices.chorus, 10, options.chorus, options.chorusLevel);
+  // To the nearest block, so that the figures the window shows (7.3 ms: 320 frames) give their
+  // own buffer rather than the next one up.
   if (choices.bufferMs > 0)
-    options.bufferFrames = static_cast<int>(std::ceil(choices.bufferMs * options.sampleRate / 1000.0));
+    options.bufferFrames =
+        64 * static_cast<int>(std::lround(choices.bufferMs * options.sampleRate / 64000.0));
 }
 
 std::optional<ResetKind> ChosenReset(const SoundChoices& choices) {

@@ -38,7 +38,7 @@ struct BuiltInSynthOptions {
   /// Voices at most, 1 to 65535; 0 keeps FluidSynth's own 256.
   int polyphony = 0;
   /// The buffer the audio device starts with and the largest underruns grow it to, in frames.
-  static constexpr int kDefaultBufferFrames = 320;  // 7.3 ms at 44.1 kHz
+  static constexpr int kDefaultBufferFrames = 256;  // 5.8 ms at 44.1 kHz
   static constexpr int kLargestBufferFrames = 8192;
   /// The audio device's first buffer in frames, rounded up to whole 64-frame periods, at most
   /// kLargestBufferFrames; 0: kDefaultBufferFrames. Underruns double it.

@@ -213,8 +213,9 @@ class TestSoundFontDialog : public QObject {
       QString shown;
       int picked;  // frames of the item picked next, 0: none
       int taken;
-    } const cases[] = {{0, QStringLiteral("7.3 ms (Standard)"), 256, 256},
-                       {320, QStringLiteral("7.3 ms (Standard)"), 0, 0},
+    } const cases[] = {{0, QStringLiteral("5.8 ms (Standard)"), 320, 320},
+                       {256, QStringLiteral("5.8 ms (Standard)"), 0, 0},
+                       {320, QStringLiteral("7.3 ms"), 0, 320},
                        {4096, QStringLiteral("92.9 ms"), 128, 128},
                        {768, QStringLiteral("17.4 ms"), 0, 768}};
     for (const Case& c : cases) {

@@ -138,15 +138,16 @@ TEST(CliPlaySignals, EndPlayingOnTheNullAudioDevice) {
   }
 }
 
-// --buffer reaches the device, rounded up to whole 64-frame blocks, and play says what it took.
+// --buffer reaches the device, to the nearest 64-frame block, and play says what it took.
 TEST(CliPlaySignals, TheBufferAskedForIsTheOneTheDeviceIsOpenedWith) {
   const std::string song = LongSong();
   const struct {
     std::vector<std::string> options;
     const char* said;
-  } cases[] = {{{}, "(buffer 7.3 ms)"},
+  } cases[] = {{{}, "(buffer 5.8 ms)"},
                {{"--buffer", "46"}, "(buffer 46.4 ms)"},
-               {{"--buffer", "2"}, "(buffer 2.9 ms)"}};
+               {{"--buffer", "2"}, "(buffer 2.9 ms)"},
+               {{"--buffer", "7.3"}, "(buffer 7.3 ms)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
     PlayProcess play(ScratchHome(true), song, c.options);

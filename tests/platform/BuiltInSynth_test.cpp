@@ -318,7 +318,7 @@ TEST(BuiltInSynth, ABufferChosenWhilePlayingRestartsTheDeviceWithIt) {
     int asked;
     int frames;
   } const cases[] = {
-      {2048, 2048}, {200, 256}, {0, BuiltInSynthOptions::kDefaultBufferFrames}, {100000, 8192}};
+      {2048, 2048}, {0, BuiltInSynthOptions::kDefaultBufferFrames}, {100000, 8192}, {200, 256}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     synth->SetBufferFrames(c.asked);

@@ -17,11 +17,12 @@ namespace zelbrin::synth {
 class BlockRenderer;
 
 // Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
-// Five of them (7.3 ms at 44.1 kHz) let a key played on a MIDI input be heard within 10 ms; a
-// machine whose audio thread is held up for longer shows it by underruns, and each one doubles
-// the buffer. The song's own timing does not depend on it: only what is heard comes later.
+// Four of them (5.8 ms at 44.1 kHz) let a key played on a MIDI input be heard within 10 ms on a
+// quiet machine; two underran on an emulated one. A machine whose audio thread is held up for
+// longer shows it by underruns, and each one doubles the buffer. The song's own timing does not
+// depend on it: only what is heard comes later.
 constexpr int kPeriodSize = 64;
-constexpr int kPeriods = 5;
+constexpr int kPeriods = 4;
 constexpr int kDefaultBufferFrames = kPeriodSize * kPeriods;
 static_assert(kDefaultBufferFrames == BuiltInSynthOptions::kDefaultBufferFrames);
 // Each underrun doubles the buffer up to this: 186 ms, still short enough for a mute to be heard
