@@ -26,8 +26,8 @@ namespace zelbrin {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
-// The buffers offered, in frames: 2.9 to 93 ms at 44.1 kHz. Below 128 FluidSynth's block and the
-// device's wake-ups leave no room; beyond 4096 a mute is heard late.
+// The buffers offered, in frames: 2.9 to 93 ms at 44.1 kHz. FluidSynth takes no fewer than two
+// periods of 64; the larger sizes up to 186 ms are left to underruns.
 constexpr int kBufferChoices[] = {128, 256, 320, 512, 1024, 2048, 4096};
 static_assert(std::find(std::begin(kBufferChoices), std::end(kBufferChoices),
                         BuiltInSynthOptions::kDefaultBufferFrames) != std::end(kBufferChoices));

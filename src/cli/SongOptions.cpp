@@ -192,7 +192,7 @@ void AddSoundChoiceOptions(CLI::App& command, SoundChoices& choices) {
                   "chorus of the built-in synth: on, off or a level 0..10 (on: 2)")
       ->type_name("on|off|LEVEL")
       ->check(EffectValidator(10));
-  // In ms, as the window offers it; the synth rounds it up to whole blocks of 64 frames.
+  // In ms, as the window offers it.
   command
       .add_option(
           "--buffer", choices.bufferMs,

@@ -18,9 +18,9 @@ class BlockRenderer;
 
 // Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
 // Four of them (5.8 ms at 44.1 kHz) let a key played on a MIDI input be heard within 10 ms on a
-// quiet machine; two underran on an emulated one. A machine whose audio thread is held up for
-// longer shows it by underruns, and each one doubles the buffer. The song's own timing does not
-// depend on it: only what is heard comes later.
+// quiet machine; two underran twice as often as four or five on an emulated one. A machine whose audio thread
+// is held up for longer shows it by underruns, and each one doubles the buffer. The song's own timing does
+// not depend on it: only what is heard comes later.
 constexpr int kPeriodSize = 64;
 constexpr int kPeriods = 4;
 constexpr int kDefaultBufferFrames = kPeriodSize * kPeriods;
