@@ -1068,6 +1068,10 @@ Changes are saved in %3 from now on.</translation>
         <source>%1 MIDI-Ports, hier auf den 16 Kanälen des ersten</source>
         <translation>%1 MIDI ports, played here on the 16 channels of the first</translation>
     </message>
+    <message>
+        <source>Aussetzer im Klang: der eingebaute Synthesizer puffert jetzt %1 ms (Soundfonts und Klang: Latenz).</source>
+        <translation>Dropouts in the sound: the built-in synthesizer now buffers %1 ms (Sound fonts and sound: Latency).</translation>
+    </message>
 </context>
 <context>
     <name>zelbrin::TPlaylistForm</name>
@@ -1354,6 +1358,22 @@ Changes are saved in %3 from now on.</translation>
     <message>
         <source>Die Soundfonts konnten nicht geladen werden: %1. Es spielt weiter, was vorher spielte.</source>
         <translation>The sound fonts could not be loaded: %1. What played before plays on.</translation>
+    </message>
+    <message>
+        <source>Wie lange eine gespielte Taste bis zum Lautsprecher braucht. Ein größerer Puffer hilft gegen Aussetzer, eine kleinere Zahl spielt direkter.</source>
+        <translation>How long a key played takes to reach the speaker. A larger buffer helps against dropouts, a smaller figure plays more directly.</translation>
+    </message>
+    <message>
+        <source>Latenz:</source>
+        <translation>Latency:</translation>
+    </message>
+    <message>
+        <source>%1 ms (Standard)</source>
+        <translation>%1 ms (default)</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
     </message>
 </context>
 <context>

@@ -91,6 +91,9 @@ class TMainForm : public QMainWindow, private TransportListener {
   void ChaseAfterSoundSwitch();
   /// Whether the chosen output is the built-in synth, which alone plays more than 16 channels.
   bool OutputIsBuiltInSynth();
+  /// Says in the status bar, once for each time, that underruns grew the synth's buffer to
+  /// frames at rate; growths counts them since the synth opened.
+  void ShowBufferGrowth(uint32_t growths, int frames, double rate);
 
   // ---- file loading ----
   /// File names are bytes, as the system gives them; they are converted only to be shown.
@@ -363,6 +366,7 @@ class TMainForm : public QMainWindow, private TransportListener {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  uint32_t bufferGrowthsShown = 0;
   void FormCreate();
   void BuildMenu();
   void BuildTransportPanel();

@@ -1,3 +1,6 @@
+#include <QLabel>
+#include <QLocale>
+
 #include "app/Main.h"
 #include "app/Settings.h"
 #include "app/SoundFontDialog.h"
@@ -14,6 +17,18 @@ void TMainForm::OpenSoundFontsClick() {
     SaveSoundFontChoices(settingsPath, choices);
   });
   dialog.exec();
+}
+
+void TMainForm::ShowBufferGrowth(uint32_t growths, int frames, double rate) {
+  if (growths == bufferGrowthsShown) return;
+  bufferGrowthsShown = growths;
+  // A new synth starts counting afresh.
+  if (growths == 0) return;
+  const QString ms = QLocale().toString(frames * 1000.0 / rate, 'f', 1);
+  StatusPanels[3]->setText(
+      tr("Aussetzer im Klang: der eingebaute Synthesizer puffert jetzt %1 ms (Soundfonts und Klang: Latenz).")
+          .arg(ms));
+  StatusPanels[3]->setToolTip(StatusPanels[3]->text());
 }
 
 bool TMainForm::OutputIsBuiltInSynth() {

@@ -10,6 +10,7 @@
 #include "app/PortChoice.h"
 #include "engine/EngineMessages.h"
 #include "engine/RingOut.h"
+#include "platform/BuiltInSynth.h"
 #include "platform/MsClock.h"
 #include "song/PlaySpeed.h"
 #include "song/PlaybackState.h"
@@ -247,6 +248,8 @@ void TMainForm::MIDIoutComboBoxSelect(int index) {
 }
 
 void TMainForm::TimerFunction() {
+  if (BuiltInSynthSystem* synth = engine->System().BuiltInSynth())
+    ShowBufferGrowth(synth->BufferGrowths(), synth->BufferFrames(), synth->SampleRate());
   TSMF* song = CurrentSong.load(std::memory_order_acquire);
   // What the display shows is what is heard, the output's latency after the song time.
   const int64_t elapsed = std::max<int64_t>(0, Elapsed.load(std::memory_order_acquire) - OutputLatencyMs);

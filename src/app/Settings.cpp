@@ -310,6 +310,7 @@ void SoundFontChoices::ApplyTo(BuiltInSynthOptions& options) const {
   options.chorus = chorus;
   options.chorusLevel = chorusLevel;
   options.polyphony = polyphony;
+  options.bufferFrames = bufferFrames;
 }
 
 SoundFontChoices LoadSoundFontChoices(const QString& settingsPath) {
@@ -324,6 +325,8 @@ SoundFontChoices LoadSoundFontChoices(const QString& settingsPath) {
   choices.chorusLevel = LevelValue(ini, QStringLiteral("ChorusLevel"), 10);
   const int polyphony = ini.IntValue(kSynth, QStringLiteral("Polyphony"), 0);
   choices.polyphony = polyphony >= 1 && polyphony <= 65535 ? polyphony : 0;
+  const int buffer = ini.IntValue(kSynth, QStringLiteral("Buffer"), 0);
+  choices.bufferFrames = buffer >= 1 && buffer <= BuiltInSynthOptions::kLargestBufferFrames ? buffer : 0;
   const QByteArray reset = ini.Value(kSynth, QStringLiteral("Reset")).value_or(QByteArray()).trimmed();
   choices.reset = ResetKindNamed(reset.toStdString()).value_or(ResetKind::Gm);
   const int delay = ini.IntValue(kSynth, QStringLiteral("ResetDelay"), kDefaultResetDelayMs);
@@ -344,6 +347,7 @@ bool SaveSoundFontChoices(const QString& settingsPath, const SoundFontChoices& c
   ini.SetValue(kSynth, QStringLiteral("Chorus"), choices.chorus ? "1" : "0");
   ini.SetValue(kSynth, QStringLiteral("ChorusLevel"), level(choices.chorusLevel));
   ini.SetValue(kSynth, QStringLiteral("Polyphony"), QByteArray::number(choices.polyphony));
+  ini.SetValue(kSynth, QStringLiteral("Buffer"), QByteArray::number(choices.bufferFrames));
   ini.SetValue(kSynth, QStringLiteral("Reset"), ResetKindName(choices.reset));
   ini.SetValue(kSynth, QStringLiteral("ResetDelay"), QByteArray::number(choices.resetDelayMs));
   return ini.Save(settingsPath);

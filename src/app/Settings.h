@@ -100,6 +100,7 @@ struct SoundFontChoices {
   bool chorus = true;
   double chorusLevel = -1;
   int polyphony = 0;  // 0: FluidSynth's own
+  int bufferFrames = 0;  // the audio device's buffer; 0: the synth's default
   ResetKind reset = ResetKind::Gm;
   int resetDelayMs = kDefaultResetDelayMs;
 

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -25,6 +26,11 @@ namespace zelbrin {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+// The buffers offered, in frames: 2.9 to 93 ms at 44.1 kHz. FluidSynth takes no fewer than two
+// periods of 64; the larger sizes up to 186 ms are left to underruns.
+constexpr int kBufferChoices[] = {128, 256, 320, 512, 1024, 2048, 4096};
+static_assert(std::find(std::begin(kBufferChoices), std::end(kBufferChoices),
+                        BuiltInSynthOptions::kDefaultBufferFrames) != std::end(kBufferChoices));
 
 QString Path(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -83,6 +89,12 @@ TSoundFontDialog::TSoundFontDialog(BuiltInSynthSystem* synth, SoundFontChoices c
   soundLayout->addRow(reverb, reverbLevel);
   soundLayout->addRow(chorus, chorusLevel);
   soundLayout->addRow(tr("Stimmen höchstens:"), polyphony);
+  buffer = new QComboBox(soundBox);
+  buffer->setObjectName(QStringLiteral("bufferChoice"));
+  buffer->setToolTip(
+      tr("Wie lange eine gespielte Taste bis zum Lautsprecher braucht. Ein größerer Puffer "
+         "hilft gegen Aussetzer, eine kleinere Zahl spielt direkter."));
+  soundLayout->addRow(tr("Latenz:"), buffer);
   layout->addWidget(soundBox);
 
   auto* resetBox = new QGroupBox(tr("Reset vor dem Lied"), this);
@@ -112,6 +124,7 @@ TSoundFontDialog::TSoundFontDialog(BuiltInSynthSystem* synth, SoundFontChoices c
   chorus->setChecked(c.chorus);
   chorusLevel->setValue(c.chorusLevel >= 0 ? c.chorusLevel : BuiltInSynthOptions::kOwnChorusLevel);
   polyphony->setValue(c.polyphony > 0 ? c.polyphony : BuiltInSynthOptions::kOwnPolyphony);
+  FillBuffers(c.bufferFrames);
   reset->setCurrentIndex(std::max(0, reset->findData(static_cast<int>(c.reset))));
   resetDelay->setValue(c.resetDelayMs);
   reverbLevelSet = c.reverbLevel >= 0;
@@ -157,6 +170,26 @@ void TSoundFontDialog::FillFonts(const std::vector<std::string>& stack) {
   for (const std::string& font : choices.added) list(font, false);
 }
 
+// The choices in ms at the synth's rate; the default is kept as 0 so that a later default holds
+// for those who never chose, and a remembered size outside the list is offered as well.
+void TSoundFontDialog::FillBuffers(int chosen) {
+  const double rate = synth != nullptr ? synth->SampleRate() : BuiltInSynthOptions{}.sampleRate;
+  auto ms = [&](int frames) { return QLocale().toString(frames * 1000.0 / rate, 'f', 1); };
+  std::vector<int> sizes(std::begin(kBufferChoices), std::end(kBufferChoices));
+  if (chosen > 0 && std::find(sizes.begin(), sizes.end(), chosen) == sizes.end()) {
+    sizes.push_back(chosen);
+    std::sort(sizes.begin(), sizes.end());
+  }
+  for (const int frames : sizes) {
+    if (frames == BuiltInSynthOptions::kDefaultBufferFrames)
+      buffer->addItem(tr("%1 ms (Standard)").arg(ms(frames)), 0);
+    else
+      buffer->addItem(tr("%1 ms").arg(ms(frames)), frames);
+  }
+  buffer->setCurrentIndex(
+      std::max(0, buffer->findData(chosen == BuiltInSynthOptions::kDefaultBufferFrames ? 0 : chosen)));
+}
+
 std::vector<std::string> TSoundFontDialog::CheckedStack() const {
   std::vector<std::string> stack;
   // Shown top first; the stack is kept bottom first.
@@ -175,6 +208,7 @@ SoundFontChoices TSoundFontDialog::Shown() const {
   shown.chorus = chorus->isChecked();
   shown.chorusLevel = chorusLevelSet ? chorusLevel->value() : -1;
   shown.polyphony = polyphonySet ? polyphony->value() : 0;
+  shown.bufferFrames = buffer->currentData().toInt();
   shown.reset = static_cast<ResetKind>(reset->currentData().toInt());
   shown.resetDelayMs = resetDelay->value();
   return shown;
@@ -241,6 +275,7 @@ bool TSoundFontDialog::Apply() {
       }
       emit SoundSwitched();
     }
+    if (shown.bufferFrames != before.bufferFrames) synth->SetBufferFrames(shown.bufferFrames);
   }
   error->hide();
   choices = shown;

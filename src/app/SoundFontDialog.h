@@ -1,6 +1,7 @@
 #pragma once
 // The built-in synth's sound: which fonts it plays (every font found and those the user added,
-// a stack of them), its reverb, chorus and polyphony, and the reset a song starts with.
+// a stack of them), its reverb, chorus, polyphony and output buffer, and the reset a song starts
+// with.
 #include <QDialog>
 #include <QString>
 
@@ -42,6 +43,7 @@ class TSoundFontDialog : public QDialog {
 
  private:
   void FillFonts(const std::vector<std::string>& stack);
+  void FillBuffers(int chosen);
   std::vector<std::string> CheckedStack() const;
   SoundFontChoices Shown() const;
   void ShowPlaying();
@@ -57,6 +59,7 @@ class TSoundFontDialog : public QDialog {
   QCheckBox* chorus = nullptr;
   QDoubleSpinBox* chorusLevel = nullptr;
   QSpinBox* polyphony = nullptr;
+  QComboBox* buffer = nullptr;
   QComboBox* reset = nullptr;
   QSpinBox* resetDelay = nullptr;
   // A level or polyphony the user never touched stays FluidSynth's own.

@@ -148,7 +148,12 @@ int RunPlay(PlayOptions options) {
     return 2;
   }
   engine.CurrentOut.store(port);
-  std::fprintf(stderr, "Port %d: %s\n", port, names[port].c_str());
+  BuiltInSynthSystem* synth = engine.System().BuiltInSynth();
+  if (synth != nullptr && names[port] == BuiltInSynthSystem::kPortName)
+    std::fprintf(stderr, "Port %d: %s (buffer %.1f ms)\n", port, names[port].c_str(),
+                 synth->BufferFrames() * 1000.0 / synth->SampleRate());
+  else
+    std::fprintf(stderr, "Port %d: %s\n", port, names[port].c_str());
 
   const int32_t result = engine.LoadSongFile(options.file);
   if (result < 0) {

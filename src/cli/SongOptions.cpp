@@ -1,6 +1,7 @@
 #include "cli/SongOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -191,6 +192,15 @@ void AddSoundChoiceOptions(CLI::App& command, SoundChoices& choices) {
                   "chorus of the built-in synth: on, off or a level 0..10 (on: 2)")
       ->type_name("on|off|LEVEL")
       ->check(EffectValidator(10));
+  // In ms, as the window offers it.
+  command
+      .add_option(
+          "--buffer", choices.bufferMs,
+          "audio buffer of the built-in synth in ms, 1 to 186 (default 5.8 at 44.1 kHz, to the "
+          "nearest block of 64 frames, at least two); underruns double it. A rendered file is the same "
+          "whatever it is")
+      ->type_name("MS")
+      ->check(CLI::Range(1.0, 186.0));
   AddChannelSetting(command, "--volume", "CH=V", "channel volume (controller 7, 0..127) sent after the reset",
                     0, 127, choices.channelMessages, [](int channel, int value) {
                       return static_cast<uint32_t>(0xB0 | channel | 7 << 8 | value << 16);
@@ -206,6 +216,11 @@ void ApplySoundChoices(const SoundChoices& choices, BuiltInSynthOptions& options
   if (choices.soundFonts.size() > 1) options.fontStack = choices.soundFonts;
   if (!choices.reverb.empty()) ParseEffect(choices.reverb, 1, options.reverb, options.reverbLevel);
   if (!choices.chorus.empty()) ParseEffect(choices.chorus, 10, options.chorus, options.chorusLevel);
+  // To the nearest block, so that the figures the window shows (7.3 ms: 320 frames) give their
+  // own buffer rather than the next one up.
+  if (choices.bufferMs > 0)
+    options.bufferFrames =
+        64 * static_cast<int>(std::lround(choices.bufferMs * options.sampleRate / 64000.0));
 }
 
 std::optional<ResetKind> ChosenReset(const SoundChoices& choices) {

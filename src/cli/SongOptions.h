@@ -42,13 +42,15 @@ struct SoundChoices {
   std::string reset;                      // empty: none sent, as without the option
   std::string reverb;                     // on, off or a level 0..1
   std::string chorus;                     // on, off or a level 0..10
+  double bufferMs = 0;                    // the audio device's buffer; 0: the synth's default
   std::vector<uint32_t> channelMessages;  // --volume and --program, in the order given
 };
 
-/// Adds --soundfont, --reset, --reverb, --chorus, --volume and --program, checked where they enter.
+/// Adds --soundfont, --reset, --reverb, --chorus, --buffer, --volume and --program, checked where
+/// they enter.
 void AddSoundChoiceOptions(CLI::App& command, SoundChoices& choices);
 
-/// The built-in synth's options for the choices: fonts, reverb and chorus.
+/// The built-in synth's options for the choices: fonts, reverb, chorus and buffer.
 void ApplySoundChoices(const SoundChoices& choices, BuiltInSynthOptions& options);
 
 /// The reset chosen, nothing when none was asked for.

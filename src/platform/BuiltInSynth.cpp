@@ -469,6 +469,16 @@ int BuiltInSynthSystem::BufferFrames() const {
   return impl->host.BufferFrames();
 }
 
+void BuiltInSynthSystem::SetBufferFrames(int frames) {
+  std::lock_guard lock(impl->setupMutex);
+  impl->options.bufferFrames = frames;
+  if (impl->host.Running()) impl->host.Want(frames);
+}
+
+uint32_t BuiltInSynthSystem::BufferGrowths() const {
+  return impl->host.Growths();
+}
+
 void BuiltInSynthSystem::Service() {
   std::lock_guard setup(impl->setupMutex);
   impl->host.Service(impl->settings, impl->handOver.SendMutex());

@@ -37,8 +37,11 @@ struct BuiltInSynthOptions {
   double chorusLevel = -1;
   /// Voices at most, 1 to 65535; 0 keeps FluidSynth's own 256.
   int polyphony = 0;
+  /// The buffer the audio device starts with and the largest underruns grow it to, in frames.
+  static constexpr int kDefaultBufferFrames = 256;  // 5.8 ms at 44.1 kHz
+  static constexpr int kLargestBufferFrames = 8192;
   /// The audio device's first buffer in frames, rounded up to whole 64-frame periods, at most
-  /// 8192; 0: 320 (7.3 ms at 44.1 kHz). Underruns double it.
+  /// kLargestBufferFrames; 0: kDefaultBufferFrames. Underruns double it.
   int bufferFrames = 0;
   /// Play through an audio driver; without one, Render() pulls the sound.
   bool audio = true;
@@ -130,6 +133,11 @@ class BuiltInSynthSystem : public MidiSystem {
   void Service() override;
   /// Frames the audio device buffers now.
   int BufferFrames() const;
+  /// The audio device's buffer as BuiltInSynthOptions::bufferFrames: a driver that plays is
+  /// restarted with it at the next Service, otherwise the next open takes it.
+  void SetBufferFrames(int frames);
+  /// How often underruns have grown the buffer since the port was opened.
+  uint32_t BufferGrowths() const;
   /// True once no audio callback has come for half a second while the driver should run.
   bool OutLost(MidiHandle handle, int64_t nowNs) override;
   /// Releases the sustain pedal and turns every note off on every channel.

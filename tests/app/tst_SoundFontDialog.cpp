@@ -3,6 +3,7 @@
 // and what the window says of a song for more ports than its output has.
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -155,6 +156,7 @@ class TestSoundFontDialog : public QObject {
     choices.reverbLevel = 0.25;
     choices.chorusLevel = 4;
     choices.polyphony = 64;
+    choices.bufferFrames = 1024;
     choices.reset = ResetKind::Gs;
     choices.resetDelayMs = 300;
     QVERIFY(SaveSoundFontChoices(path, choices));
@@ -171,6 +173,7 @@ class TestSoundFontDialog : public QObject {
     ini.SetValue(synth, QStringLiteral("ReverbLevel"), "7");
     ini.SetValue(synth, QStringLiteral("ChorusLevel"), "loud");
     ini.SetValue(synth, QStringLiteral("Polyphony"), "70000");
+    ini.SetValue(synth, QStringLiteral("Buffer"), "9000");
     ini.SetValue(synth, QStringLiteral("Reset"), "mt32");
     ini.SetValue(synth, QStringLiteral("ResetDelay"), "-5");
     QVERIFY(ini.Save(path));
@@ -179,6 +182,7 @@ class TestSoundFontDialog : public QObject {
     QCOMPARE(read.reverbLevel, defaults.reverbLevel);
     QCOMPARE(read.chorusLevel, defaults.chorusLevel);
     QCOMPARE(read.polyphony, defaults.polyphony);
+    QCOMPARE(read.bufferFrames, defaults.bufferFrames);
     QVERIFY(read.reset == defaults.reset);
     QCOMPARE(read.resetDelayMs, defaults.resetDelayMs);
     QCOMPARE(read.stack, choices.stack);
@@ -189,11 +193,73 @@ class TestSoundFontDialog : public QObject {
     read.ApplyTo(options);
     QCOMPARE(options.fontStack, choices.stack);
     QVERIFY(options.searchAfterStack);
+    SoundFontChoices buffered;
+    buffered.bufferFrames = 512;
+    buffered.ApplyTo(options);
+    QCOMPARE(options.bufferFrames, 512);
     qputenv("ZELBRIN_SOUNDFONT", "/fonts/other.sf2");
     options = BuiltInSynthOptions{};
     read.ApplyTo(options);
     QVERIFY(options.fontStack.empty());
     qunsetenv("ZELBRIN_SOUNDFONT");
+  }
+
+  // The latency offered: the default marked and kept as "default", a size chosen taken as
+  // frames, a remembered size the list lacks offered too.
+  void TheBufferIsChosenInMsWithTheDefaultMarked() {
+    QLocale::setDefault(QLocale::c());
+    struct Case {
+      int remembered;
+      QString shown;
+      int picked;  // frames of the item picked next, 0: none
+      int taken;
+    } const cases[] = {{0, QStringLiteral("5.8 ms (Standard)"), 320, 320},
+                       {256, QStringLiteral("5.8 ms (Standard)"), 0, 0},
+                       {320, QStringLiteral("7.3 ms"), 0, 320},
+                       {4096, QStringLiteral("92.9 ms"), 128, 128},
+                       {768, QStringLiteral("17.4 ms"), 0, 768}};
+    for (const Case& c : cases) {
+      SoundFontChoices choices;
+      choices.bufferFrames = c.remembered;
+      TSoundFontDialog dialog(nullptr, choices);
+      auto* buffer = dialog.findChild<QComboBox*>(QStringLiteral("bufferChoice"));
+      QVERIFY(buffer != nullptr);
+      QCOMPARE(buffer->currentText(), c.shown);
+      QCOMPARE(buffer->count(), c.remembered == 768 ? 8 : 7);
+      if (c.picked != 0) buffer->setCurrentIndex(buffer->findData(c.picked));
+      QVERIFY(dialog.Apply());
+      QCOMPARE(dialog.Choices().bufferFrames, c.taken);
+    }
+    QLocale::setDefault(QLocale::system());
+  }
+
+  // Underruns that grew the buffer are said once each, with the new size; a new synth counts
+  // from 0 again.
+  void ABufferGrownByUnderrunsIsSaidOnceInTheStatusBar() {
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir dir;
+    test::MainFormFixture window;
+    QVERIFY(window.Open(dir.filePath(QStringLiteral("Zelbrin.ini"))));
+    const QString before = window.form->StatusText(3);
+    window.form->ShowBufferGrowth(0, 320, 44100);
+    QCOMPARE(window.form->StatusText(3), before);
+    window.form->ShowBufferGrowth(1, 640, 44100);
+    QVERIFY2(window.form->StatusText(3).contains(QStringLiteral("14.5 ms")),
+             qPrintable(window.form->StatusText(3)));
+    // Said once: a song loaded after it keeps its own text at the next look.
+    const std::string song =
+        test::WriteSongFile(dir.filePath(QStringLiteral("eins.mid")).toStdString(), test::ShortSongBytes());
+    QCOMPARE(window.form->LoadFile(song), 0);
+    const QString loaded = window.form->StatusText(3);
+    QVERIFY(!loaded.contains(QStringLiteral(" ms")));
+    window.form->ShowBufferGrowth(1, 640, 44100);
+    QCOMPARE(window.form->StatusText(3), loaded);
+    window.form->ShowBufferGrowth(2, 1280, 44100);
+    QVERIFY(window.form->StatusText(3).contains(QStringLiteral("29.0 ms")));
+    window.form->ShowBufferGrowth(0, 320, 44100);
+    window.form->ShowBufferGrowth(1, 640, 44100);
+    QVERIFY(window.form->StatusText(3).contains(QStringLiteral("14.5 ms")));
+    QLocale::setDefault(QLocale::system());
   }
 };
 

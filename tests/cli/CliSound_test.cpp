@@ -72,6 +72,7 @@ TEST_F(CliSoundTest, WrongValuesAreRefusedNamingTheOption) {
       {"--volume 17=100", "--volume"}, {"--volume 1=128", "--volume"},   {"--volume 1", "--volume"},
       {"--program 1=0", "--program"},  {"--program 1=129", "--program"}, {"--reverb 2", "--reverb"},
       {"--reverb loud", "--reverb"},   {"--chorus 11", "--chorus"},      {"--reset roland", "--reset"},
+      {"--buffer 0", "--buffer"},      {"--buffer 200", "--buffer"},     {"--buffer fast", "--buffer"},
   };
   for (const auto& c : cases) {
     for (const char* command : {"render", "play"}) {
@@ -97,6 +98,8 @@ TEST_F(CliSoundTest, VolumeAndProgramAreSentBeforeTheSongAndReverbOffShortensThe
   // The render ends when the tail is silent: without reverb it is silent sooner.
   EXPECT_LT(Render(font + " --reverb off").size(), plain.size());
   EXPECT_EQ(Render(font + " --reverb on --chorus on --reset file"), plain) << "the defaults as they are";
+  // The song's own timing does not depend on the device's buffer.
+  EXPECT_EQ(Render(font + " --buffer 93"), plain);
 }
 
 TEST_F(CliSoundTest, SoundfontMoreThanOnceIsAStack) {

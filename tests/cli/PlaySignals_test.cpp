@@ -1,5 +1,5 @@
-// zelbrin-cli play as a user stops it: SIGTERM, SIGINT and SIGHUP (the terminal closed) end it cleanly once every audio driver
-// was tried, whether one of them opened or none did.
+// zelbrin-cli play as a user stops it: SIGTERM, SIGINT and SIGHUP (the terminal closed) end it cleanly once
+// every audio driver was tried, whether one of them opened or none did.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // zelbrin-cli play in a scratch home without sound servers, its output read through a pipe.
 class PlayProcess {
  public:
-  PlayProcess(const std::string& home, const std::string& song) {
+  PlayProcess(const std::string& home, const std::string& song, std::vector<std::string> options = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -45,7 +45,9 @@ class PlayProcess {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = ZELBRIN_CLI, command = "play", file = song;
-    char* argv[] = {program.data(), command.data(), file.data(), nullptr};
+    std::vector<char*> argv{program.data(), command.data(), file.data()};
+    for (std::string& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
 
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -54,7 +56,7 @@ class PlayProcess {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     output_ = fds[0];
@@ -133,6 +135,33 @@ TEST(CliPlaySignals, EndPlayingOnTheNullAudioDevice) {
     ASSERT_TRUE(play.WaitEnd(std::chrono::seconds(5), status)) << "still running: " << play.output;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  }
+}
+
+// --buffer reaches the device, to the nearest 64-frame block, and play says what it took.
+TEST(CliPlaySignals, TheBufferAskedForIsTheOneTheDeviceIsOpenedWith) {
+  const std::string song = LongSong();
+  const struct {
+    std::vector<std::string> options;
+    const char* said;
+  } cases[] = {{{}, "(buffer 5.8 ms)"},
+               {{"--buffer", "46"}, "(buffer 46.4 ms)"},
+               {{"--buffer", "2"}, "(buffer 2.9 ms)"},
+               {{"--buffer", "7.3"}, "(buffer 7.3 ms)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    PlayProcess play(ScratchHome(true), song, c.options);
+    ASSERT_GT(play.pid, 0);
+    if (!play.WaitFor(" / ", std::chrono::seconds(20))) {
+      if (play.output.find("could not be opened") != std::string::npos)
+        GTEST_SKIP() << "the built-in synth does not open here: " << play.output;
+      FAIL() << "not playing after 20 s: " << play.output;
+    }
+    EXPECT_NE(play.output.find(std::string("Port 0: Zelbrin GM Synth ") + c.said), std::string::npos)
+        << play.output;
+    kill(play.pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(play.WaitEnd(std::chrono::seconds(5), status)) << "still running: " << play.output;
   }
 }
 

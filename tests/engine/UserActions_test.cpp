@@ -449,16 +449,23 @@ std::unique_ptr<ManualClockEngine> TimedPortRun() {
   return run;
 }
 
-// nullptr when no sound font can be loaded.
-std::unique_ptr<ManualClockEngine> SynthRun() {
+// nullptr when no sound font can be loaded. bufferFrames 0 is the default buffer;
+// ZELBRIN_ACTION_BUFFER_FRAMES sets another for a sweep.
+std::unique_ptr<ManualClockEngine> SynthRunWithBuffer(int bufferFrames) {
   BuiltInSynthOptions options;
   options.audio = false;
   options.sampleRate = 22050;
+  const char* wanted = std::getenv("ZELBRIN_ACTION_BUFFER_FRAMES");
+  options.bufferFrames = bufferFrames != 0 || wanted == nullptr ? bufferFrames : std::atoi(wanted);
   auto system = std::make_unique<BuiltInSynthSystem>(options);
   BuiltInSynthSystem* synth = system.get();
   auto run = std::make_unique<ManualClockEngine>();
   if (run->Start(std::move(system), synth, nullptr)) return run;
   return nullptr;
+}
+
+std::unique_ptr<ManualClockEngine> SynthRun() {
+  return SynthRunWithBuffer(0);
 }
 
 TEST_F(UserActionsTest, RandomActionsOnATimedPortLoseNoNoteDoubleNoneAndLeaveNoneSounding) {
@@ -509,6 +516,14 @@ TEST_F(UserActionsTest, APassEndsWhereTheSoundStoppedAndItsChangesFollowTheSong)
   PlaySeeds(SynthRun, {75360, 99058}, 1);
   for (const std::vector<int>& range : {SeedsFrom(68001, 68053), SeedsFrom(97198, 97207)})
     PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
+}
+
+// Seeds that doubled the note just at a pause on the synth with a buffer of 4 periods (5.8 ms),
+// where the render blocks fell so that the note at the pause's last ms sounded before it: the
+// pass must reach one play ms past the pause's clock. They fail only in a row on one engine.
+TEST_F(UserActionsTest, APauseOnASmallBufferEndsThePassWhereTheSoundStopped) {
+  if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
+  PlaySeeds([] { return SynthRunWithBuffer(256); }, SeedsFrom(228, 233), 6);
 }
 
 }  // namespace

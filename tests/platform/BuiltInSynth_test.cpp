@@ -275,9 +275,10 @@ TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
     int afterMs;       // since the sound started
     const char* said;  // nullptr: nothing
     int frames;
-  } const rounds[] = {{0, nullptr, before},
-                      {1100, "the buffer is now 186 ms", 2 * before},
-                      {1100, "the buffer stays at 186 ms", 2 * before}};
+    uint32_t growths;  // what the window is told
+  } const rounds[] = {{0, nullptr, before, 0},
+                      {1100, "the buffer is now 186 ms", 2 * before, 1},
+                      {1100, "the buffer stays at 186 ms", 2 * before, 1}};
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     std::this_thread::sleep_for(std::chrono::milliseconds(rounds[round].afterMs));
@@ -297,11 +298,36 @@ TEST(BuiltInSynth, AnUnderrunGivesTheDeviceTheLargerBufferFluidSynthTakes) {
       EXPECT_NEAR(synth->BufferFrames() * msPerFrame, 186, 1);
     }
     EXPECT_EQ(synth->BufferFrames(), rounds[round].frames);
+    EXPECT_EQ(synth->BufferGrowths(), rounds[round].growths);
     // The device plays on.
     const int64_t rendered = synth->FramesRendered();
     EXPECT_TRUE(WaitFor([&] { return synth->FramesRendered() > rendered + 4096; }));
   }
   SetLibraryLogHook(nullptr);
+  EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
+}
+
+// A buffer the user picks replaces the one the device plays with at the next service, without
+// counting as grown by underruns; the device plays on with it.
+TEST(BuiltInSynth, ABufferChosenWhilePlayingRestartsTheDeviceWithIt) {
+  MidiHandle h = 0;
+  auto synth = OpenOnNullDevice(h, nullptr, nullptr);
+  if (!synth) GTEST_SKIP() << "no ALSA null device or no sound font";
+  EXPECT_EQ(synth->BufferFrames(), BuiltInSynthOptions::kDefaultBufferFrames);
+  struct Case {
+    int asked;
+    int frames;
+  } const cases[] = {
+      {2048, 2048}, {0, BuiltInSynthOptions::kDefaultBufferFrames}, {100000, 8192}, {200, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    synth->SetBufferFrames(c.asked);
+    synth->Service();
+    EXPECT_EQ(synth->BufferFrames(), c.frames);
+    const int64_t rendered = synth->FramesRendered();
+    EXPECT_TRUE(WaitFor([&] { return synth->FramesRendered() > rendered + 4 * c.frames; }));
+  }
+  EXPECT_EQ(synth->BufferGrowths(), 0u);
   EXPECT_EQ(synth->OutClose(h), MMSYSERR_NOERROR);
 }
 

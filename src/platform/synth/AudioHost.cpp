@@ -93,6 +93,8 @@ void AudioHost::Reset(fluid_settings_t* settings, int frames) {
   warmUp.store(false, std::memory_order_relaxed);
   warm.store(false, std::memory_order_relaxed);
   callbacks.store(0, std::memory_order_relaxed);
+  wantedFrames.store(-1, std::memory_order_relaxed);
+  growths.store(0, std::memory_order_relaxed);
   lostSeenCallbacks = 0;
   lostSeenNs = 0;
 }
@@ -176,15 +178,28 @@ void AudioHost::Service(fluid_settings_t* settings, std::mutex& sendMutex) {
         "Zelbrin GM Synth: the audio device takes sound without playing it in real time; "
         "the synth keeps time itself");
   }
+  auto ms = [&](int frames) {
+    return std::to_string(std::lround(frames * 1000.0 / renderer.Rate())) + " ms";
+  };
+  const int asked = wantedFrames.exchange(-1, std::memory_order_relaxed);
+  if (asked >= 0) {
+    const AudioBuffer wanted = FirstBuffer(asked);
+    if (wanted.Frames() != BufferOf(settings).Frames()) {
+      const int frames = Restart(settings, sendMutex, wanted.periodSize, wanted.periods);
+      if (frames == 0) return;
+      // Underruns at the new size are the device's answer to it.
+      underrunsServiced = renderer.Published().Underruns();
+      largestTold = false;
+      LogLibraryLine("Zelbrin GM Synth: the buffer is now " + ms(frames) + ", as chosen");
+      return;
+    }
+  }
   const uint32_t underruns = renderer.Published().Underruns();
   if (underruns == underrunsServiced) return;
   underrunsServiced = underruns;
   if (MonotonicNanos() - readyNs < kSettlingNs) return;
   const AudioBuffer now = BufferOf(settings);
   const AudioBuffer wanted = Grown(settings, now, kMaxBufferFrames);
-  auto ms = [&](int frames) {
-    return std::to_string(std::lround(frames * 1000.0 / renderer.Rate())) + " ms";
-  };
   if (wanted.Frames() == now.Frames()) {
     // A restart would only cost a gap in the sound.
     if (!largestTold)
@@ -193,14 +208,21 @@ void AudioHost::Service(fluid_settings_t* settings, std::mutex& sendMutex) {
     largestTold = true;
     return;
   }
+  const int frames = Restart(settings, sendMutex, wanted.periodSize, wanted.periods);
+  if (frames == 0) return;
+  growths.fetch_add(1, std::memory_order_relaxed);
+  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " + ms(frames));
+}
+
+int AudioHost::Restart(fluid_settings_t* settings, std::mutex& sendMutex, int periodSize, int periods) {
   // No drop may wait for the audio thread while it is replaced.
   std::lock_guard send(sendMutex);
   delete_fluid_audio_driver(driver);
   driver = nullptr;
   // The new driver's thread warms up before it renders sound.
   ready.store(false, std::memory_order_release);
-  fluid_settings_setint(settings, "audio.period-size", wanted.periodSize);
-  fluid_settings_setint(settings, "audio.periods", wanted.periods);
+  fluid_settings_setint(settings, "audio.period-size", periodSize);
+  fluid_settings_setint(settings, "audio.periods", periods);
   fluid_settings_setstr(settings, "audio.driver", driverName.c_str());
   const int frames = BufferOf(settings).Frames();
   bufferFrames.store(frames, std::memory_order_relaxed);
@@ -210,12 +232,12 @@ void AudioHost::Service(fluid_settings_t* settings, std::mutex& sendMutex) {
   if (driver == nullptr) {
     audioRunning.store(false, std::memory_order_release);
     lost.store(true, std::memory_order_seq_cst);
-    LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with a larger buffer");
-    return;
+    LogLibraryLine("Zelbrin GM Synth: the audio device could not be opened again with another buffer");
+    return 0;
   }
   WarmUp();
   SetReady();
-  LogLibraryLine("Zelbrin GM Synth: audio underrun; the buffer is now " + ms(frames));
+  return frames;
 }
 
 int AudioHost::Callback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {

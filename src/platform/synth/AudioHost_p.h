@@ -10,20 +10,24 @@
 #include <mutex>
 #include <string>
 
+#include "platform/BuiltInSynth.h"
+
 namespace zelbrin::synth {
 
 class BlockRenderer;
 
 // Periods of 64 frames, FluidSynth's own block, so that events take effect at block edges.
-// Five of them (7.3 ms at 44.1 kHz) let a key played on a MIDI input be heard within 10 ms; a
-// machine whose audio thread is held up for longer shows it by underruns, and each one doubles
-// the buffer. The song's own timing does not depend on it: only what is heard comes later.
+// Four of them (5.8 ms at 44.1 kHz) let a key played on a MIDI input be heard within 10 ms on a
+// quiet machine; two underran twice as often as four or five on an emulated one. A machine whose audio thread
+// is held up for longer shows it by underruns, and each one doubles the buffer. The song's own timing does
+// not depend on it: only what is heard comes later.
 constexpr int kPeriodSize = 64;
-constexpr int kPeriods = 5;
+constexpr int kPeriods = 4;
 constexpr int kDefaultBufferFrames = kPeriodSize * kPeriods;
+static_assert(kDefaultBufferFrames == BuiltInSynthOptions::kDefaultBufferFrames);
 // Each underrun doubles the buffer up to this: 186 ms, still short enough for a mute to be heard
 // without a pause.
-constexpr int kMaxBufferFrames = 8192;
+constexpr int kMaxBufferFrames = BuiltInSynthOptions::kLargestBufferFrames;
 // FluidSynth takes 2 to 64 periods.
 constexpr int kMinPeriods = 2;
 constexpr int kMaxPeriods = 64;
@@ -52,9 +56,16 @@ class AudioHost {
   const std::string& DriverName() const { return driverName; }
 
   // --- The thread that services the port, under the setup lock.
-  /// After an underrun, restarts the driver with twice the buffer while it may grow; tells the
-  /// library log what it found and did. sendMutex keeps drops out while the driver is replaced.
+  /// After an underrun, restarts the driver with twice the buffer while it may grow, or with the
+  /// buffer the user asked for; tells the library log what it found and did. sendMutex keeps
+  /// drops out while the driver is replaced.
   void Service(fluid_settings_t* settings, std::mutex& sendMutex);
+
+  // --- Any thread.
+  /// Asks for a buffer of frames (0: the default, else as at Reset) from the next Service on.
+  void Want(int frames) { wantedFrames.store(frames, std::memory_order_relaxed); }
+  /// How often underruns have grown the buffer since Reset.
+  uint32_t Growths() const { return growths.load(std::memory_order_relaxed); }
 
   // --- A drop's sender.
   /// A driver was started and has not failed to restart.
@@ -74,6 +85,8 @@ class AudioHost {
 
  private:
   static int Callback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+  // Replaces the driver by one with periodSize x periods; the frames it took, 0 when it failed.
+  int Restart(fluid_settings_t* settings, std::mutex& sendMutex, int periodSize, int periods);
 
   BlockRenderer& renderer;
   // Setup's own.
@@ -93,6 +106,8 @@ class AudioHost {
   std::atomic<bool> lost{false};
   std::atomic<uint64_t> callbacks{0};
   std::atomic<int> bufferFrames{kDefaultBufferFrames};
+  std::atomic<int> wantedFrames{-1};  // below 0: nothing asked
+  std::atomic<uint32_t> growths{0};
   // The servicing thread's own.
   bool unpacedTold = false;
   bool largestTold = false;  // an underrun at the largest buffer was logged
