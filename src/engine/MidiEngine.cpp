@@ -281,19 +281,26 @@ TimedDrop TMidiEngine::TakeBackHandedOver() {
     // Nothing handed over since the last take-back, and what that one kept still plays: the
     // song goes on where the kept part ends, not where the clock stands, which a tempo change
     // has just anchored there. Nor can the port tell it before a tick has anchored it anew.
-    if (!tookBack && kept_.ahead && PlayMsSince(kept_.endMs, timeGetTime()) > 0)
+    // The cursors go back only to where that one's drop began: what lies before was kept and
+    // has sounded or will, even past a B set since.
+    if (!tookBack && kept_.ahead && PlayMsSince(kept_.endMs, timeGetTime()) > 0) {
+      drop.fromSongNs = PlayFromSong(kept_.droppedFromSongNs, percent);
+      RewindToDrop(*song, drop, percent);
       drop.fromSongNs = PlayFromSong(kept_.songNs, percent);
-    RewindToDrop(*song, drop, percent);
+    } else {
+      RewindToDrop(*song, drop, percent);
+    }
     // A port may keep more than was handed over (a late tick, the end of an A-B stretch): the
     // song goes on from the first event not handed over, which has not sounded either, and at
     // the latest from the B of the stretch, where it stops: nothing at or after B was handed over,
     // and a song clock set past B would end the stretch before what was kept ahead of B played.
     if (tookBack) {
+      const int64_t droppedFromSongNs = SongFromPlay(drop.fromSongNs, percent);
       drop.fromSongNs = std::min(drop.fromSongNs, FirstUnplayedNs(*song, percent));
       const int64_t loopEnd = LoopEndMs.load(std::memory_order_acquire);
       if (loopEnd >= 0)
         drop.fromSongNs = std::min(drop.fromSongNs, PlayFromSong(loopEnd * 1'000'000, percent));
-      kept_ = {true, KeptEndAfter(drop, startTime), SongFromPlay(drop.fromSongNs, percent)};
+      kept_ = {true, KeptEndAfter(drop, startTime), SongFromPlay(drop.fromSongNs, percent), droppedFromSongNs};
     }
   }
   if (drop.fromSongNs == INT64_MAX || song == nullptr) kept_.ahead = false;

@@ -205,11 +205,15 @@ class TMidiEngine {
   };
   TickMemory tick_;
   // Where what the last take-back let the selected port keep ends, on the ms clock and in song
-  // ns; ahead is false once the song has jumped since or the port kept nothing. Main thread.
+  // ns (where the song clock goes on, at most the B of a stretch), and where that drop's
+  // boundary lay in song ns (where the cursors go back to: what lies before it was kept, even
+  // past a B set since); ahead is false once the song has jumped since or the port kept
+  // nothing. Main thread.
   struct KeptPart {
     bool ahead = false;
     uint32_t endMs = 0;
     int64_t songNs = 0;
+    int64_t droppedFromSongNs = 0;
   };
   KeptPart kept_;
   // Written by the playback thread before PortsReady, read only after it.

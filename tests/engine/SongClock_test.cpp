@@ -308,6 +308,22 @@ TEST_P(KeptPartTest, AChangeBeforeTheLastOnesKeptPartHasPlayedGoesOnWhereThatEnd
   PlayToTheEndAndCheck();
 }
 
+// A B set inside what the port has already taken, then two changes with nothing handed over
+// between: the song clock stops at B, but the cursors go back no further than the first change
+// dropped. Taken back to B, the notes the port had kept past it came again once B moved on.
+TEST_P(KeptPartTest, TwoChangesAfterABInsideWhatThePortHeldStrikeNoNoteTwice) {
+  if (!StartPlaying()) GTEST_SKIP() << "no General MIDI sound font installed";
+  TMidiEngine& engine = *run->engine;
+  for (int i = 0; i < 24; ++i) {
+    run->Run((41 + 17 * (i % 3)) * kMs);
+    engine.LoopEndMs.store(Elapsed.load() + 1 + 7 * (i % 5));
+    engine.HandOverAgain();
+    engine.HandOverAgain();
+    engine.LoopEndMs.store(-1);
+  }
+  PlayToTheEndAndCheck();
+}
+
 INSTANTIATE_TEST_SUITE_P(SynthAndTimedPort, KeptPartTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "BuiltInSynth" : "TimedPort"; });
 

@@ -496,12 +496,13 @@ std::vector<int> SeedsFrom(int first, int last) {
 // Seeds beyond the usual range that once doubled a note or left one sounding too long on the
 // built-in synth: a tempo change or a mute came before anything was handed over since the change
 // before it and before what that one let the port keep had played, and the song went on from
-// the clock, which lay before the end of the kept part.
+// the clock, which lay before the end of the kept part. In 217168 a B had been set inside what
+// the synth already held, and the cursors went back to B instead of to where the drop began.
 TEST_F(UserActionsTest, AChangeRightAfterAnotherGoesOnWhereTheKeptPartEnds) {
   const std::vector<int> seeds{14608, 16937};
   PlaySeeds(TimedPortRun, seeds, 1);
   if (SynthRun() == nullptr) GTEST_SKIP() << "no General MIDI sound font installed";
-  PlaySeeds(SynthRun, seeds, 1);
+  PlaySeeds(SynthRun, {14608, 16937, 217168}, 1);
   for (const std::vector<int>& range : {SeedsFrom(13576, 13579), SeedsFrom(5890, 5907)})
     PlaySeeds(SynthRun, range, static_cast<int>(range.size()));
 }
