@@ -6,7 +6,10 @@
 #   bench/vm_thru_latency.sh [BUILD_DIR] [NOTES] [PROCESSORS] [-- ZELBRIN-CLI OPTIONS]
 # Prints every note and p50/p99 twice: on a card that plays at a steady rate, and at the kernel
 # timer tick at which the loopback card moved the sound to its capture side (up to 4 ms later).
-# Keep the machine otherwise quiet while it runs.
+# Keep the machine otherwise quiet while it runs. VM_LOOPBACK_ON_DUMMY=1: the loopback card moves
+# sound at the 64-frame periods of a dummy card played meanwhile (a high-resolution timer), as a
+# card with its own interrupt does, instead of at the kernel's ticks; two processors keep that
+# dummy stream from stalling under emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --in-vm ]; then
@@ -16,6 +19,11 @@ if [ "${1:-}" = --in-vm ]; then
   W=$(mktemp -d)
   "$BUILD/bench/thru_latency" song "$W/quiet.mid" $((NOTES + 30))
   echo "      thru latency: $(nproc) processor(s), clock $(cat /sys/devices/system/clocksource/clocksource0/current_clocksource)"
+  if [ "${VM_LOOPBACK_ON_DUMMY:-}" = 1 ]; then
+    chrt -f 40 aplay -q -D hw:2,0 -f S16_LE -r 44100 -c 2 --period-size=64 --buffer-size=8192 /dev/zero &
+    DUMMY=$!
+    sleep 1
+  fi
   ZELBRIN_AUDIO_DRIVER=alsa "$BUILD/src/cli/zelbrin-cli" play "$W/quiet.mid" --port "Zelbrin GM Synth" \
     --reverb off --chorus off "$@" >"$W/play.out" 2>"$W/play.err" &
   PLAYER=$!
@@ -30,6 +38,7 @@ if [ "${1:-}" = --in-vm ]; then
   "$BUILD/bench/thru_latency" measure hw:Loopback,1,0 /dev/snd/midiC1D0 "$NOTES" || rc=$?
   kill -INT $PLAYER 2>/dev/null || true
   wait $PLAYER || true
+  [ -n "${DUMMY:-}" ] && kill "$DUMMY" 2>/dev/null
   echo "      player said:"
   cat "$W/play.out" "$W/play.err" | tr '\r' '\n' | grep -v '^  [0-9]*:[0-9]* / ' | sed 's/^/        /' | head -20
   rm -rf "$W"
@@ -42,4 +51,4 @@ shift $(($# < 3 ? $# : 3))
 [ "${1:-}" = -- ] && shift
 [[ "$NOTES" =~ ^[1-9][0-9]{0,2}$ ]] || { echo "vm_thru_latency: NOTES is 1 to 999" >&2; exit 2; }
 if [ "$(id -u)" != 0 ]; then exec sudo -E "$0" "$BUILD" "$NOTES" "$CPUS" -- "$@"; fi
-scripts/vm-run.sh -t $((180 + NOTES)) -c "$CPUS" bash bench/vm_thru_latency.sh --in-vm "$BUILD" "$NOTES" "$@"
+scripts/vm-run.sh -t $((180 + NOTES)) -c "$CPUS" env VM_LOOPBACK_ON_DUMMY="${VM_LOOPBACK_ON_DUMMY:-}" bash bench/vm_thru_latency.sh --in-vm "$BUILD" "$NOTES" "$@"

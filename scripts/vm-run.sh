@@ -59,6 +59,13 @@ KVER=$(kernel_version)
 # snd-hrtimer is the sequencer's default timer, which the kernel would otherwise ask for later.
 MODULES=(virtio_pci 9pnet_virtio 9p overlay snd-hrtimer "snd-aloop index=0" snd-seq-dummy
          "snd-virmidi index=1")
+# VM_LOOPBACK_ON_DUMMY=1: the loopback card moves sound at the periods of a dummy card (card 2,
+# high-resolution timer) that the command keeps playing, as a card with its own interrupt
+# would, instead of at the kernel's 4 ms ticks.
+if [ "${VM_LOOPBACK_ON_DUMMY:-}" = 1 ]; then
+  MODULES=(virtio_pci 9pnet_virtio 9p overlay snd-hrtimer "snd-aloop index=0 timer_source=2,0,0"
+           snd-seq-dummy "snd-virmidi index=1" "snd-dummy index=2 hrtimer=1")
+fi
 
 # A kernel that is not compressed boots several seconds faster under emulation: its own xz
 # unpacking is slow there. QEMU starts the ELF through its PVH entry point.

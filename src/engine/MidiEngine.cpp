@@ -262,6 +262,11 @@ uint32_t TMidiEngine::SendShortMsg(int32_t port, uint32_t message) {
   return system_->OutShortMsg(MidiOutHandles.Get(port), message);
 }
 
+uint32_t TMidiEngine::SendLiveShortMsg(int32_t port, uint32_t message, int64_t arrivedNs) {
+  if (!IsPortIndex(port)) return MMSYSERR_BADDEVICEID;
+  return system_->OutLiveShortMsg(MidiOutHandles.Get(port), message, arrivedNs);
+}
+
 uint32_t TMidiEngine::SendLongMsg(int32_t port, const uint8_t* data, uint32_t length) {
   if (!IsPortIndex(port)) return MMSYSERR_BADDEVICEID;
   return system_->OutLongMsg(MidiOutHandles.Get(port), data, length);
@@ -525,6 +530,7 @@ void TMidiEngine::WaitForTickToFinish() const {
 
 void MidiInProc(MidiHandle /*handle*/, uint32_t kind, uintptr_t instance, uint32_t param1, uint32_t param2) {
   if (kind != MIM_DATA) return;
+  const int64_t arrivedNs = MonotonicNanos();
   if (param1 == 0xF8) return;  // timing clock
   TMidiEngine* engine = Engine.load(std::memory_order_acquire);
   if (engine == nullptr) return;
@@ -542,7 +548,7 @@ void MidiInProc(MidiHandle /*handle*/, uint32_t kind, uintptr_t instance, uint32
       status >= 0x80 && status <= 0xEF
           ? (param1 & 0xFFFFFFF0u) | (engine->ThruChannel.load(std::memory_order_relaxed) & 0x0Fu)
           : param1;
-  engine->SendShortMsg(out, message);
+  engine->SendLiveShortMsg(out, message, arrivedNs);
   const uint32_t startTime = instance < static_cast<uintptr_t>(HMIDIINARR::kCapacity)
                                  ? engine->MidiInStartTimes[instance].load(std::memory_order_acquire)
                                  : 0;

@@ -95,6 +95,8 @@ class TMidiEngine {
   std::string OutPortError(int32_t device) const;
 
   uint32_t SendShortMsg(int32_t port, uint32_t message);
+  /// A message played on a MIDI input, which arrived at CLOCK_MONOTONIC arrivedNs.
+  uint32_t SendLiveShortMsg(int32_t port, uint32_t message, int64_t arrivedNs);
   /// Sends a song's SysEx message in place; returns when the port no longer uses the bytes.
   uint32_t SendLongMsg(int32_t port, const uint8_t* data, uint32_t length);
   /// Sends a note-off to every key that sounds on the port, turns every note off, then All Sound

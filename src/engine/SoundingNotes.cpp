@@ -145,6 +145,12 @@ class SoundingNotesSystem final : public MidiSystem {
       if (PortNotes* notes = Find(handle)) notes->Sent(packed);
     return result;
   }
+  uint32_t OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t arrivedNs) override {
+    const uint32_t result = inner_->OutLiveShortMsg(handle, packed, arrivedNs);
+    if (result == MMSYSERR_NOERROR)
+      if (PortNotes* notes = Find(handle)) notes->Sent(packed);
+    return result;
+  }
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override {
     return inner_->OutLongMsg(handle, data, length);
   }

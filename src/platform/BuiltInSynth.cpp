@@ -357,6 +357,17 @@ uint32_t BuiltInSynthSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
   return impl->handOver.Push(item);
 }
 
+uint32_t BuiltInSynthSystem::OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t arrivedNs) {
+  if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (!IsSendableShortMessage(packed)) return MMSYSERR_INVALPARAM;
+  SynthItem item;
+  item.kind = SynthItem::kShort;
+  item.message = packed;
+  item.live = true;
+  item.monotonicNs = arrivedNs;
+  return impl->handOver.Push(item);
+}
+
 bool BuiltInSynthSystem::OutTimed(MidiHandle handle) {
   return impl->Find(handle) != nullptr;
 }

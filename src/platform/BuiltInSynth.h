@@ -111,6 +111,7 @@ class BuiltInSynthSystem : public MidiSystem {
   // the block nearest its time (timed ones), in the order handed over.
   /// Plays a channel message; system messages other than System Reset are accepted and ignored.
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override;
+  uint32_t OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t arrivedNs) override;
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override;
   /// Timed messages are applied by the audio callback (or Render) at the FluidSynth block nearest
   /// their time on the audio clock.

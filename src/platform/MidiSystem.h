@@ -109,6 +109,13 @@ class MidiSystem {
   virtual std::string OutOpenError(uint32_t /*device*/) { return {}; }
   /// Sends at once; real-time safe (no allocation, no blocking lock).
   virtual uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) = 0;
+  /// A message played live (a key on a MIDI input) that arrived at CLOCK_MONOTONIC arrivedNs:
+  /// a port that renders ahead places each one the same time after its arrival, so that keys
+  /// are heard with one latency instead of whenever the next audio block is made. Real-time
+  /// safe; sent at once where a port cannot place it.
+  virtual uint32_t OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t /*arrivedNs*/) {
+    return OutShortMsg(handle, packed);
+  }
   /// Sends a complete F0..F7 message; returns when the buffer is no longer in use.
   virtual uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) = 0;
   /// Turns off every note and lifts the sustain pedal on every channel of the port.

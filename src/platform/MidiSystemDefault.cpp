@@ -80,6 +80,12 @@ class CompositeMidiSystem : public MidiSystem {
     return backend != nullptr ? backend->OutShortMsg(handle >> kBackendBits, packed) : MMSYSERR_INVALHANDLE;
   }
 
+  uint32_t OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t arrivedNs) override {
+    MidiSystem* backend = BackendOf(handle);
+    return backend != nullptr ? backend->OutLiveShortMsg(handle >> kBackendBits, packed, arrivedNs)
+                              : MMSYSERR_INVALHANDLE;
+  }
+
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override {
     MidiSystem* backend = BackendOf(handle);
     return backend != nullptr ? backend->OutLongMsg(handle >> kBackendBits, data, length)

@@ -94,6 +94,8 @@ TEST(RenderingRealTime, TheAudioCallbackNeitherAllocatesNorLocksWhileItRendersSo
     synth.OutShortMsg(h, 0xC0 | channel | (channel * 5) << 8);
     synth.OutShortMsg(h, 0x5B0B0 | channel | 0x640000);  // reverb send
     synth.OutShortMsg(h, 0x90 | channel | (48 + channel) << 8 | 0x64 << 16);
+    // And keys played on an input, placed by their arrival.
+    synth.OutLiveShortMsg(h, 0x90 | channel | (72 + channel) << 8 | 0x64 << 16, MonotonicNanos());
   }
   const int64_t now = MonotonicNanos();
   ASSERT_EQ(synth.OutTimedAnchor(h, 0, now), MMSYSERR_NOERROR);

@@ -70,6 +70,11 @@ void BlockRenderer::Reset(double newRate, int bufferFrames) {
   anchor.anchored = false;
   appliedBelowNs = INT64_MIN;
   holdUntilNs = INT64_MIN;
+  liveLeadNs = 0;
+  placeLive = false;
+  lastCallbackNs = 0;
+  untimedDue = 0;
+  this->bufferFrames = bufferFrames;
   dropFrom = INT64_MAX;
   dropTag = 0;
   sinceDrop = false;
@@ -91,6 +96,8 @@ void BlockRenderer::RestartClock(int bufferFrames) {
   underrunsBefore += clock.Underruns();
   clock.Start(rate, bufferFrames);
   pacer.Start(rate, bufferFrames);
+  this->bufferFrames = bufferFrames;
+  lastCallbackNs = 0;
   ++steps;
 }
 
@@ -165,6 +172,9 @@ void BlockRenderer::TakeAnchor(const SynthItem& item, bool live, int64_t nowNs) 
   appliedBelowNs = std::min(item.songNs, SongNsOf(static_cast<double>(frames)));
   anchor.anchored = true;
   sinceDrop = true;
+  // What was sent before the song's place is tied to the sound comes before its first events.
+  for (size_t i = 0; i < pendingCount; ++i) pending[i].dueFrame = 0;
+  untimedDue = 0;
   if (!old.anchored) return;
   // What a drop kept was timed on the old anchor: it stays at its place in the sound.
   auto moved = [&](int64_t songNs) {
@@ -222,13 +232,47 @@ void BlockRenderer::TakeQueued(bool live, int64_t nowNs) {
     } else {
       sinceDrop = sinceDrop || item.Timed();
       pending[pendingCount] = item;
-      if (!item.Timed() && holdUntilNs > appliedBelowNs) {
-        pending[pendingCount].held = true;
-        pending[pendingCount].songNs = holdUntilNs;
+      if (!item.Timed()) {
+        pending[pendingCount].dueFrame = untimedDue = DueFrameOf(item, live, nowNs);
+        if (holdUntilNs > appliedBelowNs) {
+          pending[pendingCount].held = true;
+          pending[pendingCount].songNs = holdUntilNs;
+        }
       }
       ++pendingCount;
     }
   }
+}
+
+// The frame at which an untimed message taken now is applied: a live one the lead after its
+// arrival, so that what it waited for this callback is made up; the others at once; none before
+// one taken earlier. Taken from the callback's own time, not the card's smoothed clock, whose
+// phase moves at an underrun.
+int64_t BlockRenderer::DueFrameOf(const SynthItem& item, bool live, int64_t nowNs) const {
+  int64_t due = 0;
+  if (item.live && live && placeLive) {
+    const int64_t waited = nowNs - std::min(item.monotonicNs, nowNs);
+    if (waited < liveLeadNs)
+      due = frames + static_cast<int64_t>(std::llround(static_cast<double>(liveLeadNs - waited) * rate * 1e-9));
+  }
+  return std::max(due, untimedDue);
+}
+
+// A live message waits for the next callback, up to the time between two: that gap is the lead.
+// Held at its peak and let go slowly; a gap longer than the buffer is a stall, whose messages are
+// late whatever the lead. Placing is worth it only where callbacks come about a period apart (a
+// card's interrupt): where they come in bursts (a loopback card at the kernel's timer ticks, a
+// sound server's quantum) the lead would add the whole burst to every key, so keys go at once.
+void BlockRenderer::FollowCallbacks(int len, int64_t nowNs) {
+  if (lastCallbackNs != 0) {
+    const int64_t gap = nowNs - lastCallbackNs;
+    const double callbackNs = len * 1e9 / rate;
+    liveLeadNs = std::max<int64_t>(0, liveLeadNs - static_cast<int64_t>(callbackNs / 256));
+    const double stallNs = (bufferFrames + 2 * kBlock) * 1e9 / rate;
+    if (gap >= 0 && static_cast<double>(gap) <= stallNs) liveLeadNs = std::max(liveLeadNs, gap);
+    placeLive = liveLeadNs > 0 && static_cast<double>(liveLeadNs) <= 2 * callbackNs;
+  }
+  lastCallbackNs = nowNs;
 }
 
 // Applies every pending message due before the block that starts at frame, in hand-over order.
@@ -237,7 +281,9 @@ void BlockRenderer::ApplyDue(int64_t frame) {
   size_t kept = 0;
   for (size_t i = 0; i < pendingCount; ++i) {
     const SynthItem& item = pending[i];
-    if ((!item.Timed() && !item.held) || item.songNs < below) {
+    const bool due = item.Timed() ? item.songNs < below
+                                  : (!item.held || item.songNs < below) && item.dueFrame < frame + kHalfBlock;
+    if (due) {
       Apply(item);
       Finish(item);
     } else {
@@ -290,6 +336,7 @@ int BlockRenderer::Process(int len, int nfx, float* fx[], int nout, float* out[]
     reanchor = false;
     if (anchor.anchored) anchor.frame = clock.FrameAt(static_cast<double>(anchorMonotonicNs + kLiveLeadNs));
   }
+  if (live) FollowCallbacks(len, nowNs);
   TakeQueued(live, nowNs);
   constexpr int kMaxBuffers = 16;
   if (nout > kMaxBuffers || nfx > kMaxBuffers || nout < 1)
@@ -332,6 +379,7 @@ int64_t BlockRenderer::Pace(int64_t nowNs, int bufferFrames) {
     unpaced.store(true, std::memory_order_relaxed);
     underrunsBefore += clock.Underruns();
     clock.Start(rate, bufferFrames);
+    lastCallbackNs = 0;
     ++steps;
     reanchor = true;
   }

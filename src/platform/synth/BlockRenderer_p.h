@@ -95,6 +95,8 @@ class BlockRenderer {
   void TakeAnchor(const SynthItem& item, bool live, int64_t nowNs);
   void TakeDrop(const SynthItem& item);
   void ApplyDue(int64_t frame);
+  void FollowCallbacks(int len, int64_t nowNs);
+  int64_t DueFrameOf(const SynthItem& item, bool live, int64_t nowNs) const;
   void Publish();
   int64_t SongNsOf(double frame) const { return anchor.SongNsOf(frame, rate); }
 
@@ -117,6 +119,13 @@ class BlockRenderer {
   int64_t appliedBelowNs = INT64_MIN;  // every timed message before this song time was applied
   int64_t dropFrom = INT64_MAX;        // collected for the drop under way
   int64_t holdUntilNs = INT64_MIN;     // untimed messages wait for what the last drop kept
+  // Live messages are placed this long after they arrived: as far as the callbacks lie apart,
+  // so that none has to be placed late.
+  int64_t liveLeadNs = 0;
+  bool placeLive = false;  // the callbacks come regularly enough for it
+  int64_t lastCallbackNs = 0;  // 0: none since the clock started
+  int64_t untimedDue = 0;      // the latest due frame given to an untimed message: none overtakes
+  int bufferFrames = 0;
   uintptr_t dropTag = 0;
   bool sinceDrop = false;  // an anchor or a timed message was taken since the last drop
   uint32_t anchorsTaken = 0;

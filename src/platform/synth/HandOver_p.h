@@ -20,11 +20,13 @@ struct SynthItem {
   uint8_t ring = 0;         // long: which byte ring holds the copy
   uint32_t message = 0;     // short: the packed message; long: the length
   int64_t songNs = 0;       // timed and anchor; drop: how much of what is due it keeps
-  int64_t monotonicNs = 0;  // anchor
+  int64_t monotonicNs = 0;  // anchor; live: when it arrived
+  int64_t dueFrame = 0;     // untimed, once taken: applied at the block edge nearest it
   size_t start = 0;         // long: ring position of the copy and the position after it
   size_t end = 0;
   uintptr_t tag = 0;  // timed long
   bool held = false;  // untimed, taken after a drop that kept messages: waits for them (at songNs)
+  bool live = false;  // untimed, played live: placed by its arrival
   bool Timed() const { return kind == kTimedShort || kind == kTimedLong; }
   bool Long() const { return kind == kTimedLong || kind == kLong; }
 };
