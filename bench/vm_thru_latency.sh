@@ -40,7 +40,7 @@ if [ "${1:-}" = --in-vm ]; then
   wait $PLAYER || true
   [ -n "${DUMMY:-}" ] && kill "$DUMMY" 2>/dev/null
   echo "      player said:"
-  cat "$W/play.out" "$W/play.err" | tr '\r' '\n' | grep -v '^  [0-9]*:[0-9]* / ' | sed 's/^/        /' | head -20
+  cat "$W/play.out" "$W/play.err" | tr '\r' '\n' | sed 's/^  [0-9]*:[0-9]* \/ [0-9]*:[0-9]* *//' | grep -v '^$' | sed 's/^/        /' | head -20
   rm -rf "$W"
   exit $rc
 fi
