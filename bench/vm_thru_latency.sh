@@ -32,7 +32,18 @@ if [ "${1:-}" = --in-vm ]; then
     grep -q . "$W/play.err" "$W/play.out" 2>/dev/null && break
     sleep 0.1
   done
+  # What the card took of the buffer asked for, before any growth, and after.
+  loopback_took() {
+    local p
+    for p in /proc/asound/card0/pcm0p/sub*/hw_params; do
+      if grep -q period_size "$p"; then
+        echo "      loopback card took ($1): $(grep -E 'period_size|buffer_size' "$p" | tr '\n' ' ')"
+      fi
+    done
+  }
+  loopback_took start
   sleep 2
+  loopback_took measuring
   rc=0
   [ -n "${THRU_DEBUG:-}" ] && aconnect -l
   "$BUILD/bench/thru_latency" measure hw:Loopback,1,0 /dev/snd/midiC1D0 "$NOTES" || rc=$?
