@@ -140,16 +140,10 @@ class SoundingNotesSystem final : public MidiSystem {
   }
   std::string OutOpenError(uint32_t device) override { return inner_->OutOpenError(device); }
   uint32_t OutShortMsg(MidiHandle handle, uint32_t packed) override {
-    const uint32_t result = inner_->OutShortMsg(handle, packed);
-    if (result == MMSYSERR_NOERROR)
-      if (PortNotes* notes = Find(handle)) notes->Sent(packed);
-    return result;
+    return Sent(handle, packed, inner_->OutShortMsg(handle, packed));
   }
   uint32_t OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t arrivedNs) override {
-    const uint32_t result = inner_->OutLiveShortMsg(handle, packed, arrivedNs);
-    if (result == MMSYSERR_NOERROR)
-      if (PortNotes* notes = Find(handle)) notes->Sent(packed);
-    return result;
+    return Sent(handle, packed, inner_->OutLiveShortMsg(handle, packed, arrivedNs));
   }
   uint32_t OutLongMsg(MidiHandle handle, const uint8_t* data, uint32_t length) override {
     return inner_->OutLongMsg(handle, data, length);
@@ -219,6 +213,13 @@ class SoundingNotesSystem final : public MidiSystem {
   uint32_t InClose(MidiHandle handle) override { return inner_->InClose(handle); }
 
  private:
+  // A message the port took counts among what sounds there.
+  uint32_t Sent(MidiHandle handle, uint32_t packed, uint32_t result) {
+    if (result == MMSYSERR_NOERROR)
+      if (PortNotes* notes = Find(handle)) notes->Sent(packed);
+    return result;
+  }
+
   static constexpr uint32_t kPorts = 256;
   std::unique_ptr<MidiSystem> inner_;
   std::array<std::atomic<MidiHandle>, kPorts> handles_{};

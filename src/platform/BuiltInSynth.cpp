@@ -97,6 +97,18 @@ struct BuiltInSynthSystem::Impl {
     return h != 0 && handle.load(std::memory_order_acquire) == h ? renderer.Synth() : nullptr;
   }
 
+  // An untimed short message; live ones are placed by their arrival.
+  uint32_t PushShort(MidiHandle h, uint32_t packed, bool live, int64_t arrivedNs) {
+    if (Find(h) == nullptr) return MMSYSERR_INVALHANDLE;
+    if (!IsSendableShortMessage(packed)) return MMSYSERR_INVALPARAM;
+    SynthItem item;
+    item.kind = SynthItem::kShort;
+    item.message = packed;
+    item.live = live;
+    item.monotonicNs = arrivedNs;
+    return handOver.Push(item);
+  }
+
   // Render and RenderAt: only for a synth without an audio driver.
   int RenderInto(float* left, float* right, int count, bool live, int64_t nowNs) {
     if (options.audio || count <= 0 || handle.load(std::memory_order_acquire) == 0 ||
@@ -349,23 +361,11 @@ std::string BuiltInSynthSystem::SwitchSoundFonts(const std::vector<std::string>&
 }
 
 uint32_t BuiltInSynthSystem::OutShortMsg(MidiHandle handle, uint32_t packed) {
-  if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (!IsSendableShortMessage(packed)) return MMSYSERR_INVALPARAM;
-  SynthItem item;
-  item.kind = SynthItem::kShort;
-  item.message = packed;
-  return impl->handOver.Push(item);
+  return impl->PushShort(handle, packed, false, 0);
 }
 
 uint32_t BuiltInSynthSystem::OutLiveShortMsg(MidiHandle handle, uint32_t packed, int64_t arrivedNs) {
-  if (impl->Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (!IsSendableShortMessage(packed)) return MMSYSERR_INVALPARAM;
-  SynthItem item;
-  item.kind = SynthItem::kShort;
-  item.message = packed;
-  item.live = true;
-  item.monotonicNs = arrivedNs;
-  return impl->handOver.Push(item);
+  return impl->PushShort(handle, packed, true, arrivedNs);
 }
 
 bool BuiltInSynthSystem::OutTimed(MidiHandle handle) {
